@@ -1,0 +1,32 @@
+# Lays out the program folder beside the executables: the committed tree under dist/,
+# the fonts from the system's Noto packages, and the Tools/ folder.
+set(QB_FONT_DIR /usr/share/fonts/truetype/noto)
+set(QB_FONTS NotoSerif-Regular NotoSerif-Bold NotoSerif-Italic NotoSerif-BoldItalic
+             NotoSans-Regular NotoSans-Bold NotoSans-Italic NotoSans-BoldItalic
+             NotoSansMono-Regular NotoSansMono-Bold)
+set(font_cmds)
+foreach(f IN LISTS QB_FONTS)
+  list(APPEND font_cmds COMMAND ${CMAKE_COMMAND} -E copy_if_different
+       ${QB_FONT_DIR}/${f}.ttf ${QB_PROGRAM_DIR}/fonts/${f}.ttf)
+endforeach()
+
+add_custom_target(qb_program_folder ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${QB_PROGRAM_DIR}/fonts ${QB_PROGRAM_DIR}/Tools
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/dist ${QB_PROGRAM_DIR}
+  ${font_cmds}
+  COMMENT "Laying out the program folder"
+  VERBATIM)
+
+# Debian's aligner and debug bridge are linked into Tools/ when installed.
+foreach(tool zipalign adb)
+  find_program(QB_${tool}_EXE ${tool})
+  if(QB_${tool}_EXE)
+    add_custom_command(TARGET qb_program_folder POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E create_symlink ${QB_${tool}_EXE} ${QB_PROGRAM_DIR}/Tools/${tool}
+      VERBATIM)
+  endif()
+endforeach()
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/tools/java/CMakeLists.txt)
+  add_subdirectory(tools/java)
+endif()
