@@ -1,0 +1,71 @@
+#pragma once
+// The magazine's pages in magazine order: the list the thumbnail strip shows and that saving,
+// exporting and building walk. It refers to pages that a TImageInfoPool owns.
+
+#include "uImageInfoPool.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+
+#include <functional>
+
+Q_DECLARE_METATYPE(TImageInfo *)
+
+class TPageList : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Roles {
+        FileNameRole = Qt::UserRole + 1, // full path of the picture shown for the page
+        CaptionRole,                     // file name without folder and extension
+        PageRole,                        // TImageInfo*, not owned
+        ThumbnailPathRole = FileNameRole,
+    };
+
+    // Pages come from the given pool (the program-wide one by default); when that pool is
+    // cleared or destroyed the list empties itself first, so it never keeps a dead page.
+    explicit TPageList(TImageInfoPool *pool = nullptr, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool moveRows(const QModelIndex &sourceParent, int sourceRow, int count,
+                  const QModelIndex &destinationParent, int destinationChild) override;
+    // Removes items only; their pages stay in the pool.
+    bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+
+    int count() const { return int(Fitems.size()); }
+    TImageInfo *page(int row) const;
+    QString fileName(int row) const;
+    QString caption(int row) const;
+    int rowOfPage(const TImageInfo *page) const;
+    TImageInfoPool *pool() const { return Fpool; }
+
+    // Appends an item for a page the pool already owns; returns its row (-1 when refused:
+    // null page or a page the pool does not own).
+    int append(const QString &fileName, TImageInfo *page);
+    // Puts a new page into the pool and appends it; returns its row.
+    int appendNew(const QString &fileName, std::unique_ptr<TImageInfo> page);
+    // One new page per path, filled by MakePageRecord; progress(i, n) is called before each.
+    // Returns the number of pages added.
+    int AddPages(const QStringList &paths, qint32 resourceType, const QString &sourceFile,
+                 const std::function<void(int, int)> &progress = {});
+    // Moves one item; "to" is the row the item has afterwards.
+    bool movePage(int from, int to);
+    // Removes the items at the given rows (any order, duplicates ignored).
+    void removePages(QList<int> rows);
+    // Empties the list; the pages stay in the pool.
+    void clear();
+
+    // The pages in list order, not owned.
+    TImageInfoList GatherPagePool() const;
+
+private:
+    struct Item {
+        QString fileName;
+        TImageInfo *page = nullptr;
+    };
+    QPointer<TImageInfoPool> Fpool;
+    QList<Item> Fitems;
+};
