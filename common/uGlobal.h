@@ -1,0 +1,111 @@
+// uGlobal: the program's toolbox of free functions.
+//
+// Folders: every folder text ends with '/'. GetExeFolder() is the program folder (Resources/,
+// Tools/, Language/, fonts/); GetWorkFolder() is <documents>/zorvo/Quillbox/ (not created here);
+// GetTempFolder() is a folder private to the user (mode 0700) under the system temporary path,
+// created on first use; GetTempWorkFolder() is <temp folder>zorvo/Quillbox/. Stored paths may
+// come from Windows, so FileNamePart() splits at '/' and '\\'.
+// Folder operations (DeleteFolder, CopyFolder, ListFilesRecursive) never follow a symbolic link
+// to a folder.
+// Texts and numbers: SplitText (separator with escape and quote characters), locale-independent
+// decimal text (IsDecimalText/ParseDecimal/FormatDecimal always use a point), NumberToLetters,
+// MakeUniqueName, NewGuidText, GetVersionText, MemoToBr/BrToMemo, ToQtFilter.
+// Errors: QbError is the exception that file operations and build steps throw; its text() is
+// meant for the user.
+// Processes: RunCaptured/RunAndWait/RunNoWait run argument lists (element 0 is the program)
+// through QProcess, never a shell. An empty QProcessEnvironment means "inherit ours". There is
+// deliberately no "kill by name": keep the QProcess (or the pid from RunNoWait) you started.
+// Java archives run as JavaCommand() + {archive, args...}.
+// Fonts: InstallFonts()/RemoveFonts() register the files under fonts/ for this process and map
+// the old Droid family names onto the shipped Noto families.
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <stdexcept>
+
+// The exception raised by file operations and build steps; the text is shown to the user.
+class QbError : public std::runtime_error
+{
+public:
+    explicit QbError(const QString& text);
+    QString text() const { return fText; }
+
+private:
+    QString fText;
+};
+
+// ---- folders and paths ----
+// 5 = the user's documents folder, 38 = the folder that holds installed programs; no trailing '/'.
+QString GetSpecialFolder(int folderId);
+QString GetExeFolder();
+QString GetWorkFolder();
+QString GetTempFolder();
+QString GetTempWorkFolder();
+QString IncludeSlash(const QString& path);
+QString ExcludeSlash(const QString& path);
+QString FileNamePart(const QString& storedPath);
+QString FileNameWithoutExt(const QString& path);
+QString StripFileNameChars(const QString& text);
+
+QString FontsFolder();
+QString VideoPlayerImagePath();
+QString PlayButtonImagePath();
+
+// ---- file tests and folder operations ----
+bool IsImageFile(const QString& path);
+bool IsWebImageFile(const QString& path);
+bool FolderHasNoFiles(const QString& folder);
+int CountFilesWithExt(const QString& folder, const QString& ext);
+void ListFilesRecursive(const QString& folder, QStringList* list);
+bool DeleteFolder(const QString& folder);
+bool CopyFolder(const QString& source, const QString& target);
+
+// ---- texts and numbers ----
+void SplitText(const QString& text, const QString& separator, QStringList& list, QChar escape,
+               const QString& quoteChars);
+bool IsDecimalText(const QString& text);
+double ParseDecimal(const QString& text);
+QString FormatDecimal(int minWidth, int decimals, double value);
+QString NumberToLetters(qint64 n);
+QString MakeUniqueName();
+QString NewGuidText();
+QString GetVersionText();
+// A multi-line text as one line: line breaks become "<br>", "&#xA;" is dropped.
+QString MemoToBr(const QString& text);
+// The reverse for showing in a multi-line edit: "<br>" becomes '\n'.
+QString BrToMemo(const QString& text);
+// "Desc|*.a;*.b|Other|*.c" -> "Desc (*.a *.b);;Other (*.c)".
+QString ToQtFilter(const QString& vclFilter);
+
+// ---- outside programs ----
+// Runs commandLine[0] with the rest as arguments in workingFolder (empty: the program folder),
+// waits for it and returns its exit code and everything it wrote to stdout and stderr. Its
+// standard input is closed, so a tool that asks a question fails instead of hanging. Throws
+// QbError with the system's text when the program cannot start. A program killed by a signal
+// reports 128 + the signal number.
+void RunCaptured(const QStringList& commandLine, const QString& workingFolder, int& exitCode,
+                 QString& output, const QProcessEnvironment& environment = QProcessEnvironment());
+// Runs and waits, discarding output; -1 when it cannot start or when *cancel became true (the
+// child is then killed).
+int RunAndWait(const QStringList& commandLine,
+               const QProcessEnvironment& environment = QProcessEnvironment(),
+               const std::atomic_bool* cancel = nullptr);
+// Starts and returns at once: -1 when it cannot start, otherwise 259 ("still running").
+// pid, when given, receives the child's process id.
+int RunNoWait(const QStringList& commandLine, qint64* pid = nullptr);
+// Opens a file, folder or web address with the desktop's handler. An executable file is
+// started instead, with the given arguments.
+void ShellOpen(const QString& target, const QStringList& arguments = QStringList());
+
+// ---- Java ----
+// The prefix for running a Java archive: {"java", "-jar"} until the runtime discovery sets it.
+QStringList JavaCommand();
+void SetJavaCommand(const QStringList& command);
+
+// ---- fonts ----
+void InstallFonts();
+void RemoveFonts();
