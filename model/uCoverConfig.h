@@ -144,6 +144,8 @@ public:
     bool setInAppText(const QString &property, const QString &value);
 
 private:
+    static QString TCoverConfig::*InAppField(const QString &property);
+
     QString Fauthor;
     QString Fin_InputNumber;
     QString Fin_Cover;
@@ -192,7 +194,8 @@ private:
 // property that holds the user's text, and the object names of the preview labels showing it.
 struct TInAppTextRow {
     const char *sourceText;
-    const char *property;
+    const char *property;    // in TCoverConfig
+    const char *setting;     // in the settings object (two differ in one capital letter)
     QStringList previewLabels;
 };
 

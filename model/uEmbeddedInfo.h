@@ -274,6 +274,7 @@ private:
     qint32 FframeIndex = 0;
     QStringList Fframes;
     qint32 Finterval = 100;
+    bool FinTick = false;
 };
 
 // A new object with the defaults of the given kind; nullptr for a number outside 0..5.
