@@ -7,7 +7,7 @@ PKGS=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-image-formats-plugins
       libqt6svg6 libpoppler-qt6-dev libzip-dev zipcmp zipmerge ziptool zip unzip
       ghostscript default-jdk-headless zipalign adb fonts-noto-core fonts-noto-mono
-      aapt android-framework-res libsmali-java dexdump apksigner
+      aapt android-framework-res libsmali-java dexdump apksigner chromium
       xvfb xauth xfonts-base)
 missing=()
 for p in "${PKGS[@]}"; do

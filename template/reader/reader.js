@@ -1,0 +1,1 @@
+var QB_RES = {pdfjs: [@RAW_PDFJS@, "raw/pdfjs.js"]};
