@@ -1,0 +1,96 @@
+#pragma once
+// Rendering the pages of a PDF file into JPEG images with Ghostscript, on a worker thread.
+//
+// The images stay in a cache folder per PDF file name and resolution (work folder +
+// "Pdf2Image/" + name + dpi + "/", page k as name + k + ".jpg"), so importing the same file at
+// the same resolution again renders nothing. A cache whose image count differs from the page
+// count is rendered again.
+
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+
+// The cache folder of a PDF at a resolution, ending in '/'.
+QString PdfCacheFolder(const QString& pdfPath, int dpi);
+
+// The Ghostscript folder a render uses: the folder set by hand when the settings say so,
+// otherwise the one found on the system; without trailing '/'.
+QString GhostscriptFolderInUse();
+
+// The Ghostscript arguments after the executable. passwordArgFile is a file holding the
+// -sPDFPassword argument, so the password never shows in the process list.
+QStringList GhostscriptArguments(const QString& passwordArgFile, int dpi,
+                                 const QString& cacheFolder, const QString& name,
+                                 const QString& pdfPath);
+
+// The line of the password argument file for Ghostscript.
+QByteArray GhostscriptPasswordArgument(const QString& password);
+
+// How a translation ended.
+enum class TTranslateResult : quint8 {
+    ttr_running,
+    ttr_noFile,             // no PDF chosen, or the file is gone
+    ttr_notPdf,             // empty, damaged beyond reading, or not a PDF at all
+    ttr_passwordCancelled,  // the password prompt was cancelled
+    ttr_noPages,            // the document has no pages
+    ttr_noGhostscript,      // no Ghostscript executable in the folder in use
+    ttr_startFailed,        // Ghostscript did not start
+    ttr_cancelled,          // Cancel pressed: the pages rendered so far
+    ttr_incomplete,         // Ghostscript stopped early: the pages it wrote
+    ttr_complete,           // every page, rendered now or found in the cache
+};
+
+class TTranslateThread final : public QThread
+{
+    Q_OBJECT
+public:
+    // Asks for the password of pdfPath; false when the user cancels. Called on the worker; the
+    // user-interface side shows its prompt on its own thread while the worker waits.
+    using TPasswordPrompt = std::function<bool(const QString& pdfPath, QString& password)>;
+
+    // Starts at once. imageList receives the page images in page order; read it only after
+    // Finished().
+    TTranslateThread(const QString& pdfFile, int dpi, bool clear, QStringList* imageList,
+                     TPasswordPrompt passwordPrompt = {}, QObject* parent = nullptr);
+    ~TTranslateThread() override;
+
+    bool Finished() const { return FbFinish.load(); }
+    // Ends the Ghostscript run of this translation, or keeps it from starting. The pages
+    // written so far are still collected.
+    void Cancel() { Fcancel.store(true); }
+
+    int PagesTotal() const { return FpagesTotal.load(); }
+    QString CacheFolder() const { return FcacheFolder; }
+    // Valid once Finished().
+    TTranslateResult Result() const { return Fresult.load(); }
+    bool RanGhostscript() const { return FranGhostscript.load(); }
+
+protected:
+    void run() override;
+
+private:
+    TTranslateResult Execute();
+    bool AskPassword(QString& password);
+    TTranslateResult Render(const QString& password, const QString& name);
+    void Collect(const QString& name, int pageCount);
+
+    const QString FpdfFile;
+    const int Fdpi;
+    const bool Fclear;
+    QStringList* const FimageList;
+    const TPasswordPrompt FpasswordPrompt;
+    const QString FcacheFolder;
+
+    std::atomic_int FpagesTotal{0};
+    std::atomic_bool Fcancel{false};
+    std::atomic_bool FranGhostscript{false};
+    std::atomic<TTranslateResult> Fresult{TTranslateResult::ttr_running};
+    std::atomic_bool FbFinish{false};  // written last
+};
+
+// A JPEG file that ends with its end-of-image marker; a page cut short by a cancelled run
+// does not.
+bool IsCompleteJpeg(const QString& path);

@@ -1,0 +1,115 @@
+#pragma once
+// Test PDFs drawn with Ghostscript's PDF writer: pages of 600 x 800 points with a line of text,
+// real page links and web links (pdfmark), optionally protected by passwords.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace fixtures {
+
+constexpr double kPageWidth = 600;
+constexpr double kPageHeight = 800;
+
+struct Link
+{
+    int page;          // 1-based page that carries the link
+    QRectF rect;       // in points, top-left origin, as the app sees it
+    int targetPage;    // 1-based target for a page link, 0 for a web link
+    QString url;       // web link address
+    bool named = false;  // reach the target through a named destination
+};
+
+inline QString PsString(const QString& text)
+{
+    QString s = text;
+    s.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
+    return '(' + s + ')';
+}
+
+// PDF rectangle (bottom-left origin) of a top-left rectangle.
+inline QString PdfRect(const QRectF& r)
+{
+    return QStringLiteral("[%1 %2 %3 %4]")
+        .arg(r.left())
+        .arg(kPageHeight - r.bottom())
+        .arg(r.right())
+        .arg(kPageHeight - r.top());
+}
+
+// Runs Ghostscript with the arguments; true when it exits 0.
+inline bool RunGs(const QStringList& args, QString* output = nullptr)
+{
+    QProcess gs;
+    gs.setProcessChannelMode(QProcess::MergedChannels);
+    gs.start(QStringLiteral("gs"), args);
+    if (!gs.waitForFinished(120000))
+        return false;
+    if (output)
+        *output = QString::fromLocal8Bit(gs.readAll());
+    return gs.exitStatus() == QProcess::NormalExit && gs.exitCode() == 0;
+}
+
+// Writes a PDF with one page per text. extraArgs go to the PDF writer (passwords).
+inline bool MakePdf(const QString& pdfPath, const QStringList& pageTexts,
+                    const std::vector<Link>& links = {}, const QStringList& extraArgs = {})
+{
+    QString ps = QStringLiteral("%!PS\n<< /PageSize [%1 %2] >> setpagedevice\n")
+                     .arg(kPageWidth)
+                     .arg(kPageHeight);
+    for (const Link& l : links) {
+        if (l.named)
+            ps += QStringLiteral("[ /Dest /target%1 /Page %1 /View [/XYZ null null null] /DEST pdfmark\n")
+                      .arg(l.targetPage);
+    }
+    for (int p = 1; p <= pageTexts.size(); ++p) {
+        ps += QStringLiteral("/Helvetica findfont 24 scalefont setfont 60 700 moveto %1 show\n")
+                  .arg(PsString(pageTexts[p - 1]));
+        for (const Link& l : links) {
+            if (l.page != p)
+                continue;
+            ps += QStringLiteral("[ /Rect %1 /Border [0 0 0] ").arg(PdfRect(l.rect));
+            if (l.targetPage > 0 && l.named)
+                ps += QStringLiteral("/Dest /target%1 ").arg(l.targetPage);
+            else if (l.targetPage > 0)
+                ps += QStringLiteral("/Page %1 /View [/XYZ null null null] ").arg(l.targetPage);
+            else
+                ps += QStringLiteral("/Action << /Subtype /URI /URI %1 >> ").arg(PsString(l.url));
+            ps += QStringLiteral("/Subtype /Link /ANN pdfmark\n");
+        }
+        ps += QStringLiteral("showpage\n");
+    }
+    const QString psPath = pdfPath + QStringLiteral(".ps");
+    QFile f(psPath);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(ps.toUtf8());
+    f.close();
+    QStringList args{QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
+                     QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=pdfwrite")};
+    args << extraArgs << QStringLiteral("-o") << pdfPath << psPath;
+    const bool ok = RunGs(args);
+    QFile::remove(psPath);
+    return ok && QFile::exists(pdfPath);
+}
+
+inline QStringList NumberedPages(int count, const QString& prefix = QStringLiteral("Page"))
+{
+    QStringList texts;
+    for (int i = 1; i <= count; ++i)
+        texts << QStringLiteral("%1 %2").arg(prefix).arg(i);
+    return texts;
+}
+
+inline bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace fixtures
