@@ -1,0 +1,10 @@
+// Packs a build folder into an (unsigned) APK with libzip.
+#pragma once
+
+#include <QString>
+
+// Writes zipPath (which must not exist) from every entry below folder, names relative to it:
+// top-level files, and each top-level folder with its files, folder entries and empty
+// folders. Entries under the top-level folder "assets" are stored, all others deflated at
+// level 9. zipPath itself is never packed. Answers false with a reason on failure.
+bool ZipFolderToApk(const QString &folder, const QString &zipPath, QString *reason);

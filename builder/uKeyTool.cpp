@@ -1,0 +1,186 @@
+#include "uKeyTool.h"
+
+#include "uGlobal.h"
+#include "uLanguage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+// Environment variables through which the tools receive passwords.
+const QString kStorePassVar = QStringLiteral("QB_TOOL_STOREPASS");
+const QString kKeyPassVar = QStringLiteral("QB_TOOL_KEYPASS");
+
+QProcessEnvironment passwordEnvironment(const QString &storePass, const QString &keyPass)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kStorePassVar, storePass);
+    env.insert(kKeyPassVar, keyPass);
+    return env;
+}
+
+QString runTool(const QString &toolPath, const QStringList &args, const QProcessEnvironment &env,
+                int *exitCode = nullptr)
+{
+    int code = 0;
+    QString output;
+    RunCaptured(args, toolPath, code, output, env);
+    if (exitCode)
+        *exitCode = code;
+    return output;
+}
+
+QStringList javaTool(const QString &jar, const QStringList &args)
+{
+    return JavaCommand() << jar << args;
+}
+
+QString escapeDnValue(const QString &value)
+{
+    QString out;
+    for (QChar c : value) {
+        if (c == QLatin1Char(',') || c == QLatin1Char('+') || c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+// Replaces target by the complete file at temp (same folder): the old target stays until the
+// new one is whole.
+bool replaceFile(const QString &temp, const QString &target)
+{
+    return std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0;
+}
+
+} // namespace
+
+TKeyTool::TKeyTool()
+    : fKeyRootPath(GetWorkFolder() + QStringLiteral("Keys/")),
+      fToolPath(GetExeFolder() + QStringLiteral("Tools/"))
+{
+    QDir().mkpath(fKeyRootPath);
+}
+
+QString TKeyTool::DistinguishedName() const
+{
+    const QStringList parts = {
+        QStringLiteral("CN=") + escapeDnValue(FCreatorName),
+        QStringLiteral("OU=") + escapeDnValue(FOrganizationalUnit),
+        QStringLiteral("O=") + escapeDnValue(FOrganizational),
+        QStringLiteral("L=") + escapeDnValue(FCityOrLocality),
+        QStringLiteral("ST=") + escapeDnValue(FStateOrProvince),
+        QStringLiteral("C=") + escapeDnValue(FCountryCode),
+    };
+    return parts.join(QStringLiteral(", "));
+}
+
+void TKeyTool::CreateKey()
+{
+    const QString alias = FileNameWithoutExt(FKeyPath).toLower();
+    FKeyName = alias;
+    const QString output = runTool(
+        fToolPath,
+        javaTool(QStringLiteral("KeyTool.jar"),
+                 {"-genkey", "-v", "-keystore", FKeyPath, "-alias", alias, "-keyalg", "RSA", "-keysize", "2048",
+                  "-validity", QString::number(FValidity * 365), "-keypass:env", kKeyPassVar, "-storepass:env",
+                  kStorePassVar, "-dname", DistinguishedName()}),
+        passwordEnvironment(FKeyPassword, FKeyPassword));
+    if (output.contains(QLatin1String("Exception")))
+        throw QbError(output);
+}
+
+void TKeyTool::GetKeyList(const QString &name, const QString &password, QStringList *keys)
+{
+    if (!keys)
+        return;
+    const QString output = runTool(fToolPath,
+                                   javaTool(QStringLiteral("KeyTool.jar"),
+                                            {"-list", "-keystore", name, "-storepass:env", kStorePassVar}),
+                                   passwordEnvironment(password, QString()));
+    QStringList lines;
+    SplitText(output, QStringLiteral("\n"), lines, QLatin1Char('\\'), QStringLiteral("\""));
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const int comma = line.indexOf(QLatin1Char(','));
+        if (comma >= 0)
+            keys->append(line.left(comma));
+    }
+}
+
+bool TKeyTool::ValidateStorePassword(const QString &name, const QString &password)
+{
+    const QString output = runTool(fToolPath,
+                                   javaTool(QStringLiteral("KeyTool.jar"),
+                                            {"-list", "-keystore", name, "-storepass:env", kStorePassVar}),
+                                   passwordEnvironment(password, QString()));
+    return !output.contains(QLatin1String("Exception"));
+}
+
+bool TKeyTool::ValidateKeyPassword(const QString &name, const QString &password, const QString &key,
+                                   const QString &keypass)
+{
+    const QString output = runTool(
+        fToolPath,
+        javaTool(QStringLiteral("KeyTool.jar"),
+                 {"-keypasswd", "-alias", key, "-keypass:env", kKeyPassVar, "-new:env", kKeyPassVar,
+                  "-storepass:env", kStorePassVar, "-keystore", name}),
+        passwordEnvironment(password, keypass));
+    return !output.contains(QLatin1String("Exception"));
+}
+
+TJarSigner::TJarSigner() : fToolPath(GetExeFolder() + QStringLiteral("Tools/")) {}
+
+void TJarSigner::signApkFile(const QString &storeFile, const QString &storePassword, const QString &keyName,
+                             const QString &keyPassword, const QString &apkFile, const QString &destApk)
+{
+    if (!QFileInfo::exists(apkFile))
+        throw QbError(QStringLiteral("File \"%1\" not exists.").arg(apkFile));
+
+    int code = 0;
+    const QString signOutput = runTool(
+        fToolPath,
+        javaTool(QStringLiteral("JarSigner.jar"),
+                 {"-verbose", "-keystore", storeFile, "-storepass:env", kStorePassVar, "-keypass:env", kKeyPassVar,
+                  apkFile, keyName}),
+        passwordEnvironment(storePassword, keyPassword), &code);
+    // A signer that failed without saying so must not pass either.
+    if (signOutput.contains(QLatin1String("Exception")) || signOutput.contains(QLatin1String("jarsigner")) || code != 0)
+        throw QbError(signOutput);
+
+    // The result goes to a temporary file beside the destination and replaces it only whole.
+    const QString temp = destApk + QStringLiteral(".part");
+    QFile::remove(temp);
+    const QString zipalign = fToolPath + QStringLiteral("zipalign");
+    if (QFileInfo::exists(zipalign)) {
+        const QString output = runTool(fToolPath, {zipalign, "-f", "-v", "4", apkFile, temp},
+                                       QProcessEnvironment(), &code);
+        // Older aligners spell their verdict "succesful"; both spellings count.
+        const bool verified = output.contains(QLatin1String("succesful")) || output.contains(QLatin1String("successful"));
+        if (code != 0 || !verified || !replaceFile(temp, destApk)) {
+            QFile::remove(temp);
+            throw QbError(Msg(128, apkFile, output));
+        }
+    } else {
+        QFile in(apkFile);
+        QSaveFile out(destApk);
+        bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
+        while (ok && !in.atEnd()) {
+            const QByteArray chunk = in.read(1 << 20);
+            ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+        }
+        if (!ok || !out.commit()) {
+            const int error = errno;
+            throw QbError(Msg(127, apkFile, destApk, error));
+        }
+    }
+    QFile::remove(apkFile);
+}
