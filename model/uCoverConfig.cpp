@@ -1,6 +1,7 @@
 #include "uCoverConfig.h"
 
 #include "uGlobal.h"
+#include "uUserConfig.h"
 #include "uXmlHelper.h"
 
 #include <QFileInfo>
@@ -80,24 +81,24 @@ void TCustomManager::SaveToSingleFile(const TCustomContent &content, const QStri
 const std::vector<TInAppTextRow> &InAppMenuTexts()
 {
     static const std::vector<TInAppTextRow> rows = {
-        {"Start", "in_Start", "in_Start", {QStringLiteral("lblStart")}},
-        {"Ok", "in_Ok", "in_Ok", {}},
-        {"Cancel", "in_Cancel", "in_Cancel", {}},
-        {"Return", "in_Return", "in_Return", {}},
-        {"Home", "in_Cover", "in_Cover", {QStringLiteral("lblCoverShow")}},
-        {"Author", "in_Author", "in_Author",
+        {"Start", "in_Start", &TUser::in_Start, {QStringLiteral("lblStart")}},
+        {"Ok", "in_Ok", &TUser::in_Ok, {}},
+        {"Cancel", "in_Cancel", &TUser::in_Cancel, {}},
+        {"Return", "in_Return", &TUser::in_Return, {}},
+        {"Home", "in_Cover", &TUser::in_Cover, {QStringLiteral("lblCoverShow")}},
+        {"Author", "in_Author", &TUser::in_Author,
          {QStringLiteral("lblAuthorShow"), QStringLiteral("lblAuthorPreviewTitle")}},
-        {"Blog", "in_Blog", "in_Blog", {QStringLiteral("lblBlogShow")}},
-        {"Contact", "in_Contact", "in_Contact", {QStringLiteral("lblContactShow")}},
-        {"Website", "in_Website", "in_Website", {QStringLiteral("lblWebsitePreviewTitle")}},
-        {"Description", "in_Description", "in_Description", {QStringLiteral("lblDescPreviewTitle")}},
-        {"Bookmark", "in_Bookmark", "in_Bookmark", {}},
-        {"Add bookmark", "in_Addbookmark", "in_AddBookmark", {}},
-        {"Flip sound", "in_FlipSound", "in_FlipSound", {}},
-        {"Page music", "in_PageMusic", "in_PageMusic", {}},
-        {"Set left page as wallpaper", "in_LeftWallpaper", "in_LeftWallpaper", {}},
-        {"Set right page as wallpaper", "in_RightWallpaper", "in_RightWallpaper", {}},
-        {"Bookmarks", "in_Bookmarks", "in_Bookmarks", {}},
+        {"Blog", "in_Blog", &TUser::in_Blog, {QStringLiteral("lblBlogShow")}},
+        {"Contact", "in_Contact", &TUser::in_Contact, {QStringLiteral("lblContactShow")}},
+        {"Website", "in_Website", &TUser::in_Website, {QStringLiteral("lblWebsitePreviewTitle")}},
+        {"Description", "in_Description", &TUser::in_Description, {QStringLiteral("lblDescPreviewTitle")}},
+        {"Bookmark", "in_Bookmark", &TUser::in_Bookmark, {}},
+        {"Add bookmark", "in_Addbookmark", &TUser::in_AddBookmark, {}},
+        {"Flip sound", "in_FlipSound", &TUser::in_FlipSound, {}},
+        {"Page music", "in_PageMusic", &TUser::in_PageMusic, {}},
+        {"Set left page as wallpaper", "in_LeftWallpaper", &TUser::in_LeftWallpaper, {}},
+        {"Set right page as wallpaper", "in_RightWallpaper", &TUser::in_RightWallpaper, {}},
+        {"Bookmarks", "in_Bookmarks", &TUser::in_Bookmarks, {}},
     };
     return rows;
 }
@@ -105,18 +106,18 @@ const std::vector<TInAppTextRow> &InAppMenuTexts()
 const std::vector<TInAppTextRow> &InAppInformationTexts()
 {
     static const std::vector<TInAppTextRow> rows = {
-        {"This is the first page.", "in_FirstPage", "in_FirstPage", {}},
-        {"This is the last page.", "in_LastPage", "in_LastPage", {}},
+        {"This is the first page.", "in_FirstPage", &TUser::in_FirstPage, {}},
+        {"This is the last page.", "in_LastPage", &TUser::in_LastPage, {}},
         {"Bitmap size exceeds VM budget,you can close other application or reboot to free memory.",
-         "in_BitmapOOM", "in_BitmapOOM", {}},
-        {"Next page is not ready, please wait, soon to complete!", "in_NextNotReady", "in_NextNotReady", {}},
-        {"Input page number", "in_InputNumber", "in_InputNumber", {}},
-        {"Error", "in_Error", "in_Error", {}},
-        {"Your SD card is not exists or can not be writen.", "in_NoSDCard", "in_NoSDCard", {}},
-        {"Page numbering does not exists.", "in_NoNumber", "in_NoNumber", {}},
-        {"Do you want to delete this bookmark?", "in_Delbookmark", "in_DelBookMark", {}},
-        {"Input title", "in_NeedTitle", "in_NeedTitle", {}},
-        {"Do you want to set this page as wallpaper?", "in_SetWallpaper", "in_SetWallpaper", {}},
+         "in_BitmapOOM", &TUser::in_BitmapOOM, {}},
+        {"Next page is not ready, please wait, soon to complete!", "in_NextNotReady", &TUser::in_NextNotReady, {}},
+        {"Input page number", "in_InputNumber", &TUser::in_InputNumber, {}},
+        {"Error", "in_Error", &TUser::in_Error, {}},
+        {"Your SD card is not exists or can not be writen.", "in_NoSDCard", &TUser::in_NoSDCard, {}},
+        {"Page numbering does not exists.", "in_NoNumber", &TUser::in_NoNumber, {}},
+        {"Do you want to delete this bookmark?", "in_Delbookmark", &TUser::in_DelBookMark, {}},
+        {"Input title", "in_NeedTitle", &TUser::in_NeedTitle, {}},
+        {"Do you want to set this page as wallpaper?", "in_SetWallpaper", &TUser::in_SetWallpaper, {}},
     };
     return rows;
 }
@@ -169,4 +170,27 @@ bool TCoverConfig::setInAppText(const QString &property, const QString &value)
         return false;
     this->*field = value;
     return true;
+}
+
+TCoverConfig GatherCoverConfig(const TUser &user, const TCustomContent &customContent)
+{
+    TCoverConfig config;
+    config.setAddCover(user.addCover);
+    config.setShowAuthor(user.showAuthor);
+    config.setShowBlog(user.showBlog);
+    config.setShowContact(user.showContact);
+    config.setCoverPath(user.coverPath);
+    config.setLockOrientation(user.lockOrientation);
+    config.setOrientationType(user.orientationType);
+    config.setNeedAudio(user.needAudio);
+    for (const auto *rows : {&InAppMenuTexts(), &InAppInformationTexts()})
+        for (const TInAppTextRow &row : *rows)
+            config.setInAppText(QString::fromLatin1(row.property), user.*row.setting);
+    config.setAuthor(user.author);
+    config.setWebsite(user.website);
+    config.setDescription(user.description);
+    config.setBlog_url(user.blog_url);
+    config.setContact_email(user.contact_email);
+    config.setCustomConfig(customContent);
+    return config;
 }

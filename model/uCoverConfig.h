@@ -8,7 +8,7 @@
 
 #include <vector>
 
-class TUser;
+#include "uUserConfig.h"
 
 struct TCustomInfo {
     QString key;
@@ -195,7 +195,7 @@ private:
 struct TInAppTextRow {
     const char *sourceText;
     const char *property;    // in TCoverConfig
-    const char *setting;     // in the settings object (two differ in one capital letter)
+    QString TUser::*setting; // in the settings object (two names differ in one capital letter)
     QStringList previewLabels;
 };
 

@@ -1,6 +1,7 @@
 #include "uEmbeddedInfo.h"
 
 #include "uGlobal.h"
+#include "uLanguage.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -73,7 +74,7 @@ void TEmbeddedInfo::Copy(const TEmbeddedInfo &other)
 
 // ------------------------------------------------------------------ text
 
-TTextEmbeddedInfo::TTextEmbeddedInfo() {}
+TTextEmbeddedInfo::TTextEmbeddedInfo() : Ftext(Messages[134]) {}
 
 std::unique_ptr<TEmbeddedInfo> TTextEmbeddedInfo::clone() const
 {
@@ -248,12 +249,16 @@ QImage ComposeVideoPreview(const QImage &preview, const QImage &playButton)
 
 void TVideoEmbeddedInfo::buildMergedImage()
 {
-    if (FmergedImage.isEmpty())
-        FmergedImage = GetTempWorkFolder() + NewGuidText() + QStringLiteral(".png");
+    // A new path is kept only once its file is written, so a preview that cannot be read
+    // leaves the default picture in place rather than a path to nothing.
+    const QString target = FmergedImage.isEmpty()
+                               ? GetTempWorkFolder() + NewGuidText() + QStringLiteral(".png")
+                               : FmergedImage;
     const QImage preview = ReadImage(FpreviewImage);
     const QImage button = ReadImage(PlayButtonImagePath());
-    MakeFolder(QFileInfo(FmergedImage).absolutePath());
-    WritePng(ComposeVideoPreview(preview, button), FmergedImage);
+    MakeFolder(QFileInfo(target).absolutePath());
+    WritePng(ComposeVideoPreview(preview, button), target);
+    FmergedImage = target;
 }
 
 // ------------------------------------------------------------------ GIF
