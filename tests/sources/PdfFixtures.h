@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRectF>
 #include <QString>
@@ -84,7 +85,10 @@ inline bool MakePdf(const QString& pdfPath, const QStringList& pageTexts,
         }
         ps += QStringLiteral("showpage\n");
     }
-    const QString psPath = pdfPath + QStringLiteral(".ps");
+    // Ghostscript would take a '%' of the wanted name for a page number format.
+    const QString folder = QFileInfo(pdfPath).absolutePath();
+    const QString psPath = folder + QStringLiteral("/fixture-in.ps");
+    const QString outPath = folder + QStringLiteral("/fixture-out.pdf");
     QFile f(psPath);
     if (!f.open(QIODevice::WriteOnly))
         return false;
@@ -92,10 +96,11 @@ inline bool MakePdf(const QString& pdfPath, const QStringList& pageTexts,
     f.close();
     QStringList args{QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
                      QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=pdfwrite")};
-    args << extraArgs << QStringLiteral("-o") << pdfPath << psPath;
+    args << extraArgs << QStringLiteral("-o") << outPath << psPath;
     const bool ok = RunGs(args);
     QFile::remove(psPath);
-    return ok && QFile::exists(pdfPath);
+    QFile::remove(pdfPath);
+    return ok && QFile::rename(outPath, pdfPath);
 }
 
 inline QStringList NumberedPages(int count, const QString& prefix = QStringLiteral("Page"))

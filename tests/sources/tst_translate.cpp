@@ -1,0 +1,357 @@
+// The translation worker with the real Ghostscript: rendering into the cache, reuse of a
+// complete cache, the discarded incomplete one, passwords, Cancel in the middle, and bad input.
+
+#include "sources/PdfFixtures.h"
+#include "uGlobal.h"
+#include "uTranslatePdf.h"
+#include "uUserConfig.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+class TestTranslate : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FtempDir;
+
+    QString path(const QString& name) const { return FtempDir.filePath(name); }
+
+    struct Outcome
+    {
+        TTranslateResult result;
+        QStringList images;
+        bool ranGhostscript;
+        int pagesTotal;
+        int prompts;
+    };
+
+    Outcome translate(const QString& pdf, int dpi, bool clear = false,
+                      QStringList answers = {})
+    {
+        QStringList images;
+        int prompts = 0;
+        TTranslateThread thread(pdf, dpi, clear, &images,
+                                [&](const QString&, QString& password) {
+                                    ++prompts;
+                                    if (answers.isEmpty())
+                                        return false;
+                                    password = answers.takeFirst();
+                                    return true;
+                                });
+        thread.wait();
+        return {thread.Result(), images, thread.RanGhostscript(), thread.PagesTotal(), prompts};
+    }
+
+    static QStringList expectedPages(const QString& pdf, int dpi, int count)
+    {
+        QStringList pages;
+        const QString folder = PdfCacheFolder(pdf, dpi);
+        const QString name = QFileInfo(pdf).completeBaseName();
+        for (int k = 1; k <= count; ++k)
+            pages << folder + name + QString::number(k) + ".jpg";
+        return pages;
+    }
+
+    // Makes folder/bin/gs: a wrapper around the real Ghostscript that records its arguments,
+    // the mode of the argument file and PATH, and runs only the first pages before failing.
+    // It stands in for a Ghostscript that fails halfway, which the real one cannot be made to
+    // do on demand.
+    QString makeFailingGhostscriptWrapper(const QString& folder, int lastPage)
+    {
+        QDir().mkpath(folder + "/bin");
+        QDir().mkpath(folder + "/lib");
+        QFile script(folder + "/bin/gs");
+        if (!script.open(QIODevice::WriteOnly))
+            return {};
+        script.write(QStringLiteral(
+                         "#!/bin/sh\n"
+                         "log=\"%1/run.log\"\n"
+                         ": > \"$log\"\n"
+                         "for a in \"$@\"; do\n"
+                         "  echo \"arg:$a\" >> \"$log\"\n"
+                         "  case \"$a\" in @*) /usr/bin/stat -c 'mode:%a' \"${a#@}\" >> \"$log\";;"
+                         " esac\n"
+                         "done\n"
+                         "echo \"path:$PATH\" >> \"$log\"\n"
+                         "/usr/bin/gs -dLastPage=%2 \"$@\"\n"
+                         "exit 1\n")
+                         .arg(folder)
+                         .arg(lastPage)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        return folder;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FtempDir.isValid());
+        UserSettings = std::make_unique<TUser>(GetWorkFolder() + "UserConfig");
+        // Caches of an earlier run of this test would hide the renders it looks for.
+        DeleteFolder(GetWorkFolder() + "Pdf2Image/");
+    }
+
+    void init()
+    {
+        UserSettings->gsPathType = 0;
+        UserSettings->gsPath.clear();
+    }
+
+    void rendersIntoCacheAndReusesIt_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("plain") << "Report.pdf";
+        QTest::newRow("blank in name") << "My Report.pdf";
+        QTest::newRow("percent in name") << "50%off.pdf";
+        QTest::newRow("non-ASCII name") << "Bericht-ünï.pdf";
+    }
+    void rendersIntoCacheAndReusesIt()
+    {
+        QFETCH(QString, fileName);
+        const QString pdf = path(fileName);
+        QVERIFY(fixtures::MakePdf(pdf, fixtures::NumberedPages(5)));
+
+        const Outcome first = translate(pdf, 24);
+        QCOMPARE(int(first.result), int(TTranslateResult::ttr_complete));
+        QVERIFY(first.ranGhostscript);
+        QCOMPARE(first.pagesTotal, 5);
+        QCOMPARE(first.images, expectedPages(pdf, 24, 5));
+        for (const QString& image : first.images) {
+            QImage picture(image);
+            QCOMPARE(picture.size(), QSize(200, 267));  // 600 x 800 points at 24 dpi
+        }
+
+        // The same file again renders nothing.
+        const Outcome again = translate(pdf, 24);
+        QCOMPARE(int(again.result), int(TTranslateResult::ttr_complete));
+        QVERIFY(!again.ranGhostscript);
+        QCOMPARE(again.images, first.images);
+
+        // Another resolution has its own cache.
+        const Outcome other = translate(pdf, 12);
+        QVERIFY(other.ranGhostscript);
+        QCOMPARE(other.images, expectedPages(pdf, 12, 5));
+        QVERIFY(QFile::exists(first.images.last()));
+    }
+
+    void incompleteCacheIsRenderedAgain()
+    {
+        const QString pdf = path("Ten.pdf");
+        QVERIFY(fixtures::MakePdf(pdf, fixtures::NumberedPages(10)));
+        QCOMPARE(translate(pdf, 12).images.size(), 10);
+
+        // 9 of 10 images: discarded, all 10 rendered again.
+        const QStringList pages = expectedPages(pdf, 12, 10);
+        QVERIFY(QFile::remove(pages[6]));
+        QFile stray(PdfCacheFolder(pdf, 12) + "stray.txt");  // only images are counted
+        QVERIFY(stray.open(QIODevice::WriteOnly));
+        stray.close();
+        Outcome redo = translate(pdf, 12);
+        QVERIFY(redo.ranGhostscript);
+        QCOMPARE(redo.images, pages);
+        QVERIFY(!stray.exists());
+
+        // A page cut short by an interrupted run is no page: it is dropped, and the next
+        // import renders the cache again.
+        QFile last(pages[9]);
+        QVERIFY(last.open(QIODevice::ReadWrite));
+        QVERIFY(last.resize(last.size() / 2));
+        last.close();
+        const Outcome cut = translate(pdf, 12);
+        QVERIFY(!cut.ranGhostscript);
+        QCOMPARE(int(cut.result), int(TTranslateResult::ttr_incomplete));
+        QCOMPARE(cut.images, pages.mid(0, 9));
+        redo = translate(pdf, 12);
+        QVERIFY(redo.ranGhostscript);
+        QCOMPARE(redo.images, pages);
+    }
+
+    void sameNameSharesCacheUnlessCleared()
+    {
+        QDir().mkpath(path("one"));
+        QDir().mkpath(path("two"));
+        const QString first = path("one/Issue.pdf");
+        const QString second = path("two/Issue.pdf");
+        QVERIFY(fixtures::MakePdf(first, {"First A", "First B"}));
+        QVERIFY(fixtures::MakePdf(second, {"Second A wide dark text", "Second B"}));
+        const Outcome a = translate(first, 12);
+        QFile page(a.images.first());
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QByteArray firstBytes = page.readAll();
+        page.close();
+
+        // The second file shows the first one's pages...
+        Outcome b = translate(second, 12);
+        QVERIFY(!b.ranGhostscript);
+        QCOMPARE(b.images, a.images);
+        // ...until the cache is cleared.
+        b = translate(second, 12, true);
+        QVERIFY(b.ranGhostscript);
+        QCOMPARE(b.images, a.images);
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QVERIFY(page.readAll() != firstBytes);
+    }
+
+    void password()
+    {
+        const QString pdf = path("Locked.pdf");
+        QVERIFY(fixtures::MakePdf(pdf, fixtures::NumberedPages(3), {},
+                                  {"-sOwnerPassword=owner", "-sUserPassword=open sesame",
+                                   "-dEncryptionR=3", "-dKeyLength=128"}));
+        // Five wrong answers, then Cancel: no pages, nothing rendered.
+        Outcome o = translate(pdf, 12, false, {"a", "b", "c", "open", "sesame"});
+        QCOMPARE(int(o.result), int(TTranslateResult::ttr_passwordCancelled));
+        QCOMPARE(o.prompts, 6);
+        QVERIFY(o.images.isEmpty());
+        QVERIFY(!o.ranGhostscript);
+
+        // The right answer (with a blank in it) reaches Ghostscript.
+        o = translate(pdf, 12, false, {"wrong", "open sesame"});
+        QCOMPARE(o.prompts, 2);
+        QCOMPARE(int(o.result), int(TTranslateResult::ttr_complete));
+        QCOMPARE(o.images, expectedPages(pdf, 12, 3));
+        // The argument file is gone after the run.
+        QCOMPARE(QDir(GetTempWorkFolder()).entryList({"gsargs-*"}, QDir::Files), QStringList());
+    }
+
+    void badInput_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("result");
+        QTest::newRow("no file chosen") << "" << QByteArray() << int(TTranslateResult::ttr_noFile);
+        QTest::newRow("missing") << "gone.pdf" << QByteArray() << int(TTranslateResult::ttr_noFile);
+        QTest::newRow("empty") << "empty.pdf" << QByteArray("") << int(TTranslateResult::ttr_notPdf);
+        QTest::newRow("not a pdf") << "letter.pdf" << QByteArray("Dear reader,\n")
+                                   << int(TTranslateResult::ttr_notPdf);
+        QTest::newRow("header only") << "stub.pdf" << QByteArray("%PDF-1.7\n1 0 obj\n<<")
+                                     << int(TTranslateResult::ttr_notPdf);
+    }
+    void badInput()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(int, result);
+        QString pdf = file.isEmpty() ? QString() : path(file);
+        if (!content.isNull())
+            QVERIFY(fixtures::WriteFile(pdf, content));
+        const Outcome o = translate(pdf, 12);
+        QCOMPARE(int(o.result), result);
+        QCOMPARE(o.prompts, 0);  // no password is asked for what is no PDF
+        QVERIFY(o.images.isEmpty());
+        QVERIFY(!o.ranGhostscript);
+    }
+
+    void ghostscriptMissing()
+    {
+        const QString pdf = path("NoGs.pdf");
+        QVERIFY(fixtures::MakePdf(pdf, fixtures::NumberedPages(2)));
+        // Set by hand to a folder without Ghostscript.
+        QDir().mkpath(path("nogs/bin"));
+        UserSettings->gsPathType = 1;
+        UserSettings->gsPath = path("nogs") + '/';
+        Outcome o = translate(pdf, 12);
+        QCOMPARE(int(o.result), int(TTranslateResult::ttr_noGhostscript));
+        QVERIFY(o.images.isEmpty());
+        QCOMPARE(o.pagesTotal, 2);
+
+        // A leftover folder set by hand is ignored while the search is automatic.
+        UserSettings->gsPathType = 0;
+        o = translate(pdf, 12);
+        QCOMPARE(int(o.result), int(TTranslateResult::ttr_complete));
+        QCOMPARE(o.images.size(), 2);
+    }
+
+    void ghostscriptFailingHalfway()
+    {
+        const QString pdf = path("Halfway.pdf");
+        QVERIFY(fixtures::MakePdf(pdf, fixtures::NumberedPages(6), {},
+                                  {"-sOwnerPassword=o", "-sUserPassword=secret word",
+                                   "-dEncryptionR=3", "-dKeyLength=128"}));
+        const QString gs = makeFailingGhostscriptWrapper(path("fakegs"), 3);
+        UserSettings->gsPathType = 1;
+        UserSettings->gsPath = gs;
+        const Outcome o = translate(pdf, 12, false, {"secret word"});
+        QCOMPARE(int(o.result), int(TTranslateResult::ttr_incomplete));
+        QCOMPARE(o.images, expectedPages(pdf, 12, 3));
+
+        QFile log(gs + "/run.log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString run = QString::fromUtf8(log.readAll());
+        // The password is nowhere on the command line; it sat in a file only we could read.
+        QVERIFY2(!run.contains("secret"), qPrintable(run));
+        QVERIFY2(run.contains("\nmode:600\n"), qPrintable(run));
+        QVERIFY2(run.contains("arg:" + PdfCacheFolder(pdf, 12) + "Halfway%d.jpg\n"), qPrintable(run));
+        // PATH names the Ghostscript folders, for that child only.
+        QVERIFY2(run.contains("path:" + gs + "/lib:" + gs + "/bin\n"), qPrintable(run));
+        QVERIFY(qEnvironmentVariable("PATH") != gs + "/lib:" + gs + "/bin");
+        QCOMPARE(QDir(GetTempWorkFolder()).entryList({"gsargs-*"}, QDir::Files), QStringList());
+
+        // The next import renders the incomplete cache again.
+        UserSettings->gsPathType = 0;
+        const Outcome redo = translate(pdf, 12, false, {"secret word"});
+        QVERIFY(redo.ranGhostscript);
+        QCOMPARE(redo.images, expectedPages(pdf, 12, 6));
+    }
+
+    void cancelInTheMiddle()
+    {
+        const QString pdf = path("Long.pdf");
+        QVERIFY(fixtures::MakePdf(pdf, fixtures::NumberedPages(60)));
+        QStringList images;
+        TTranslateThread thread(pdf, 150, false, &images);
+        const QString folder = PdfCacheFolder(pdf, 150);
+        QElapsedTimer clock;
+        clock.start();
+        while (CountFilesWithExt(folder, "jpg") < 4 && !thread.Finished()
+               && clock.elapsed() < 60000)
+            QThread::msleep(5);
+        QVERIFY(!thread.Finished());
+        thread.Cancel();
+        clock.restart();
+        QVERIFY(thread.wait(10000));
+        QVERIFY(clock.elapsed() < 5000);
+        QCOMPARE(int(thread.Result()), int(TTranslateResult::ttr_cancelled));
+        QVERIFY(images.size() >= 3);
+        QVERIFY(images.size() < 60);
+        // The pages so far, in page order, each a whole picture.
+        QCOMPARE(images, expectedPages(pdf, 150, images.size()));
+        for (const QString& image : images)
+            QVERIFY2(IsCompleteJpeg(image) && !QImage(image).isNull(), qPrintable(image));
+        // Ghostscript is gone: nothing writes into the cache any more.
+        const int count = CountFilesWithExt(folder, "jpg");
+        QThread::msleep(500);
+        QCOMPARE(CountFilesWithExt(folder, "jpg"), count);
+        QVERIFY(count <= images.size() + 1);
+    }
+
+    void cancelBeforeRenderingStarts()
+    {
+        const QString pdf = path("Early.pdf");
+        QVERIFY(fixtures::MakePdf(pdf, fixtures::NumberedPages(2), {},
+                                  {"-sOwnerPassword=o", "-sUserPassword=pw",
+                                   "-dEncryptionR=3", "-dKeyLength=128"}));
+        QStringList images;
+        std::atomic<TTranslateThread*> self{nullptr};
+        TTranslateThread thread(pdf, 12, false, &images, [&](const QString&, QString& pw) {
+            while (!self.load())
+                QThread::msleep(1);
+            self.load()->Cancel();  // pressed while the password is being asked for
+            pw = "pw";
+            return true;
+        });
+        self = &thread;
+        thread.wait();
+        QCOMPARE(int(thread.Result()), int(TTranslateResult::ttr_cancelled));
+        QVERIFY(!thread.RanGhostscript());
+        QVERIFY(images.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTranslate)
+#include "tst_translate.moc"
