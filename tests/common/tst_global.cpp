@@ -298,6 +298,12 @@ private slots:
         QVERIFY(!QFileInfo::exists(root + "victim"));
         QVERIFY(QFileInfo::exists(root + "outside/keep.txt"));
         QVERIFY(!DeleteFolder(root + "victim"));
+
+        // Asked to delete a link to a folder, only the link goes.
+        QVERIFY(QFile::link(root + "outside", root + "alias"));
+        QVERIFY(DeleteFolder(root + "alias/"));
+        QVERIFY(!QFileInfo(root + "alias").isSymLink());
+        QVERIFY(QFileInfo::exists(root + "outside/keep.txt"));
     }
 
     void deleteFolderReportsFailure()
