@@ -137,7 +137,10 @@ bool TKeyTool::ValidateKeyPassword(const QString &name, const QString &password,
     return !output.contains(QLatin1String("Exception"));
 }
 
-TJarSigner::TJarSigner() : fToolPath(GetExeFolder() + QStringLiteral("Tools/")) {}
+TJarSigner::TJarSigner(const QString &toolPath)
+    : fToolPath(toolPath.isEmpty() ? GetExeFolder() + QStringLiteral("Tools/") : IncludeSlash(toolPath))
+{
+}
 
 void TJarSigner::signApkFile(const QString &storeFile, const QString &storePassword, const QString &keyName,
                              const QString &keyPassword, const QString &apkFile, const QString &destApk)

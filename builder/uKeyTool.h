@@ -67,7 +67,8 @@ private:
 class TJarSigner
 {
 public:
-    TJarSigner();
+    // toolPath: the folder of JarSigner.jar and the optional zipalign; the program's Tools/ by default.
+    explicit TJarSigner(const QString &toolPath = QString());
 
     // Signs apkFile in place (SHA-256 with RSA), then aligns it into destApk with
     // Tools/zipalign or, without the aligner, copies it there; deletes apkFile afterwards.

@@ -1,0 +1,615 @@
+#include "uPublish.h"
+
+#include "uApkZip.h"
+#include "uGlobal.h"
+#include "uHermite.h"
+#include "uKeyTool.h"
+#include "uLanguage.h"
+#include "uManifestPatch.h"
+#include "uPdfLib.h"
+#include "uUserConfig.h"
+#include "uXmlHelper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <cerrno>
+
+namespace {
+
+int lastError()
+{
+    return errno ? errno : EIO;
+}
+
+// The extension of a stored path, point included, as written ("" when there is none).
+QString extensionOf(const QString &path)
+{
+    const QString name = FileNamePart(path);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+QString flagText(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+QString coverFlag(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+int toInteger(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw QbError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+} // namespace
+
+TPublish::TPublish(const TImageInfoList &pages, const TCoverConfig &cover, const TUser *settings)
+    : FimagePool(pages), FcoverConfig(cover), fSettings(settings ? settings : UserSettings.get())
+{
+    if (!fSettings)
+        throw QbError(QStringLiteral("No settings to build with"));
+}
+
+TPublish::~TPublish() = default;
+
+void TPublish::SelectTemplate(int bookType)
+{
+    fBookResource.reset();
+    if (bookType == kBookWithoutAds)
+        fBookResource = std::make_unique<TZodeZevizeraResource>(fResourceRoot);
+    else if (bookType == kBookWithAdMob)
+        fBookResource = std::make_unique<TZodeZevizeraAdMobResource>(fResourceRoot);
+}
+
+void TPublish::PublishBook(const QString &storeFile, const QString &storePassword, const QString &keyName,
+                           const QString &keyPassword, const QString &destPath, const QString &packagePrefix,
+                           int bookType, const QString &publishId)
+{
+    Q_UNUSED(packagePrefix) // the manifest step reads the same value from the settings
+    step(TPublishStep::SelectTemplate);
+    SelectTemplate(bookType);
+    if (!fBookResource)
+        throw QbError(QStringLiteral("Unknown book type %1").arg(bookType));
+
+    step(TPublishStep::CopyTemplate);
+    const QString buildFolder = GetTempWorkFolder() + fBookResource->BookFolder() + QLatin1Char('/');
+    QDir().mkpath(buildFolder);
+    if (!fBookResource->ValidateClasses(1))
+        throw QbError(Msg(55));
+    if (!fBookResource->CopyResources(buildFolder, 1))
+        throw QbError(Msg(71));
+
+    step(TPublishStep::PatchManifest);
+    PatchManifest(fBookResource->getRootPath(), buildFolder);
+
+    step(TPublishStep::WriteImages);
+    const QString assets = buildFolder + QStringLiteral("assets/");
+    QDir().mkpath(assets);
+    WriteImages(assets, publishId);
+
+    step(TPublishStep::CopyIcons);
+    CopyIcons(buildFolder);
+
+    step(TPublishStep::WriteSearch);
+    WriteSearch(assets + QStringLiteral("search.xml"));
+
+    step(TPublishStep::WriteCover);
+    WriteCover(assets + QStringLiteral("cover.xml"));
+
+    step(TPublishStep::ZipFolder);
+    QString reason;
+    const QString unsignedApk = ZipFolder(buildFolder, destPath, &reason);
+    if (unsignedApk.isEmpty())
+        throw QbError(reason.isEmpty() ? Msg(65) : Msg(65) + QLatin1Char('\n') + reason);
+
+    step(TPublishStep::SignApk);
+    SignApk(storeFile, storePassword, keyName, keyPassword, unsignedApk, destPath);
+
+    step(TPublishStep::CleanUp);
+    if (QFileInfo::exists(buildFolder))
+        DeleteFolder(buildFolder);
+}
+
+void TPublish::SignApk(const QString &storeFile, const QString &storePassword, const QString &keyName,
+                       const QString &keyPassword, const QString &apkFile, const QString &destPath)
+{
+    TJarSigner signer;
+    signer.signApkFile(storeFile, storePassword, keyName, keyPassword, apkFile, destPath);
+}
+
+// ---------------------------------------------------------------- manifest
+
+QString TPublish::PackageName() const
+{
+    QString prefix = settings().PackagePrefix;
+    prefix.remove(QLatin1Char(' '));
+    return prefix + QLatin1Char('.') + settings().packageName;
+}
+
+QString TPublish::PrepareManifest(const QString &root, QString *reason)
+{
+    auto failed = [&](const QString &why) {
+        if (reason)
+            *reason = why;
+        return QString();
+    };
+    const QString source = IncludeSlash(root) + QStringLiteral("AndroidManifest.xml");
+    const QString folder = GetTempWorkFolder();
+    QDir().mkpath(folder);
+    const QString target = folder + QStringLiteral("AndroidManifest.xml");
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return failed(QStringLiteral("%1: %2").arg(source, in.errorString()));
+    QByteArray data = in.readAll();
+    QString why;
+    if (!fBookResource
+        || !manifest::WriteUInt32At(data, fBookResource->VersionCodePosition(), quint32(settings().VersionCode), &why))
+        return failed(why);
+    QFile::remove(target);
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.flush())
+        return failed(QStringLiteral("%1: %2").arg(target, out.errorString()));
+    return folder;
+}
+
+void TPublish::PatchManifest(const QString &root, const QString &buildFolder)
+{
+    QString reason;
+    const QString folder = PrepareManifest(root, &reason);
+    auto fail = [&](const QString &why) { throw QbError(Msg(81) + QLatin1Char('\n') + why); };
+    if (folder.isEmpty())
+        fail(reason);
+    QFile in(folder + QStringLiteral("AndroidManifest.xml"));
+    if (!in.open(QIODevice::ReadOnly))
+        fail(in.errorString());
+    QByteArray axml = in.readAll();
+    const QString appName = settings().ApplicationName;
+    const QMap<int, QString> texts = {
+        {fBookResource->PackageIndex(), PackageName()},
+        {fBookResource->AppIndex(), appName},
+        {fBookResource->ShowIndex(), appName},
+        {fBookResource->VersionNameIndex(), settings().VersionName},
+    };
+    if (!manifest::ReplacePoolStrings(axml, texts, &reason))
+        fail(reason);
+    const QString target = IncludeSlash(buildFolder) + QStringLiteral("AndroidManifest.xml");
+    QFile::remove(target);
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(axml) != axml.size() || !out.flush())
+        fail(QStringLiteral("%1: %2").arg(target, out.errorString()));
+}
+
+// ---------------------------------------------------------------- data files
+
+bool TPublish::IsPdfPage(const TImageInfo &page)
+{
+    return extensionOf(page.resourceFile()).toLower() == QLatin1String(".pdf");
+}
+
+void TPublish::WriteImages(const QString &assetsFolder, const QString &publishId)
+{
+    const QString a = IncludeSlash(assetsFolder);
+    const QString placeholder = GetExeFolder() + QStringLiteral("Resources/image.bmp");
+
+    TLinkResponseList links;
+    ParsePdfLinks(FimagePool, links);
+
+    std::vector<std::unique_ptr<TImageInfo>> copies;
+    TImageInfoList copyList;
+    TObjectAssets assets;
+    QStringList pdfFiles;
+    auto copyOrThrow = [](const QString &source, const QString &target, int message) {
+        const int error = CopyAssetFile(source, target);
+        if (error != 0)
+            throw QbError(Msg(message, source, target, error));
+        return QFileInfo(target).fileName();
+    };
+
+    for (size_t i = 0; i < FimagePool.size(); ++i) {
+        const TImageInfo &p = *FimagePool[i];
+        const QString n = QString::number(i + 1);
+        auto c = std::make_unique<TImageInfo>();
+        c->Copy(p);
+
+        if (p.resourceType() != kPageFromImage) {
+            const QString f = p.resourceFile();
+            int m = pdfFiles.indexOf(f) + 1;
+            if (m == 0) {
+                m = pdfFiles.size() + 1;
+                const QString target = a + QStringLiteral("pdffile%1").arg(m) + extensionOf(f);
+                copyOrThrow(f, target, 119);
+                pdfFiles.append(f);
+            }
+            c->setFileInApk(QStringLiteral("pdffile%1").arg(m) + extensionOf(f));
+        } else {
+            const QString source = p.resourceImage();
+            c->setFileInApk(copyOrThrow(source, a + QStringLiteral("image") + n + extensionOf(source), 94));
+        }
+
+        c->setAudioInApk(QString());
+        if (!p.audioFile().isEmpty() && QFileInfo::exists(p.audioFile()))
+            c->setAudioInApk(copyOrThrow(p.audioFile(), a + QStringLiteral("audio") + n + extensionOf(p.audioFile()), 125));
+
+        c->setThumbnailPath(QString());
+        if (settings().createThumbnail == 0) {
+            const QString name = QStringLiteral("thumbnail") + n + QStringLiteral(".png");
+            if (MakePageThumbnail(p.resourceImage(), a + name))
+                c->setThumbnailPath(name);
+        }
+
+        const TEmbeddedInfos &objects = c->embeddedInfos();
+        for (int k = 0; k < objects.Count(); ++k) {
+            const TEmbeddedInfo *o = objects.getEmbeddedInfo(k);
+            if (!o)
+                continue;
+            const QString stem = n + QLatin1Char('_') + QString::number(k + 1);
+            switch (o->kind()) {
+            case TEmbeddedKind::Image: {
+                const auto *img = static_cast<const TImageEmbeddedInfo *>(o);
+                const QString source = img->resourceFile().isEmpty() ? placeholder : img->resourceFile();
+                if (QFileInfo::exists(source))
+                    assets.resourceFile[o] = copyOrThrow(source, a + QStringLiteral("embedded_image") + stem + extensionOf(source), 94);
+                break;
+            }
+            case TEmbeddedKind::Audio: {
+                const auto *audio = static_cast<const TAudioEmbeddedInfo *>(o);
+                const QString source = audio->resourceFile();
+                if (audio->resourceType() == ert_FromFile && !source.isEmpty() && QFileInfo::exists(source))
+                    assets.resourceFile[o] = copyOrThrow(source, a + QStringLiteral("embedded_audio") + stem + extensionOf(source), 125);
+                break;
+            }
+            case TEmbeddedKind::Video: {
+                const auto *video = static_cast<const TVideoEmbeddedInfo *>(o);
+                const QString source = video->resourceFile();
+                if (video->resourceType() == ert_FromFile && !source.isEmpty() && QFileInfo::exists(source))
+                    assets.resourceFile[o] = copyOrThrow(source, a + QStringLiteral("embedded_video") + stem + extensionOf(source), 136);
+                const QString preview = video->previewImage();
+                if (!preview.isEmpty() && QFileInfo::exists(preview))
+                    assets.previewImage[o] = copyOrThrow(preview, a + QStringLiteral("embedded_preview") + stem + extensionOf(preview), 94);
+                break;
+            }
+            case TEmbeddedKind::Gif: {
+                const auto *gif = static_cast<const TGifEmbeddedInfo *>(o);
+                const QString source = gif->resourceFile();
+                if (!source.isEmpty() && QFileInfo::exists(source))
+                    assets.resourceFile[o] = copyOrThrow(source, a + QStringLiteral("embedded_gif") + stem + extensionOf(source), 139);
+                break;
+            }
+            case TEmbeddedKind::Link:
+            case TEmbeddedKind::Text:
+                break;
+            }
+        }
+        copyList.push_back(c.get());
+        copies.push_back(std::move(c));
+    }
+
+    WriteImagesXml(copyList, a + QStringLiteral("images.xml"), links, publishId, assets);
+    DropLibFolder(a, FimagePool);
+}
+
+void TPublish::WriteImagesXml(const TImageInfoList &pages, const QString &xmlPath, const TLinkResponseList &links,
+                              const QString &publishId, const TObjectAssets &assets) const
+{
+    auto assetOf = [](const std::unordered_map<const TEmbeddedInfo *, QString> &map, const TEmbeddedInfo *o,
+                      const QString &own) {
+        const auto it = map.find(o);
+        return it == map.end() ? own : it->second;
+    };
+
+    TXmlScope scope(xmlPath, TXmlOpenMode::xhm_write_file);
+    TXmlHelper &xml = scope.xml();
+    QDomElement root = xml.CreateRoot(QStringLiteral("images"));
+    xml.AddAttribute(root, QStringLiteral("publishId"), publishId);
+    xml.AddAttribute(root, QStringLiteral("ApplicationName"), settings().ApplicationName);
+    xml.AddAttribute(root, QStringLiteral("adPosition"), settings().adPosition);
+    xml.AddAttribute(root, QStringLiteral("showThumbnail"),
+                     coverFlag(settings().createThumbnail == 0 || settings().createThumbnail == 1));
+    xml.AddAttribute(root, QStringLiteral("textDirection"), settings().textDirection);
+
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const TImageInfo &page = *pages[p];
+        QDomElement image = xml.AddEmptyNodeToRoot(QStringLiteral("image"));
+        xml.AddAttribute(image, QStringLiteral("imageType"), page.resourceType());
+        xml.AddAttribute(image, QStringLiteral("imageIndex"), page.resourceIndex());
+        xml.AddAttribute(image, QStringLiteral("imageSource"), page.fileInApk());
+        xml.AddAttribute(image, QStringLiteral("thumbnailSource"), page.thumbnailPath());
+        xml.AddAttribute(image, QStringLiteral("imageAudio"), page.audioInApk());
+        QDomElement embeddeds = xml.AddEmptyNode(image, QStringLiteral("embeddeds"));
+
+        auto addCommon = [&](int kind, double left, double top, double width, double height, qint32 transparency) {
+            QDomElement e = xml.AddEmptyNode(embeddeds, QStringLiteral("embedded"));
+            xml.AddAttribute(e, QStringLiteral("embeddedType"), kind);
+            xml.AddAttribute(e, QStringLiteral("left"), FormatCoordinate(left));
+            xml.AddAttribute(e, QStringLiteral("top"), FormatCoordinate(top));
+            xml.AddAttribute(e, QStringLiteral("width"), FormatCoordinate(width));
+            xml.AddAttribute(e, QStringLiteral("height"), FormatCoordinate(height));
+            xml.AddAttribute(e, QStringLiteral("transparency"), transparency);
+            return e;
+        };
+
+        for (const TLinkResponse &link : LinksOfPage(links, int(p))) {
+            QDomElement e = addCommon(0, link.left, link.top, link.width, link.height, 100);
+            xml.AddAttribute(e, QStringLiteral("linkType"), link.linkType);
+            QString value = link.linkValue;
+            if (link.linkType == 0 && IsPdfPage(page))
+                value = QString::number(FindPdfPage(pages, page.resourceFile(), toInteger(link.linkValue)));
+            xml.AddValue(e, value);
+        }
+
+        const TEmbeddedInfos &objects = page.embeddedInfos();
+        for (int k = 0; k < objects.Count(); ++k) {
+            const TEmbeddedInfo *o = objects.getEmbeddedInfo(k);
+            if (!o || o->isDelete())
+                continue;
+            QDomElement e = addCommon(int(o->kind()), o->left() / o->parent_width(), o->top() / o->parent_height(),
+                                      o->width() / o->parent_width(), o->height() / o->parent_height(),
+                                      o->transparency());
+            switch (o->kind()) {
+            case TEmbeddedKind::Link: {
+                const auto *link = static_cast<const TLinkEmbeddedInfo *>(o);
+                xml.AddAttribute(e, QStringLiteral("linkType"), int(link->linkType()));
+                xml.AddValue(e, link->linkDest());
+                break;
+            }
+            case TEmbeddedKind::Text: {
+                const auto *text = static_cast<const TTextEmbeddedInfo *>(o);
+                xml.AddAttribute(e, QStringLiteral("fontType"), text->fontType());
+                xml.AddAttribute(e, QStringLiteral("fontSize"), FormatDecimal(3, 2, text->fontSize()));
+                xml.AddAttribute(e, QStringLiteral("fontColor"), ToArgb(text->fontColor()));
+                xml.AddAttribute(e, QStringLiteral("bold"), flagText(text->Bold()));
+                xml.AddAttribute(e, QStringLiteral("italic"), flagText(text->Italic()));
+                xml.AddAttribute(e, QStringLiteral("underline"), flagText(text->Underline()));
+                xml.AddAttribute(e, QStringLiteral("fillBackground"), flagText(text->fillBackground()));
+                xml.AddAttribute(e, QStringLiteral("backgroundColor"), ToArgb(text->backgroundColor()));
+                xml.AddValue(e, text->text());
+                break;
+            }
+            case TEmbeddedKind::Image: {
+                const auto *img = static_cast<const TImageEmbeddedInfo *>(o);
+                xml.AddAttribute(e, QStringLiteral("imageSource"), assetOf(assets.resourceFile, o, img->resourceFile()));
+                xml.AddAttribute(e, QStringLiteral("clickType"), int(qint8(img->clickType())));
+                xml.AddValue(e, img->clickDesc());
+                break;
+            }
+            case TEmbeddedKind::Audio: {
+                const auto *audio = static_cast<const TAudioEmbeddedInfo *>(o);
+                xml.AddAttribute(e, QStringLiteral("resourceType"), int(audio->resourceType()));
+                xml.AddValue(e, assetOf(assets.resourceFile, o, audio->resourceFile()));
+                break;
+            }
+            case TEmbeddedKind::Video: {
+                const auto *video = static_cast<const TVideoEmbeddedInfo *>(o);
+                xml.AddAttribute(e, QStringLiteral("resourceType"), int(video->resourceType()));
+                xml.AddAttribute(e, QStringLiteral("previewImage"), assetOf(assets.previewImage, o, video->previewImage()));
+                xml.AddValue(e, assetOf(assets.resourceFile, o, video->resourceFile()));
+                break;
+            }
+            case TEmbeddedKind::Gif: {
+                const auto *gif = static_cast<const TGifEmbeddedInfo *>(o);
+                xml.AddValue(e, assetOf(assets.resourceFile, o, gif->resourceFile()));
+                break;
+            }
+            }
+        }
+    }
+    xml.Save();
+}
+
+void TPublish::WriteCover(const QString &coverXmlPath)
+{
+    const TCoverConfig &c = FcoverConfig;
+    const QString picture = QFileInfo(coverXmlPath).absolutePath() + QStringLiteral("/cover.png");
+    if (c.addCover() && !ConvertToPng(c.coverPath(), picture))
+        throw QbError(Msg(132, c.coverPath(), picture, lastError()));
+
+    TXmlScope scope(coverXmlPath, TXmlOpenMode::xhm_write_file);
+    TXmlHelper &xml = scope.xml();
+    xml.CreateRoot(QStringLiteral("configs"));
+    xml.AddNodeWithValueToRoot(QStringLiteral("addCover"), coverFlag(c.addCover()));
+    xml.AddNodeWithValueToRoot(QStringLiteral("showAuthor"), coverFlag(c.showAuthor()));
+    xml.AddNodeWithValueToRoot(QStringLiteral("showBlog"), coverFlag(c.showBlog()));
+    xml.AddNodeWithValueToRoot(QStringLiteral("showContact"), coverFlag(c.showContact()));
+    xml.AddNodeWithValueToRoot(QStringLiteral("coverImage"), QStringLiteral("cover.png"));
+    xml.AddNodeWithValueToRoot(QStringLiteral("lockOrientation"), coverFlag(c.lockOrientation()));
+    xml.AddNodeWithValueToRoot(QStringLiteral("orientationType"), QString::number(c.orientationType()));
+    xml.AddNodeWithValueToRoot(QStringLiteral("needAudio"), coverFlag(c.needAudio()));
+    QDomElement international = xml.AddEmptyNodeToRoot(QStringLiteral("international"));
+    const std::pair<const char *, QString> texts[] = {
+        {"start", c.in_Start()},           {"ok", c.in_Ok()},
+        {"cancel", c.in_Cancel()},         {"return", c.in_Return()},
+        {"cover", c.in_Cover()},           {"author", c.in_Author()},
+        {"blog", c.in_Blog()},             {"contact", c.in_Contact()},
+        {"website", c.in_Website()},       {"description", c.in_Description()},
+        {"bookmark", c.in_Bookmark()},     {"addbookmark", c.in_Addbookmark()},
+        {"firstpage", c.in_FirstPage()},   {"lastpage", c.in_LastPage()},
+        {"bitmapoom", c.in_BitmapOOM()},   {"nextnotready", c.in_NextNotReady()},
+        {"error", c.in_Error()},           {"inputnumber", c.in_InputNumber()},
+        {"nosdcard", c.in_NoSDCard()},     {"nonumber", c.in_NoNumber()},
+        {"delbookmark", c.in_Delbookmark()}, {"needtitle", c.in_NeedTitle()},
+        {"flipSound", c.in_FlipSound()},   {"pageMusic", c.in_PageMusic()},
+        {"leftWallpaper", c.in_LeftWallpaper()}, {"rightWallpaper", c.in_RightWallpaper()},
+        {"setWallpaper", c.in_SetWallpaper()}, {"bookmarks", c.in_Bookmarks()},
+    };
+    for (const auto &[name, value] : texts)
+        xml.AddNodeWithValue(international, QLatin1String(name), value);
+    xml.AddNodeWithValueToRoot(QStringLiteral("author"), c.author());
+    xml.AddNodeWithValueToRoot(QStringLiteral("website"), c.website());
+    xml.AddNodeWithValueToRoot(QStringLiteral("description"), c.description());
+    QDomElement custom = xml.AddEmptyNodeToRoot(QStringLiteral("custom"));
+    for (const TCustomInfo &info : c.customConfig().list()) {
+        QDomElement property = xml.AddEmptyNode(custom, QStringLiteral("property"));
+        xml.AddAttribute(property, QStringLiteral("key"), info.key);
+        xml.AddAttribute(property, QStringLiteral("value"), info.value);
+    }
+    xml.AddNodeWithValueToRoot(QStringLiteral("blogurl"), c.blog_url());
+    xml.AddNodeWithValueToRoot(QStringLiteral("contactemail"), c.contact_email());
+    xml.Save();
+}
+
+void TPublish::DropLibFolder(const QString &assetsFolder, const TImageInfoList &pages)
+{
+    for (const TImageInfo *page : pages)
+        if (page->resourceType() == kPageFromPdf)
+            return;
+    const QString lib = QFileInfo(ExcludeSlash(assetsFolder)).absolutePath() + QStringLiteral("/lib/");
+    if (QFileInfo(lib).isDir())
+        DeleteFolder(lib);
+}
+
+void TPublish::CopyIcons(const QString &buildFolder)
+{
+    const QString drawable = IncludeSlash(buildFolder) + QStringLiteral("res/drawable/");
+    auto convert = [&](const QString &icon, const char *name, int message) {
+        const QString target = drawable + QLatin1String(name);
+        if (!ConvertToPng(icon, target))
+            throw QbError(Msg(message, icon, target, lastError()));
+    };
+    if (!settings().loadingIcon.trimmed().isEmpty())
+        convert(settings().loadingIcon, "load.png", 121);
+    if (!settings().applicationIcon.trimmed().isEmpty())
+        convert(settings().applicationIcon, "icon.png", 120);
+    if (!settings().thumbnailIcon.trimmed().isEmpty() && settings().createThumbnail == 1)
+        convert(settings().thumbnailIcon, "thumbnail.png", 122);
+}
+
+QString TPublish::ZipFolder(const QString &buildFolder, const QString &destPath, QString *reason)
+{
+    const QString b = IncludeSlash(buildFolder);
+    if (!QFileInfo(b).isDir())
+        return QString();
+    const QString zip = b + FileNamePart(destPath);
+    QFile::remove(zip);
+    QString why;
+    const bool packed = ZipFolderToApk(b, zip, &why);
+    if (!packed && reason)
+        *reason = why;
+    if (!QFileInfo(destPath).isDir())
+        QDir().mkpath(QFileInfo(destPath).absolutePath());
+    return packed && QFileInfo::exists(zip) ? zip : QString();
+}
+
+// ---------------------------------------------------------------- PDF links and search text
+
+void TPublish::ParsePdfLinks(const TImageInfoList &pages, TLinkResponseList &links)
+{
+    TLinkRequestList requests;
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (IsPdfPage(*pages[i]))
+            requests.push_back({qint32(i), pages[i]->resourceFile(), pages[i]->resourceIndex()});
+    const QString folder = GetTempWorkFolder();
+    QDir().mkpath(folder);
+    const QString request = folder + QStringLiteral("request.xml");
+    const QString response = folder + QStringLiteral("response.xml");
+    WriteLinkRequest(requests, request);
+    PDF_ParsePageLinks(request, response);
+    ReadLinkResponse(response, links);
+}
+
+TLinkResponseList TPublish::LinksOfPage(const TLinkResponseList &links, int position)
+{
+    TLinkResponseList result;
+    for (const TLinkResponse &link : links)
+        if (link.pageIndex == position)
+            result.push_back(link);
+    return result;
+}
+
+int TPublish::FindPdfPage(const TImageInfoList &pages, const QString &pdfPath, int pageNumber)
+{
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (pages[i]->resourceFile() == pdfPath && pages[i]->resourceIndex() + 1 == pageNumber)
+            return int(i);
+    return -1;
+}
+
+void TPublish::WriteSearch(const QString &searchPath)
+{
+    TSearchRequestList requests;
+    for (const TImageInfo *page : FimagePool) {
+        TSearchRequest r;
+        r.searchText = page->searchText();
+        if (IsPdfPage(*page)) {
+            r.pdfFile = page->resourceFile();
+            r.pdfIndex = page->resourceIndex();
+        }
+        requests.push_back(r);
+    }
+    const QString folder = GetTempWorkFolder();
+    QDir().mkpath(folder);
+    const QString request = folder + QStringLiteral("request.xml");
+    WriteSearchRequest(requests, request);
+    if (!PDF_ParseSearchText(request, searchPath) && QFileInfo::exists(searchPath))
+        QFile::remove(searchPath);
+}
+
+// ---------------------------------------------------------------- files and pictures
+
+int TPublish::CopyAssetFile(const QString &source, const QString &target)
+{
+    if (!QFileInfo::exists(source))
+        throw QbError(Msg(93, source));
+    QFile::remove(target);
+    if (QFile::copy(source, target))
+        return 0;
+    errno = 0;
+    QFile in(source);
+    QFile out(target);
+    bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    while (ok && !in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+    }
+    if (ok && out.flush())
+        return 0;
+    return lastError();
+}
+
+bool TPublish::ConvertToPng(const QString &source, const QString &target)
+{
+    if (!QFileInfo::exists(source))
+        throw QbError(Msg(93, source));
+    if (QFileInfo(source).absoluteFilePath().compare(QFileInfo(target).absoluteFilePath(), Qt::CaseInsensitive) == 0)
+        return true;
+    QImageReader reader(source);
+    const QImage image = reader.read();
+    if (!image.isNull()) {
+        QImageWriter writer(target, "png");
+        if (writer.write(image))
+            return true;
+    }
+    QFile::remove(target);
+    return QFile::copy(source, target);
+}
+
+bool TPublish::MakePageThumbnail(const QString &source, const QString &target)
+{
+    if (source.isEmpty() || !QFileInfo::exists(source))
+        return false;
+    QImageReader reader(source);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return false;
+    const QImage thumbnail = HermiteResize(image, 40, 50);
+    QImageWriter writer(target, "png");
+    writer.setQuality(0); // zlib level 9
+    return !thumbnail.isNull() && writer.write(thumbnail);
+}
+
+qint32 TPublish::ToArgb(qint32 color)
+{
+    const quint32 c = quint32(color);
+    const quint32 red = c & 0xff, green = (c >> 8) & 0xff, blue = (c >> 16) & 0xff;
+    return qint32(0xff000000u + red * 65536u + green * 256u + blue);
+}

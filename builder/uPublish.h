@@ -1,0 +1,120 @@
+// The build of one APK: template, data files, manifest, icons, zip and signature.
+#pragma once
+
+#include "uCoverConfig.h"
+#include "uImageInfoPool.h"
+#include "uMagazineResource.h"
+#include "uPdfLinks.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+class TUser;
+
+// The steps of PublishBook, in their order, for progress reports.
+enum class TPublishStep {
+    SelectTemplate,
+    CopyTemplate,
+    PatchManifest,
+    WriteImages,
+    CopyIcons,
+    WriteSearch,
+    WriteCover,
+    ZipFolder,
+    SignApk,
+    CleanUp,
+};
+
+class TPublish
+{
+public:
+    // Book types: which template a build uses.
+    static constexpr int kBookWithoutAds = 0;
+    static constexpr int kBookWithAdMob = 1;
+
+    // pages: the magazine's pages in order; neither they nor the cover are owned or changed.
+    // settings: the settings object the build reads (the program's UserSettings by default).
+    TPublish(const TImageInfoList &pages, const TCoverConfig &cover, const TUser *settings = nullptr);
+    ~TPublish();
+    TPublish(const TPublish &) = delete;
+    TPublish &operator=(const TPublish &) = delete;
+
+    // Called when each step starts.
+    std::function<void(TPublishStep)> onStep;
+
+    // Frees the current template and creates the one of bookType (0 or 1).
+    void SelectTemplate(int bookType);
+    // The folder the templates are taken from (the program folder's Resources/ by default).
+    void setResourceRoot(const QString &root) { fResourceRoot = root; }
+    TAppResource *bookResource() const { return fBookResource.get(); }
+
+    // The whole build into destPath; throws QbError with the text for the user on failure.
+    // The build folder is removed after success and left for inspection after a failure; an
+    // APK that existed at destPath is replaced only by a complete signed one.
+    void PublishBook(const QString &storeFile, const QString &storePassword, const QString &keyName,
+                     const QString &keyPassword, const QString &destPath, const QString &packagePrefix,
+                     int bookType, const QString &publishId);
+    void SignApk(const QString &storeFile, const QString &storePassword, const QString &keyName,
+                 const QString &keyPassword, const QString &apkFile, const QString &destPath);
+
+    // ---- the template's manifest ----
+    // A copy of the template manifest in the temporary work folder with the version code
+    // written in; answers that folder, or empty on failure (reason says why).
+    QString PrepareManifest(const QString &root, QString *reason = nullptr);
+    // The prepared manifest with package name, application name, shown name and version name,
+    // written as buildFolder/AndroidManifest.xml. Throws message 81 with the reason.
+    void PatchManifest(const QString &root, const QString &buildFolder);
+    // The package name of the manifest: the prefix without blanks, a point, the name.
+    QString PackageName() const;
+
+    // ---- data files ----
+    void WriteImages(const QString &assetsFolder, const QString &publishId);
+    // Asset names of the copied object media, by object (copies never get them as their
+    // fields: setting media paths on page objects has side effects such as GIF extraction).
+    struct TObjectAssets {
+        std::unordered_map<const TEmbeddedInfo *, QString> resourceFile;
+        std::unordered_map<const TEmbeddedInfo *, QString> previewImage;
+    };
+    void WriteImagesXml(const TImageInfoList &pages, const QString &xmlPath, const TLinkResponseList &links,
+                        const QString &publishId, const TObjectAssets &assets = TObjectAssets()) const;
+    void WriteCover(const QString &coverXmlPath);
+    void DropLibFolder(const QString &assetsFolder, const TImageInfoList &pages);
+    void CopyIcons(const QString &buildFolder);
+    // The unsigned APK's path, empty when none was made (reason says why).
+    QString ZipFolder(const QString &buildFolder, const QString &destPath, QString *reason = nullptr);
+
+    // ---- PDF links and search text ----
+    void ParsePdfLinks(const TImageInfoList &pages, TLinkResponseList &links);
+    static TLinkResponseList LinksOfPage(const TLinkResponseList &links, int position);
+    static int FindPdfPage(const TImageInfoList &pages, const QString &pdfPath, int pageNumber);
+    void WriteSearch(const QString &searchPath);
+
+    // ---- files and pictures ----
+    // 0 on success, otherwise a system error number; throws message 93 when source is missing.
+    static int CopyAssetFile(const QString &source, const QString &target);
+    // The picture as PNG, or, when no reader takes it, its bytes unchanged. Throws message 93
+    // when source is missing.
+    static bool ConvertToPng(const QString &source, const QString &target);
+    // A 40 x 50 Hermite-resized PNG (compression level 9) of the picture.
+    static bool MakePageThumbnail(const QString &source, const QString &target);
+    // A stored colour (red in the low byte) as the app's signed ARGB value, fully opaque.
+    static qint32 ToArgb(qint32 color);
+    static bool IsPdfPage(const TImageInfo &page);
+
+private:
+    const TUser &settings() const { return *fSettings; }
+    void step(TPublishStep s) const
+    {
+        if (onStep)
+            onStep(s);
+    }
+
+    std::unique_ptr<TAppResource> fBookResource;
+    QString fResourceRoot;
+    TImageInfoList FimagePool;
+    const TCoverConfig &FcoverConfig;
+    const TUser *fSettings;
+};

@@ -1,0 +1,267 @@
+// Keystores, passwords, signing and aligning with the program's Java tools and the real JDK,
+// zipalign, jarsigner and apksigner; the Java runtime discovery.
+#include "BuilderFixtures.h"
+#include "uFindJre.h"
+#include "uKeyTool.h"
+#include "uLanguage.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace fixtures;
+
+class TestKeyTool : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir fTmp;
+    QString fStore;  // PKCS12 made by our KeyTool.jar, alias "release", password "secret1"
+
+    // A small APK: the test manifest compiled by aapt plus a stored asset.
+    QString makeApk(const QString &name)
+    {
+        const QString dir = fTmp.filePath("apk_" + name);
+        if (compileManifest(dir).isEmpty())
+            return QString();
+        writeAll(dir + "/assets/page1.jpg", QByteArray(50000, 'p'));
+        run({"zip", "-q", "-0", dir + "/res.apk", "assets/page1.jpg"}, dir);
+        const QString apk = fTmp.filePath(name + ".apk");
+        QFile::remove(apk);
+        QFile::copy(dir + "/res.apk", apk);
+        return apk;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(fTmp.isValid());
+        QVERIFY(LoadMessageTable());
+        QVERIFY(QFileInfo::exists(GetExeFolder() + "Tools/KeyTool.jar"));
+        TKeyTool tool;
+        QVERIFY(QFileInfo(tool.KeyRootPath()).isDir());
+        QCOMPARE(tool.Validity(), 25);
+        fStore = fTmp.filePath("Release.key");
+        tool.setKeyPath(fStore);
+        tool.setKeyPassword("secret1");
+        tool.setCreatorName("Ann O'Neil, Jr.");
+        tool.setOrganizationalUnit("Print + Web");
+        tool.setOrganizational("Acme \"Magazines\"");
+        tool.setCityOrLocality("Back\\slash");
+        tool.setStateOrProvince("");
+        tool.setCountryCode("DE");
+        tool.CreateKey();
+        QCOMPARE(tool.KeyName(), QString("release"));
+        QVERIFY(QFileInfo::exists(fStore));
+    }
+
+    // The real keytool reads every field back separately, special characters included, and
+    // sees the key the wizard asked for.
+    void createdKeyHasItsFields()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FX_PASS", "secret1");
+        const QString out = run({"keytool", "-list", "-v", "-keystore", fStore, "-storepass:env", "FX_PASS"},
+                                QString(), nullptr, env);
+        QVERIFY2(out.contains("Alias name: release"), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("CN=\"Ann O'Neil, Jr.\"")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("OU=Print + Web")) || out.contains(QStringLiteral("OU=\"Print + Web\"")),
+                 qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("C=DE")), qPrintable(out));
+        QVERIFY(out.contains("Signature algorithm name: SHA256withRSA"));
+        QVERIFY(out.contains("2048-bit RSA key"));
+        // 25 years
+        QVERIFY(out.contains(QString::number(QDate::currentDate().year() + 25)));
+    }
+
+    void distinguishedName()
+    {
+        TKeyTool tool;
+        tool.setCreatorName("a,b");
+        tool.setOrganizationalUnit("c+d");
+        tool.setOrganizational("e\"f");
+        tool.setCityOrLocality("g\\h");
+        tool.setStateOrProvince("i");
+        tool.setCountryCode("XX");
+        QCOMPARE(tool.DistinguishedName(), QString("CN=a\\,b, OU=c\\+d, O=e\\\"f, L=g\\\\h, ST=i, C=XX"));
+    }
+
+    void passwordsAndKeyList()
+    {
+        TKeyTool tool;
+        QVERIFY(tool.ValidateStorePassword(fStore, "secret1"));
+        QVERIFY(!tool.ValidateStorePassword(fStore, "wrong12"));
+        QVERIFY(!tool.ValidateStorePassword(fTmp.filePath("missing.key"), "secret1"));
+        // PKCS12 stores refuse the JDK's -keypasswd; ours answers it.
+        QVERIFY(tool.ValidateKeyPassword(fStore, "secret1", "release", "secret1"));
+        QVERIFY(!tool.ValidateKeyPassword(fStore, "secret1", "release", "wrong12"));
+        QVERIFY(!tool.ValidateKeyPassword(fStore, "secret1", "nokey", "secret1"));
+        QStringList keys{"kept"};
+        tool.GetKeyList(fStore, "secret1", &keys);
+        QCOMPARE(keys, QStringList({"kept", "release"}));
+        keys.clear();
+        tool.GetKeyList(fStore, "wrong12", &keys);
+        QVERIFY(keys.isEmpty());
+        tool.GetKeyList(fStore, "secret1", nullptr);
+
+        // A JKS store from the real keytool with two keys and a key password of its own.
+        const QString jks = fTmp.filePath("two.jks");
+        QVERIFY(makeKeystore(jks, "first", "storepw", "keypw1", "JKS"));
+        QVERIFY(makeKeystore(jks, "second", "storepw", "keypw2", "JKS"));
+        keys.clear();
+        tool.GetKeyList(jks, "storepw", &keys);
+        QCOMPARE(keys, QStringList({"first", "second"}));
+        QVERIFY(tool.ValidateKeyPassword(jks, "storepw", "second", "keypw2"));
+        QVERIFY(!tool.ValidateKeyPassword(jks, "storepw", "second", "keypw1"));
+        // Checking never rewrites the store.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FX_PASS", "storepw");
+        QVERIFY(run({"keytool", "-list", "-keystore", jks, "-storepass:env", "FX_PASS"}, QString(), nullptr, env)
+                    .contains("Keystore type: JKS"));
+    }
+
+    // Signing and aligning: the real Android tools accept the result.
+    void signAndAlign()
+    {
+        const QString apk = makeApk("unsigned");
+        QVERIFY(!apk.isEmpty());
+        const QString dest = fTmp.filePath("out/signed.apk");
+        QDir().mkpath(fTmp.filePath("out"));
+        TJarSigner signer;
+        signer.signApkFile(fStore, "secret1", "release", "secret1", apk, dest);
+        QVERIFY(!QFileInfo::exists(apk));
+        QVERIFY(!QFileInfo::exists(dest + ".part"));
+        int code = -1;
+        QString out = run({"jarsigner", "-verify", dest}, QString(), &code);
+        QVERIFY2(code == 0 && out.contains("jar verified."), qPrintable(out));
+        out = run({"apksigner", "verify", "--min-sdk-version", "19", "-v", dest}, QString(), &code);
+        QVERIFY2(code == 0 && out.contains("Verified using v1 scheme (JAR signing): true"), qPrintable(out));
+        out = run({"zipalign", "-c", "-v", "4", dest}, QString(), &code);
+        QVERIFY2(code == 0, qPrintable(out));
+        out = run({"unzip", "-l", dest});
+        QVERIFY(out.contains("META-INF/RELEASE.SF") && out.contains("META-INF/RELEASE.RSA"));
+    }
+
+    void copyWithoutAligner()
+    {
+        // A tool folder without zipalign: the signed APK is copied unaligned.
+        const QString tools = fTmp.filePath("tools-no-align/");
+        QDir().mkpath(tools);
+        QVERIFY(QFile::copy(GetExeFolder() + "Tools/JarSigner.jar", tools + "JarSigner.jar"));
+        const QString apk = makeApk("copyme");
+        const QString dest = fTmp.filePath("copied.apk");
+        writeAll(dest, "an older build");
+        TJarSigner(tools).signApkFile(fStore, "secret1", "release", "secret1", apk, dest);
+        QVERIFY(!QFileInfo::exists(apk));
+        int code = -1;
+        const QString out = run({"jarsigner", "-verify", dest}, QString(), &code);
+        QVERIFY2(code == 0 && out.contains("jar verified."), qPrintable(out));
+    }
+
+    void failuresKeepTheOldDestination_data()
+    {
+        QTest::addColumn<QString>("storePass");
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<QString>("keyPass");
+        QTest::addColumn<QString>("errorPart");
+        QTest::newRow("wrong store password") << "wrong12" << "release" << "secret1" << "password was incorrect";
+        QTest::newRow("wrong key password") << "secret1" << "release" << "wrong12" << "Exception";
+        QTest::newRow("unknown alias") << "secret1" << "nobody" << "secret1" << "Exception";
+    }
+
+    void failuresKeepTheOldDestination()
+    {
+        QFETCH(QString, storePass);
+        QFETCH(QString, alias);
+        QFETCH(QString, keyPass);
+        QFETCH(QString, errorPart);
+        const QString apk = makeApk("failing");
+        const QString dest = fTmp.filePath("kept.apk");
+        QVERIFY(writeAll(dest, "the previous build"));
+        try {
+            TJarSigner().signApkFile(fStore, storePass, alias, keyPass, apk, dest);
+            QFAIL("signing did not fail");
+        } catch (const QbError &e) {
+            QVERIFY2(e.text().contains(errorPart), qPrintable(e.text()));
+            QVERIFY(!e.text().contains(storePass == "wrong12" ? "wrong12" : "secret1"));
+        }
+        QCOMPARE(readAll(dest), QByteArray("the previous build"));
+        QVERIFY(QFileInfo::exists(apk)); // left for inspection
+    }
+
+    void missingApk()
+    {
+        try {
+            TJarSigner().signApkFile(fStore, "secret1", "release", "secret1", fTmp.filePath("none.apk"),
+                                     fTmp.filePath("x.apk"));
+            QFAIL("no error");
+        } catch (const QbError &e) {
+            QCOMPARE(e.text(), QStringLiteral("File \"%1\" not exists.").arg(fTmp.filePath("none.apk")));
+        }
+    }
+
+    // The real aligner does not fail on a freshly signed APK, so a script stands in for it.
+    void alignerFailureGivesMessage128_standInAligner()
+    {
+        const QString tools = fTmp.filePath("tools-bad-align/");
+        QDir().mkpath(tools);
+        QVERIFY(QFile::copy(GetExeFolder() + "Tools/JarSigner.jar", tools + "JarSigner.jar"));
+        QVERIFY(writeAll(tools + "zipalign", "#!/bin/sh\necho 'Verification FAILED'\nexit 1\n"));
+        QFile::setPermissions(tools + "zipalign", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString apk = makeApk("badalign");
+        const QString dest = fTmp.filePath("badalign-out.apk");
+        QVERIFY(writeAll(dest, "previous"));
+        try {
+            TJarSigner(tools).signApkFile(fStore, "secret1", "release", "secret1", apk, dest);
+            QFAIL("no error");
+        } catch (const QbError &e) {
+            QCOMPARE(e.text(), Msg(128, apk, QString("Verification FAILED\n")));
+        }
+        QCOMPARE(readAll(dest), QByteArray("previous"));
+        QVERIFY(!QFileInfo::exists(dest + ".part"));
+    }
+
+    void findJava()
+    {
+        const QStringList original = JavaCommand();
+        // The runtime on PATH runs FindJava.jar: nothing to report, the command stays.
+        QCOMPARE(FindJavaRuntime(), QString());
+        QCOMPARE(JavaCommand(), original);
+
+        // No runtime starts: the system's JVM folder supplies one.
+        SetJavaCommand({fTmp.filePath("no-such-java"), "-jar"});
+        const QString found = FindJavaRuntime();
+        QVERIFY2(found.startsWith("/usr/lib/jvm/") && found.endsWith("/bin/java"), qPrintable(found));
+        QCOMPARE(JavaCommand(), QStringList({found, "-jar"}));
+        SetJavaCommand(original);
+    }
+
+    // No runtime older than the class files is installed, so a script stands in for one.
+    void findJavaTooOld_standInRuntime()
+    {
+        const QStringList original = JavaCommand();
+        const QString old = fTmp.filePath("oldjava");
+        QVERIFY(writeAll(old, "#!/bin/sh\necho 'Exception in thread \"main\" java.lang.UnsupportedClassVersionError: "
+                              "FindJava has been compiled by a more recent version'\nexit 1\n"));
+        QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        SetJavaCommand({old, "-jar"});
+        QCOMPARE(FindJavaRuntime(), QString(kNeedJre6Up));
+        QCOMPARE(JavaCommand(), QStringList({old, "-jar"}));
+        SetJavaCommand(original);
+    }
+
+    void findJreFolder()
+    {
+        const QString pf = fTmp.filePath("programs/");
+        QCOMPARE(FindJreFolder(pf), QString());
+        QVERIFY(writeAll(pf + "Java/jdk1.8.0/bin/java", "x"));   // no "jre" in the name
+        QVERIFY(QDir().mkpath(pf + "Java/JRE-empty/bin"));        // no java inside
+        QCOMPARE(FindJreFolder(pf), QString());
+        QVERIFY(writeAll(pf + "Java/jre1.8.0_401/bin/java", "x"));
+        QVERIFY(writeAll(pf + "Java/zz-jre/bin/java", "x"));
+        QCOMPARE(FindJreFolder(pf.chopped(1)), pf + "Java/jre1.8.0_401/bin/java");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeyTool)
+#include "tst_keytool.moc"
