@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -391,6 +392,19 @@ private slots:
             QCOMPARE(QString::fromStdString(e.what()), e.text());
         }
         QVERIFY(out.isEmpty());
+    }
+
+    void runCapturedKeepsMainThreadEventsFlowing()
+    {
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
+        timer.start(20);
+        int code = -1;
+        QString out;
+        RunCaptured({"sh", "-c", "sleep 0.4; echo late"}, QString(), code, out);
+        QCOMPARE(out.trimmed(), QStringLiteral("late"));
+        QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
     }
 
     void runCapturedOnWorkerThread()
