@@ -1,0 +1,112 @@
+#pragma once
+// Small shared dialogs: message boxes captioned with the application title, the folder browser,
+// the one-line and multi-line input dialogs and the about box.
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+// Caption of every message box and the program's name in the task bar.
+extern const QString ApplicationTitle;
+// The maker's pages that the about box and the Contact command open.
+extern const QString ProductWebAddress;
+extern const QString ContactWebAddress;
+
+// Message boxes: the application title as caption, the parent's window (or the active window)
+// as owner.
+QMessageBox::StandardButton AskQuestion(QWidget* parent, const QString& text,
+                                        QMessageBox::StandardButtons buttons =
+                                            QMessageBox::Yes | QMessageBox::No);
+void ShowInformation(QWidget* parent, const QString& text);
+void ShowWarning(QWidget* parent, const QString& text);
+void ShowError(QWidget* parent, const QString& text);
+
+// The kind of text a one-line input accepts; it selects the key filter of the edit.
+enum class TStringType { stString, stInteger, stFloat, stFile, stDirectory };
+
+// Shows the folder browser, starting at the folder picked by the previous browse of this run
+// (or below `root` when given). Returns true with `folder` set when a folder was picked;
+// `folder` is emptied otherwise, and so is the remembered folder.
+bool BrowseForFolder(const QString& title, const QString& root, QString& folder);
+// The folder the next browse starts at (empty after a cancelled browse).
+QString LastBrowsedFolder();
+
+// Asks for one line of text; the empty text on Cancel.
+QString InputString(const QString& captionWord, const QString& initialValue,
+                    TStringType stringType, bool exists);
+// Asks for a multi-line text; the empty text on Cancel.
+QString InputText(const QString& initialText);
+// The about box, modal.
+void ShowAbout();
+
+class TfrmInputString : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmInputString(QWidget* parent = nullptr);
+
+  QString showcaption;
+  QString value;
+  TStringType StringType = TStringType::stString;
+  bool Exists = false;
+
+  QLineEdit* edtString() const { return FedtString; }
+  QPushButton* btnOK() const { return FbtnOK; }
+  QLabel* lblHint() const { return FlblHint; }
+  QLabel* lblHint2() const { return FlblHint2; }
+  QTabWidget* tabs() const { return Ftabs; }
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
+private:
+  void edtStringChange(const QString& text);
+
+  QString FinitValue;
+  QTabWidget* Ftabs;
+  QLabel* FlblHint;
+  QLabel* FlblHint2;
+  QLineEdit* FedtString;
+  QPushButton* FbtnOK;
+};
+
+class TfrmInputText : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmInputText(QWidget* parent = nullptr);
+
+  QString Value;
+
+  QPlainTextEdit* mmoMain() const { return FmmoMain; }
+  QPushButton* btnOK() const { return FbtnOK; }
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void mmoMainChange();
+  bool HandleCtrlEnter(QKeyEvent* event);
+
+  QString FOrigValue;
+  QPlainTextEdit* FmmoMain;
+  QPushButton* FbtnOK;
+};
+
+class TfrmAbout : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmAbout(QWidget* parent = nullptr);
+
+protected:
+  void showEvent(QShowEvent* event) override;
+
+private:
+  QLabel* FlblVersion;
+};

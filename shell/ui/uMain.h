@@ -1,0 +1,192 @@
+#pragma once
+// TfrmMain: the main window. It holds the magazine being edited (the page strip, the page view,
+// the cover panels), the current project path and the size of the page shown, and it owns the
+// commands that act on the magazine as a whole.
+
+#include <QMainWindow>
+#include <QSet>
+
+class QAction;
+class QActionGroup;
+class QGraphicsScene;
+class QGraphicsView;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QPlainTextEdit;
+class QStackedWidget;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class TPageList;
+
+class TfrmMain : public QMainWindow
+{
+    Q_OBJECT
+    Q_CLASSINFO("UnitName", "uMain")
+
+public:
+    explicit TfrmMain(QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // Empties the window to a new magazine with a fresh identity.
+    void NewMagazine();
+    // Puts the new-magazine identity into the settings and saves the settings file.
+    void ResetMagazineSettings();
+    // Runs the Java runtime discovery; asks the program to end when the runtime is too old.
+    void CheckJava();
+    // true: locks the page and project commands; false: unlocks them and runs UpdateCommands.
+    void SetBusy(bool busy);
+    // Refreshes the enabled state of the commands and the status bar from the page strip.
+    void UpdateCommands();
+    // Stops the frame timers of the GIF objects of every page in the strip.
+    void StopAllGifs();
+    // Gives the thumbnail strip its look.
+    void StyleThumbnailStrip();
+    // Makes the Tool menu visible.
+    void ShowOrHideRunMenu();
+
+    // Asks to save unsaved changes with message messageNo (97 on closing and New magazine, 95
+    // before Load and Import). Returns false when the user cancelled; Yes runs the Save command
+    // first, whatever its outcome.
+    bool SaveQuestion(int messageNo);
+
+    QString projectPath() const { return fProjectPath; }
+    QString applicationPath() const { return fApplicationPath; }
+    int imageWidth() const { return fImageWidth; }
+    int imageHeight() const { return fImageHeight; }
+    // The magazine's caption rule: "Quillbox-New magazine" or "Quillbox-" + the magazine name.
+    void ShowMagazineCaption(const QString &magazineName);
+    // First panel of the status bar.
+    void SetStatusText(const QString &text);
+    QString statusText() const;
+    TPageList *pageList() const { return FpageList; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // Window events, in the order the window lives through them.
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void FormClose();
+    void FormDestroy();
+    void FormResize();
+
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateCentralArea();
+    QWidget *CreatePagePreviewTab();
+    QWidget *CreateSearchTab();
+    QWidget *CreateCoverTab();
+    QWidget *CreateEditPagePanel();
+    QWidget *CreatePropertyPanel();
+    QWidget *CreateAudioPanel();
+    QWidget *CreateInstallPanel();
+    void CreateStatusBar();
+
+    QAction *NewAction(const char *name, const QString &caption, const QString &shortcut = QString(),
+                       const QString &hint = QString());
+    // Enables a command or control unless its handler is not built yet.
+    void EnableCommand(QAction *action, bool enabled);
+    void EnableCommand(QWidget *control, bool enabled);
+    void MarkNotBuilt(QAction *action);
+    void MarkNotBuilt(QWidget *control);
+
+    void actCloseProjectExecute();
+    void actExitExecute();
+    void actHelpExecute();
+    void actContactExecute();
+    void actAboutExecute();
+    void actOpenRootExecute();
+    void btnSelAddWayClick();
+    void iemFilesContextMenu(const QPoint &pos);
+
+    // Main-window state shared with the other parts of the window.
+    QString fProjectPath;
+    QString fApplicationPath;
+    int fImageWidth = 0;
+    int fImageHeight = 0;
+
+    QSet<QObject *> FnotBuilt;
+    TPageList *FpageList = nullptr;
+
+    // Commands.
+    QAction *actAddImageFiles = nullptr;
+    QAction *actAddImageFolder = nullptr;
+    QAction *actAddPDF = nullptr;
+    QAction *actCloseProject = nullptr;
+    QAction *actRenameProject = nullptr;
+    QAction *actLoadProject = nullptr;
+    QAction *actSaveProject = nullptr;
+    QAction *actSaveProjectAs = nullptr;
+    QAction *actImportProject = nullptr;
+    QAction *actExportProject = nullptr;
+    QAction *actSetGsPath = nullptr;
+    QAction *actOpenRoot = nullptr;
+    QAction *actExit = nullptr;
+    QAction *actBuild = nullptr;
+    QAction *actConfig = nullptr;
+    QAction *actCloseConfig = nullptr;
+    QAction *actHelp = nullptr;
+    QAction *actAbout = nullptr;
+    QAction *actContact = nullptr;
+    QAction *actSelectAll = nullptr;
+    QAction *actRemove = nullptr;
+    QAction *actClear = nullptr;
+    QAction *actMovefirst = nullptr;
+    QAction *actMoveup = nullptr;
+    QAction *actMovedown = nullptr;
+    QAction *actMovelast = nullptr;
+    QAction *actEditText = nullptr;
+    QAction *actRunAudio = nullptr;
+    QAction *actStopAudio = nullptr;
+    QAction *actSelectAudio = nullptr;
+    QAction *actClearAudio = nullptr;
+    QAction *actFitWidth = nullptr;
+    QAction *actFitHeight = nullptr;
+    QAction *actReduction = nullptr;
+    QAction *actZoomout = nullptr;
+    QAction *actZoomin = nullptr;
+    QAction *actSetAndroidSdk = nullptr;
+    QAction *actManageSDK = nullptr;
+    QAction *actManageAVD = nullptr;
+    QAction *actOpenDebugTool = nullptr;
+
+    // Menus and bars.
+    QMenu *miRun = nullptr;
+    QMenu *miRunAppIn = nullptr;
+    QMenu *pmAddImages = nullptr;
+    QMenu *pmImageList = nullptr;
+    QToolBar *tbMain = nullptr;
+    QToolButton *btnAddImages = nullptr;
+    QToolButton *btnSelAddWay = nullptr;
+    QLabel *FstatusPanel = nullptr;
+
+    // Main area.
+    QWidget *pnlMain = nullptr;
+    QListView *iemFiles = nullptr;
+    QTabWidget *pgcPages = nullptr;
+    QWidget *tsPreview = nullptr;
+    QWidget *tsSearch = nullptr;
+    QWidget *tsCover = nullptr;
+    QGraphicsView *ievPreview = nullptr;
+    QGraphicsScene *FpreviewScene = nullptr;
+    QWidget *pnlEditPage = nullptr;
+    QWidget *pnlProperty = nullptr;
+    QStackedWidget *nbProperty = nullptr;
+    QWidget *bvlZoomMode = nullptr;
+    QToolButton *btnCropZoom = nullptr;
+    QToolButton *btnHand = nullptr;
+    QLabel *lblZoom = nullptr;
+    QLineEdit *edtAudio = nullptr;
+    QPlainTextEdit *mmoSearchText = nullptr;
+    QTabWidget *pgcSetting = nullptr;
+    QWidget *pnlInstallApk = nullptr;
+    QToolButton *btnCloseInstall = nullptr;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// The main window's command pictures, drawn at run time so the program ships no icon files
+// and they stay sharp at any size.
+
+#include <QIcon>
+
+enum class TMainIcon {
+    AddImages,
+    AddPdf,
+    AddFolder,
+    NewMagazine,
+    Load,
+    Save,
+    Config,
+    Build,
+    Help,
+    FitWidth,
+    FitHeight,
+    OriginalSize,
+    ZoomOut,
+    ZoomIn,
+    CropZoom,
+    Hand,
+    Magnifier,
+    MoveUp,
+    MoveDown,
+    MoveFirst,
+    MoveLast,
+    Remove,
+    Play,
+    Stop,
+    Close,
+    AppIcon,
+};
+
+QIcon MainIcon(TMainIcon which);
