@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "common/FileFixtures.h"
 #include <QThread>
 #include <QTimer>
 
@@ -21,13 +23,6 @@ class TstGlobal : public QObject
 {
     Q_OBJECT
 
-    static void WriteFile(const QString& path, const QByteArray& data = "x")
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(data);
-    }
 
 private slots:
     // Must run first: the private temporary folder is chosen once per process.
@@ -270,11 +265,11 @@ private slots:
         QVERIFY(FolderHasNoFiles(root + "missing"));
         QDir().mkpath(root + "sub/deeper");
         QVERIFY(FolderHasNoFiles(root));
-        WriteFile(root + "a.JPG");
-        WriteFile(root + "b.jpg");
-        WriteFile(root + "c.png");
-        WriteFile(root + "sub/d.jpg");
-        WriteFile(root + "sub/deeper/e.txt");
+        QVERIFY(WriteAll(root + "a.JPG", "x"));
+        QVERIFY(WriteAll(root + "b.jpg", "x"));
+        QVERIFY(WriteAll(root + "c.png", "x"));
+        QVERIFY(WriteAll(root + "sub/d.jpg", "x"));
+        QVERIFY(WriteAll(root + "sub/deeper/e.txt", "x"));
         QVERIFY(!FolderHasNoFiles(root));
         QCOMPARE(CountFilesWithExt(root, ".jpg"), 2);
         QCOMPARE(CountFilesWithExt(root, "png"), 1);
@@ -290,9 +285,9 @@ private slots:
     {
         QTemporaryDir dir;
         const QString root = IncludeSlash(dir.path());
-        WriteFile(root + "outside/keep.txt");
-        WriteFile(root + "victim/a/b.txt");
-        WriteFile(root + "victim/.hidden");
+        QVERIFY(WriteAll(root + "outside/keep.txt", "x"));
+        QVERIFY(WriteAll(root + "victim/a/b.txt", "x"));
+        QVERIFY(WriteAll(root + "victim/.hidden", "x"));
         QVERIFY(QFile::link(root + "outside", root + "victim/a/linkdir"));
         QVERIFY(QFile::link(root + "outside/keep.txt", root + "victim/linkfile"));
         QVERIFY(DeleteFolder(root + "victim/"));
@@ -313,7 +308,7 @@ private slots:
             QSKIP("permissions do not stop root");
         QTemporaryDir dir;
         const QString root = IncludeSlash(dir.path());
-        WriteFile(root + "v/locked/f.txt");
+        QVERIFY(WriteAll(root + "v/locked/f.txt", "x"));
         QFile::setPermissions(root + "v/locked", QFile::ReadOwner | QFile::ExeOwner);
         QVERIFY(!DeleteFolder(root + "v"));
         QFile::setPermissions(root + "v/locked", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -323,11 +318,11 @@ private slots:
     {
         QTemporaryDir dir;
         const QString root = IncludeSlash(dir.path());
-        WriteFile(root + "src/a.txt", "new");
-        WriteFile(root + "src/sub/b.txt", "b");
-        WriteFile(root + "src/.svn/entries", "svn");
-        WriteFile(root + "dst/a.txt", "old");
-        WriteFile(root + "dst/sub/stale.txt", "stale");
+        QVERIFY(WriteAll(root + "src/a.txt", "new"));
+        QVERIFY(WriteAll(root + "src/sub/b.txt", "b"));
+        QVERIFY(WriteAll(root + "src/.svn/entries", "svn"));
+        QVERIFY(WriteAll(root + "dst/a.txt", "old"));
+        QVERIFY(WriteAll(root + "dst/sub/stale.txt", "stale"));
         QVERIFY(CopyFolder(root + "src", root + "dst"));
         QFile a(root + "dst/a.txt");
         QVERIFY(a.open(QIODevice::ReadOnly));

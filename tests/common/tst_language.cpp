@@ -8,18 +8,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/FileFixtures.h"
+
 class TstLanguage : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir fDir;
 
-    static void WriteAll(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
     static QByteArray Utf16Le(const QString& text, bool bom)
     {
         QStringEncoder enc(QStringEncoder::Utf16LE);
@@ -30,8 +26,8 @@ private slots:
     void messageTable()
     {
         const QString path = fDir.filePath("m.lng");
-        WriteAll(path, "[Other]\n1=wrong\n[Strings]\n0=zero\n1=A||B\n2=  padded  \n3=\n256=never\n"
-                       "4=C:\\Tools, a;b\n");
+        QVERIFY(WriteAll(path, "[Other]\n1=wrong\n[Strings]\n0=zero\n1=A||B\n2=  padded  \n3=\n256=never\n"
+                       "4=C:\\Tools, a;b\n"));
         QString table[256];
         table[3] = "kept";
         table[7] = "seven";
@@ -50,7 +46,7 @@ private slots:
     void messageTableUtf16()
     {
         const QString path = fDir.filePath("u.lng");
-        WriteAll(path, Utf16Le(QStringLiteral("[Strings]\r\n5=\u00e9t\u00e9||\u4e2d\r\n"), true));
+        QVERIFY(WriteAll(path, Utf16Le(QStringLiteral("[Strings]\r\n5=\u00e9t\u00e9||\u4e2d\r\n"), true)));
         QString table[256];
         LoadMessageTable(table, 255, path, "Strings");
         QCOMPARE(table[5], QStringLiteral("\u00e9t\u00e9\n\u4e2d"));
@@ -61,7 +57,7 @@ private slots:
         TIniFile ini;
         QVERIFY(!ini.Load(fDir.filePath("none.ini")));
         const QString path = fDir.filePath("ansi.ini");
-        WriteAll(path, "[S]\nk=caf\xe9\nn= 12 \nx=1.5\n");
+        QVERIFY(WriteAll(path, "[S]\nk=caf\xe9\nn= 12 \nx=1.5\n"));
         QVERIFY(ini.Load(path));
         QCOMPARE(ini.ReadString("s", "K", ""), QStringLiteral("caf\u00e9"));
         QCOMPARE(ini.ReadInteger("S", "n", 0), 12);
@@ -162,13 +158,13 @@ private slots:
         const QString text = QStringLiteral("frmGsPath.Caption=Ghostscript \u00e9\r\n"
                                             "rgDirection.Items=Left||\"Right||Up\"||a\\|b\r\n"
                                             "btnOK.Caption=OK\n");
-        WriteAll(path, Utf16Le(text, true));
+        QVERIFY(WriteAll(path, Utf16Le(text, true)));
         QList<TFormAssignment> list = ReadFormTranslation(path, "frmGsPath");
         QCOMPARE(list.size(), 3);
         QCOMPARE(list[0].value, QStringLiteral("Ghostscript \u00e9"));
         QCOMPARE(list[2].target, QStringLiteral("btnOK"));
         QCOMPARE(FormListValue(list[1].value), (QStringList{"Left", "Right||Up", "a|b"}));
-        WriteAll(path, Utf16Le(text, false));  // the mark is optional
+        QVERIFY(WriteAll(path, Utf16Le(text, false)));  // the mark is optional
         QCOMPARE(ReadFormTranslation(path, "frmGsPath").size(), 3);
         QVERIFY(ReadFormTranslation(fDir.filePath("missing.lng"), "x").isEmpty());
         QCOMPARE(FormTranslationPath("uMain"), GetExeFolder() + "Language/uMain.lng");

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/FileFixtures.h"
+
 class TstUserConfig : public QObject
 {
     Q_OBJECT
@@ -15,17 +17,6 @@ class TstUserConfig : public QObject
     QTemporaryDir fDir;
     QString fBase;
 
-    static void WriteAll(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    static QByteArray ReadAll(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     static QByteArray Xml(const QByteArray& elements)
     {
         return "<?xml version=\"1.0\" encoding=\"utf-8\"?><Configs>" + elements + "</Configs>";
@@ -108,7 +99,7 @@ private slots:
 
     void passwordInOlderFileIsTakenOnce()
     {
-        WriteAll(fBase + ".xml", Xml("<keyStorePassword>pw-from-old-file</keyStorePassword>"));
+        QVERIFY(WriteAll(fBase + ".xml", Xml("<keyStorePassword>pw-from-old-file</keyStorePassword>")));
         TUser u(fBase);
         u.LoadConfigs();
         QCOMPARE(u.keyStorePassword, QStringLiteral("pw-from-old-file"));
@@ -141,7 +132,7 @@ private slots:
         QFETCH(bool, showAuthor);
         QFETCH(bool, showBlog);
         QFETCH(QString, apkPath);
-        WriteAll(fBase + ".xml", Xml(elements));
+        QVERIFY(WriteAll(fBase + ".xml", Xml(elements)));
         TUser u(fBase);
         u.SetapkPath("stale");
         u.LoadConfigs();
@@ -153,10 +144,10 @@ private slots:
 
     void legacyIni()
     {
-        WriteAll(fBase + ".ini",
+        QVERIFY(WriteAll(fBase + ".ini",
                  "; older settings\r\n[Other]\r\napkPath=wrong\r\n[Configs]\r\nshowAuthor=0\r\n"
                  "VersionCode = 7\r\nqualityValue=abc\r\napkPath=C:\\Users\\me\\a,b.apk\r\n"
-                 "ApplicationName=\"Quoted, name\"\r\nPACKAGENAME=XYZ\r\n");
+                 "ApplicationName=\"Quoted, name\"\r\nPACKAGENAME=XYZ\r\n"));
         TUser u(fBase);
         u.LoadConfigs();
         QVERIFY(u.showAuthor);  // booleans are not read from the old file
@@ -169,7 +160,7 @@ private slots:
 
         // Once the XML file exists the old file is no longer read.
         u.SaveConfigs();
-        WriteAll(fBase + ".ini", "[Configs]\r\nVersionCode=9\r\n");
+        QVERIFY(WriteAll(fBase + ".ini", "[Configs]\r\nVersionCode=9\r\n"));
         TUser again(fBase);
         again.LoadConfigs();
         QCOMPARE(again.VersionCode, 7);
@@ -177,7 +168,7 @@ private slots:
 
     void legacyIniOnlyBoolean()
     {
-        WriteAll(fBase + ".ini", "[Configs]\nshowAuthor=0\n");
+        QVERIFY(WriteAll(fBase + ".ini", "[Configs]\nshowAuthor=0\n"));
         TUser u(fBase);
         u.LoadConfigs();
         TUser fresh(fBase);
@@ -189,8 +180,8 @@ private slots:
     void brokenFileIsSetAside()
     {
         const QByteArray broken = Xml("<VersionCode>5</VersionCode><apkPath>x");
-        WriteAll(fBase + ".xml", broken.left(broken.size() - 12));
-        WriteAll(fBase + ".ini", "[Configs]\nVersionCode=9\n");
+        QVERIFY(WriteAll(fBase + ".xml", broken.left(broken.size() - 12)));
+        QVERIFY(WriteAll(fBase + ".ini", "[Configs]\nVersionCode=9\n"));
         TUser u(fBase);
         u.SetApplicationName("kept");
         u.LoadConfigs();

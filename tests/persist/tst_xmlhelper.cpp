@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/FileFixtures.h"
+
 class TstXmlHelper : public QObject
 {
     Q_OBJECT
@@ -13,17 +15,6 @@ class TstXmlHelper : public QObject
 
     QString PathOf(const QString& name) const { return fDir.filePath(name); }
 
-    static QByteArray ReadAll(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    static void WriteAll(const QString& path, const QByteArray& bytes)
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
 
     // Writes one element per text through the given writer and reads the values back.
     QStringList RoundTrip(const QStringList& texts, bool throughAddValue)
@@ -130,8 +121,8 @@ private slots:
     void childLookup()
     {
         const QString path = PathOf("children.xml");
-        WriteAll(path, "<?xml version=\"1.0\"?>\n<r a=\"\" b=\"5\">\n  <image>1</image>\n  <other/>\n"
-                       "  <image><![CDATA[3]]></image>\n</r>\n");
+        QVERIFY(WriteAll(path, "<?xml version=\"1.0\"?>\n<r a=\"\" b=\"5\">\n  <image>1</image>\n  <other/>\n"
+                       "  <image><![CDATA[3]]></image>\n</r>\n"));
         TXmlHelper xml(path, TXmlOpenMode::xhm_read_file);
         const QDomElement r = xml.RootNode();
         QCOMPARE(r.tagName(), QStringLiteral("r"));
@@ -154,7 +145,7 @@ private slots:
     {
         const QString path = PathOf("keep.xml");
         const QByteArray original = "<r>\n <a>1</a>\n</r>\n";
-        WriteAll(path, original);
+        QVERIFY(WriteAll(path, original));
         {
             TXmlHelper xml(path, TXmlOpenMode::xhm_read_file);
             xml.AddNodeWithValueToRoot("b", "2");
@@ -165,7 +156,7 @@ private slots:
     void saveToFileAfterChange()
     {
         const QString path = PathOf("edit.xml");
-        WriteAll(path, "<r><a>1</a></r>");
+        QVERIFY(WriteAll(path, "<r><a>1</a></r>"));
         {
             TXmlHelper xml(path, TXmlOpenMode::xhm_read_file);
             xml.ChangeValue(xml.getChildOfRoot("a", 0), "2");
@@ -178,7 +169,7 @@ private slots:
     void writeModeWritesOnlyOnSave()
     {
         const QString path = PathOf("nosave.xml");
-        WriteAll(path, "<good/>");
+        QVERIFY(WriteAll(path, "<good/>"));
         {
             TXmlHelper xml(path, TXmlOpenMode::xhm_write_file);
             xml.CreateRoot("half");
@@ -200,7 +191,7 @@ private slots:
     {
         QFETCH(QByteArray, content);
         const QString path = PathOf("bad.xml");
-        WriteAll(path, content);
+        QVERIFY(WriteAll(path, content));
         QVERIFY_THROWS_EXCEPTION(QbError, TXmlHelper(path, TXmlOpenMode::xhm_read_file));
         QVERIFY_THROWS_EXCEPTION(QbError, TXmlHelper(PathOf("missing.xml"), TXmlOpenMode::xhm_read_file));
     }
