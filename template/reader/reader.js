@@ -1,1 +1,815 @@
-var QB_RES = {pdfjs: [@RAW_PDFJS@, "raw/pdfjs.js"]};
+// The magazine reader. It reads images.xml, cover.xml and search.xml from the app's assets (the
+// page's base address) and shows the magazine. Written in plain ES5 so old WebViews run it.
+// Resource ids are filled in by template/build.sh; each entry is [id, file inside res/].
+var QB_RES = {
+  pdfjs: [@RAW_PDFJS@, "raw/pdfjs.js"],
+  pdfjsWorker: [@RAW_PDFJS_WORKER@, "raw/pdfjs_worker.js"],
+  flip: [@RAW_FLIP@, "raw/flip.wav"],
+  load: [@DRAWABLE_LOAD@, "drawable/load.png"],
+  thumbnail: [@DRAWABLE_THUMBNAIL@, "drawable/thumbnail.png"]
+};
+
+var QB = (function () {
+  "use strict";
+
+  var TEXT_KEYS = ["start", "ok", "cancel", "return", "cover", "author", "blog", "contact", "website",
+    "description", "bookmark", "addbookmark", "firstpage", "lastpage", "bitmapoom", "nextnotready",
+    "error", "inputnumber", "nosdcard", "nonumber", "delbookmark", "needtitle", "flipSound",
+    "pageMusic", "leftWallpaper", "rightWallpaper", "setWallpaper", "bookmarks"];
+  var FONTS = ['"Droid Serif", "Noto Serif", serif', '"Droid Sans", "Noto Sans", sans-serif',
+    '"Droid Sans Mono", "Noto Sans Mono", monospace'];
+  // The app's natives (ReaderBridge); absent when the page runs outside the app.
+  var app = window.QuillboxApp || null;
+
+  var book = { pages: [], publishId: "", name: "", adPosition: 0, showThumbnail: false, rtl: false };
+  var cover = { texts: {}, custom: [] };
+  var searchTexts = [];
+  var cur = 0;            // first page of the shown view
+  var layers = [];        // open layers, newest last; Back closes the newest
+  var zoom = { s: 1, x: 0, y: 0 };
+  var settings = { flip: false, music: true };
+  var pageMusic = null, flipAudio = null;
+  var pdfDocs = {}, pdfLib = null;
+  var toastTimer = null, dialogDone = null;
+
+  function $(id) { return document.getElementById(id); }
+  function show(el, on) { el.classList[on === false ? "add" : "remove"]("hidden"); }
+  function hide(el) { show(el, false); }
+  function T(key) { return cover.texts[key] || ""; }
+  function el(tag, cls, text) {
+    var e = document.createElement(tag);
+    if (cls) e.className = cls;
+    if (text !== undefined && text !== null) e.textContent = text;
+    return e;
+  }
+  function attr(node, name, def) {
+    var v = node.getAttribute(name);
+    return v === null ? def : v;
+  }
+  function num(v, def) {
+    var n = parseFloat(v);
+    return isNaN(n) ? def : n;
+  }
+
+  // ------------------------------------------------------------------ files
+  function load(name, binary, done) {
+    var x = new XMLHttpRequest();
+    x.open("GET", name, true);
+    if (binary) x.responseType = "arraybuffer";
+    x.onload = function () {
+      // Asset reads through file: URLs answer status 0.
+      var ok = (x.status === 200 || x.status === 0) && (binary ? x.response && x.response.byteLength : x.responseText);
+      done(ok ? (binary ? x.response : x.responseText) : null);
+    };
+    x.onerror = function () { done(null); };
+    x.send();
+  }
+  function parseXml(text) {
+    if (!text) return null;
+    var doc = new DOMParser().parseFromString(text, "text/xml");
+    return doc.getElementsByTagName("parsererror").length ? null : doc.documentElement;
+  }
+  function children(node, name) {
+    var out = [];
+    if (!node) return out;
+    for (var c = node.firstChild; c; c = c.nextSibling) {
+      if (c.nodeType === 1 && (!name || c.nodeName === name)) out.push(c);
+    }
+    return out;
+  }
+  function childText(node, name) {
+    var c = children(node, name)[0];
+    return c ? c.textContent : "";
+  }
+  function resourceUrl(key, mime) {
+    if (!app) return "";
+    try { return "data:" + mime + ";base64," + app.base64(QB_RES[key][0]); } catch (e) { return ""; }
+  }
+
+  function readImages(root) {
+    book.publishId = attr(root, "publishId", "");
+    book.name = attr(root, "ApplicationName", "");
+    book.adPosition = parseInt(attr(root, "adPosition", "0"), 10) || 0;
+    book.showThumbnail = attr(root, "showThumbnail", "true") === "true";
+    book.rtl = attr(root, "textDirection", "0") === "1";
+    book.pages = children(root, "image").map(function (img) {
+      var objects = [];
+      children(children(img, "embeddeds")[0], "embedded").forEach(function (e) {
+        objects.push({
+          kind: parseInt(attr(e, "embeddedType", "-1"), 10),
+          left: num(attr(e, "left"), 0), top: num(attr(e, "top"), 0),
+          width: num(attr(e, "width"), 0), height: num(attr(e, "height"), 0),
+          opacity: Math.max(0, Math.min(100, num(attr(e, "transparency"), 100))) / 100,
+          node: e, value: e.textContent
+        });
+      });
+      return {
+        type: parseInt(attr(img, "imageType", "0"), 10) || 0,
+        index: parseInt(attr(img, "imageIndex", "0"), 10) || 0,
+        src: attr(img, "imageSource", ""), thumb: attr(img, "thumbnailSource", ""),
+        audio: attr(img, "imageAudio", ""), objects: objects
+      };
+    });
+  }
+
+  function readCover(root) {
+    var t = {};
+    var intl = children(root, "international")[0];
+    TEXT_KEYS.forEach(function (k) { t[k] = childText(intl, k); });
+    cover.texts = t;
+    function flag(name) { return childText(root, name) === "true"; }
+    cover.addCover = flag("addCover");
+    cover.showAuthor = flag("showAuthor");
+    cover.showBlog = flag("showBlog");
+    cover.showContact = flag("showContact");
+    cover.image = childText(root, "coverImage") || "cover.png";
+    cover.lock = flag("lockOrientation");
+    cover.orientation = parseInt(childText(root, "orientationType"), 10) || 0;
+    cover.needAudio = flag("needAudio");
+    cover.author = childText(root, "author");
+    cover.website = childText(root, "website");
+    cover.description = childText(root, "description");
+    cover.blog = childText(root, "blogurl");
+    cover.email = childText(root, "contactemail");
+    cover.custom = children(children(root, "custom")[0], "property").map(function (p) {
+      return { key: attr(p, "key", ""), value: attr(p, "value", "") };
+    });
+  }
+
+  function readSearch(root) {
+    searchTexts = children(root, "page").map(function (p) {
+      return { index: parseInt(attr(p, "index", "-1"), 10), text: p.textContent };
+    });
+  }
+
+  // ------------------------------------------------------------------ layers and Back
+  // Every screen over the reader is one history entry, so the Android Back key closes it.
+  function openLayer(name, close) {
+    layers.push({ name: name, close: close });
+    history.pushState({ layer: layers.length }, "");
+  }
+  function closeLayer() { if (layers.length) history.back(); }
+  window.addEventListener("popstate", function () {
+    var depth = history.state && history.state.layer ? history.state.layer : 0;
+    closeDialog();
+    while (layers.length > depth) layers.pop().close();
+  });
+  function topLayer() { return layers.length ? layers[layers.length - 1].name : ""; }
+
+  // ------------------------------------------------------------------ messages
+  function toast(text) {
+    var t = $("toast");
+    t.textContent = text;
+    show(t);
+    clearTimeout(toastTimer);
+    toastTimer = setTimeout(function () { hide(t); }, 2200);
+  }
+  // Dialogs are modal and stay out of the history; Back closes them with the layer below.
+  function dialog(text, input, done) {
+    $("dialogText").textContent = text;
+    var inp = $("dialogInput");
+    show(inp, input !== null);
+    inp.value = input || "";
+    dialogDone = done;
+    show($("dialog"));
+    if (input !== null) inp.focus();
+  }
+  function closeDialog() { hide($("dialog")); dialogDone = null; }
+  function dialogAnswer(ok) {
+    var done = dialogDone, value = $("dialogInput").value;
+    closeDialog();
+    if (ok && done) done(value);
+  }
+
+  // ------------------------------------------------------------------ views
+  function isSpread() {
+    var v = $("viewport");
+    return book.pages.length > 1 && v.clientWidth > v.clientHeight;
+  }
+  function viewStart(i) { return isSpread() ? i - (i % 2) : i; }
+  function viewPages(start) {
+    var list = [start];
+    if (isSpread() && start + 1 < book.pages.length) list.push(start + 1);
+    return book.rtl ? list.reverse() : list;
+  }
+
+  function linkTarget(value) {
+    var v = (value || "").trim();
+    if (!v) return "";
+    if (/^[a-z][a-z0-9+.\-]*:/i.test(v)) return v;
+    if (/^[^\s\/@]+@[^\s\/@]+$/.test(v)) return "mailto:" + v;
+    return "http://" + v;
+  }
+  function openOutside(value) {
+    var url = linkTarget(value);
+    if (!url) return;
+    if (!(app && app.openUrl(url))) toast(T("error") + ": " + url);
+  }
+  function goPageText(value) {
+    var n = parseInt(value, 10);
+    if (isNaN(n) || n < 0 || n >= book.pages.length) toast(T("nonumber"));
+    else goTo(n);
+  }
+
+  function argb(n) {
+    n = parseInt(n, 10) | 0;
+    return "rgba(" + ((n >> 16) & 255) + "," + ((n >> 8) & 255) + "," + (n & 255) + "," +
+      (((n >>> 24) & 255) / 255).toFixed(3) + ")";
+  }
+
+  function buildObject(o) {
+    var e = o.node, box = el("div", "obj");
+    box.style.left = o.left * 100 + "%";
+    box.style.top = o.top * 100 + "%";
+    box.style.width = o.width * 100 + "%";
+    box.style.height = o.height * 100 + "%";
+    switch (o.kind) {
+      case 0:
+        box.className = "obj link";
+        box.setAttribute("data-link", o.value);
+        box.onclick = function (ev) {
+          ev.stopPropagation();
+          if (attr(e, "linkType", "1") === "0") goPageText(o.value); else openOutside(o.value);
+        };
+        return box;
+      case 1:
+        box.className = "obj text";
+        box.textContent = o.value;
+        box.style.fontFamily = FONTS[parseInt(attr(e, "fontType", "0"), 10)] || FONTS[0];
+        box.style.color = argb(attr(e, "fontColor", "-16777216"));
+        if (attr(e, "bold") === "True") box.style.fontWeight = "bold";
+        if (attr(e, "italic") === "True") box.style.fontStyle = "italic";
+        if (attr(e, "underline") === "True") box.style.textDecoration = "underline";
+        if (attr(e, "fillBackground") === "True") box.style.backgroundColor = argb(attr(e, "backgroundColor", "-1"));
+        box.setAttribute("data-points", num(attr(e, "fontSize"), 12));
+        break;
+      case 2:
+        var img = el("img", "fill");
+        img.src = attr(e, "imageSource", "");
+        box.appendChild(img);
+        var click = attr(e, "clickType", "-1");
+        if (click === "0" || click === "1") {
+          box.className = "obj link";
+          box.onclick = function (ev) {
+            ev.stopPropagation();
+            if (click === "0") goPageText(o.value); else openOutside(o.value);
+          };
+        }
+        break;
+      case 3:
+        var au = el("audio");
+        au.controls = true;
+        au.preload = "none";
+        au.src = o.value;
+        box.appendChild(au);
+        box.onclick = function (ev) { ev.stopPropagation(); };
+        break;
+      case 4:
+        var vi = el("video");
+        vi.controls = true;
+        vi.preload = "none";
+        vi.setAttribute("playsinline", "");
+        if (attr(e, "previewImage", "")) vi.poster = attr(e, "previewImage", "");
+        vi.src = o.value;
+        box.appendChild(vi);
+        box.onclick = function (ev) { ev.stopPropagation(); };
+        break;
+      case 5:
+        var gif = el("img", "fill");
+        gif.src = o.value;
+        box.appendChild(gif);
+        break;
+      default:
+        return null;
+    }
+    box.className += " kind" + o.kind;
+    box.style.opacity = o.opacity;
+    return box;
+  }
+
+  function buildPage(i) {
+    var p = book.pages[i], page = el("div", "page");
+    page.setAttribute("data-index", i);
+    page.aspect = 0.75;
+    page.naturalWidth = 0;
+    if (p.type === 1) {
+      var note = el("div", "pageNote", T("nextnotready"));
+      page.appendChild(note);
+      renderPdf(p, page, note);
+    } else {
+      var img = el("img", "pageImage");
+      img.onload = function () {
+        page.naturalWidth = img.naturalWidth;
+        page.aspect = img.naturalWidth / Math.max(1, img.naturalHeight);
+        layout();
+      };
+      img.onerror = function () { page.appendChild(el("div", "pageNote", T("error"))); };
+      img.src = p.src;
+      page.appendChild(img);
+    }
+    var objects = el("div", "objects");
+    p.objects.forEach(function (o) {
+      var b = buildObject(o);
+      if (b) objects.appendChild(b);
+    });
+    page.appendChild(objects);
+    return page;
+  }
+
+  // ------------------------------------------------------------------ PDF pages (pdf.js)
+  function pdfjs() {
+    if (pdfLib || !app) return pdfLib;
+    // Both scripts come from res/raw; with the worker script on the page pdf.js runs it in-line.
+    [QB_RES.pdfjsWorker, QB_RES.pdfjs].forEach(function (r) {
+      var s = document.createElement("script");
+      s.text = app.text(r[0]);
+      document.head.appendChild(s);
+    });
+    pdfLib = window.pdfjsLib || null;
+    return pdfLib;
+  }
+  function pdfDocument(file, done) {
+    if (pdfDocs[file]) { pdfDocs[file].then(done, function () { done(null); }); return; }
+    var lib = pdfjs();
+    if (!lib) { done(null); return; }
+    pdfDocs[file] = new Promise(function (resolve, reject) {
+      load(file, true, function (data) {
+        if (!data) { reject(new Error(file)); return; }
+        lib.getDocument({ data: new Uint8Array(data), isEvalSupported: false }).promise.then(resolve, reject);
+      });
+    });
+    pdfDocs[file].then(done, function () { done(null); });
+  }
+  function renderPdf(p, page, note) {
+    pdfDocument(p.src, function (doc) {
+      if (!doc) { note.textContent = T("error"); return; }
+      doc.getPage(p.index + 1).then(function (pg) {
+        var base = pg.getViewport({ scale: 1 });
+        page.aspect = base.width / base.height;
+        page.naturalWidth = base.width * 96 / 72;  // the editor shows PDF pages rendered at 96 dpi
+        layout();
+        var ratio = window.devicePixelRatio || 1;
+        var scale = Math.max(1, page.clientWidth * ratio * 1.5) / base.width;
+        var vp = pg.getViewport({ scale: scale });
+        var canvas = el("canvas", "pageImage");
+        canvas.width = Math.round(vp.width);
+        canvas.height = Math.round(vp.height);
+        return pg.render({ canvasContext: canvas.getContext("2d"), viewport: vp }).promise.then(function () {
+          if (note.parentNode) page.replaceChild(canvas, note);
+          page.setAttribute("data-rendered", "1");
+        });
+      }).then(null, function () { note.textContent = T("bitmapoom"); });
+    });
+  }
+
+  // ------------------------------------------------------------------ layout and zoom
+  function layout() {
+    var v = $("viewport"), stage = $("stage");
+    var pages = Array.prototype.slice.call(stage.querySelectorAll(".page"));
+    if (!pages.length) return;
+    var W = v.clientWidth, H = v.clientHeight, gap = 0, sum = 0, margin = 8;
+    pages.forEach(function (p) { sum += p.aspect; });
+    var h = Math.min(H - 2 * margin, (W - 2 * margin - gap) / sum);
+    var x = (W - h * sum) / 2;
+    pages.forEach(function (p) {
+      var w = h * p.aspect;
+      p.style.left = x + "px";
+      p.style.top = (H - h) / 2 + "px";
+      p.style.width = w + "px";
+      p.style.height = h + "px";
+      x += w;
+      // Text sizes are points on the page picture as the editor showed it (96 dpi).
+      var factor = p.naturalWidth ? w / p.naturalWidth : w / 600;
+      Array.prototype.forEach.call(p.querySelectorAll(".obj.text"), function (t) {
+        t.style.fontSize = (parseFloat(t.getAttribute("data-points")) * 96 / 72 * factor).toFixed(2) + "px";
+      });
+    });
+    applyZoom();
+  }
+  function applyZoom() {
+    var v = $("viewport");
+    var maxX = v.clientWidth * (zoom.s - 1) / 2, maxY = v.clientHeight * (zoom.s - 1) / 2;
+    zoom.x = Math.max(-maxX, Math.min(maxX, zoom.x));
+    zoom.y = Math.max(-maxY, Math.min(maxY, zoom.y));
+    $("stage").style.transform = zoom.s === 1 ? "" :
+      "translate(" + zoom.x + "px," + zoom.y + "px) scale(" + zoom.s + ")";
+  }
+  function resetZoom() { zoom = { s: 1, x: 0, y: 0 }; applyZoom(); }
+
+  // ------------------------------------------------------------------ showing pages
+  function shownPages() { return viewPages(cur).slice().sort(function (a, b) { return a - b; }); }
+  function render(direction) {
+    var stage = $("stage");
+    cur = viewStart(cur);
+    resetZoom();
+    stage.innerHTML = "";
+    viewPages(cur).forEach(function (i) { stage.appendChild(buildPage(i)); });
+    stage.className = direction > 0 ? "enterNext" : direction < 0 ? "enterPrev" : "";
+    layout();
+    var shown = shownPages();
+    $("pageNumber").textContent = shown.map(function (i) { return i + 1; }).join("-") + " / " + book.pages.length;
+    var spread = shown.length > 1;
+    show($("btnWallpaper"), !spread);
+    show($("btnWallpaperLeft"), spread);
+    show($("btnWallpaperRight"), spread);
+    Array.prototype.forEach.call($("thumbs").children, function (t, i) {
+      t.classList[shown.indexOf(i) >= 0 ? "add" : "remove"]("current");
+    });
+    playPageMusic();
+  }
+  function goTo(i) {
+    i = Math.max(0, Math.min(book.pages.length - 1, i));
+    var dir = viewStart(i) - viewStart(cur);
+    cur = viewStart(i);
+    if (dir !== 0) playFlip();
+    render(dir);
+  }
+  function step(delta) {
+    var size = isSpread() ? 2 : 1, next = viewStart(cur) + delta * size;
+    if (next < 0) { toast(T("firstpage")); return; }
+    if (next >= book.pages.length) { toast(T("lastpage")); return; }
+    goTo(next);
+  }
+  // Forward is leftwards for right-to-left magazines.
+  function stepScreen(towardsRight) { step(towardsRight !== book.rtl ? 1 : -1); }
+
+  // ------------------------------------------------------------------ sound
+  function playFlip() {
+    if (!settings.flip) return;
+    if (!flipAudio) {
+      var src = resourceUrl("flip", "audio/wav");
+      if (!src) return;
+      flipAudio = new Audio(src);
+      flipAudio.id = "flipSound";
+      document.body.appendChild(flipAudio);
+    }
+    try { flipAudio.currentTime = 0; var r = flipAudio.play(); if (r && r.catch) r.catch(function () {}); } catch (e) { }
+  }
+  function stopPageMusic() {
+    if (pageMusic) {
+      pageMusic.pause();
+      if (pageMusic.parentNode) pageMusic.parentNode.removeChild(pageMusic);
+      pageMusic = null;
+    }
+  }
+  function playPageMusic() {
+    var src = "";
+    shownPages().forEach(function (i) { if (!src && book.pages[i].audio) src = book.pages[i].audio; });
+    if (pageMusic && pageMusic.getAttribute("src") === src && settings.music) return;
+    stopPageMusic();
+    if (!src || !settings.music || $("reader").classList.contains("hidden")) return;
+    pageMusic = new Audio();
+    pageMusic.id = "pageMusic";
+    pageMusic.setAttribute("src", src);
+    document.body.appendChild(pageMusic);
+    pageMusic.loop = true;
+    var r = pageMusic.play();
+    if (r && r.catch) r.catch(function () {});
+  }
+
+  // ------------------------------------------------------------------ stored settings and bookmarks
+  function storeKey(name) { return "quillbox." + (book.name || "magazine") + "." + name; }
+  function stored(name, def) {
+    try {
+      var v = window.localStorage.getItem(storeKey(name));
+      return v === null ? def : JSON.parse(v);
+    } catch (e) { return def; }
+  }
+  function store(name, value) {
+    try { window.localStorage.setItem(storeKey(name), JSON.stringify(value)); return true; } catch (e) { return false; }
+  }
+  function bookmarks() { return stored("bookmarks", []); }
+  function addBookmark() {
+    var page = shownPages()[0];
+    dialog(T("needtitle"), T("bookmark") + " " + (page + 1), function (title) {
+      title = title.trim();
+      if (!title) { toast(T("needtitle")); return; }
+      var list = bookmarks();
+      list.push({ page: page, title: title });
+      if (!store("bookmarks", list)) toast(T("nosdcard"));
+      else showBookmarks(true);
+    });
+  }
+  function showBookmarks(refresh) {
+    var body = panel(T("bookmarks"), "bookmarks", refresh);
+    var add = el("button", "", T("addbookmark"));
+    add.id = "btnAddBookmark";
+    add.onclick = addBookmark;
+    body.appendChild(add);
+    bookmarks().forEach(function (b, k) {
+      var row = el("div", "row bookmark");
+      var main = el("div", "main", b.title);
+      main.appendChild(el("div", "sub", String(b.page + 1)));
+      main.onclick = function () { closeLayer(); goTo(b.page); };
+      var del = el("button", "", "\u00d7");
+      del.onclick = function () {
+        dialog(T("delbookmark"), null, function () {
+          var list = bookmarks();
+          list.splice(k, 1);
+          if (!store("bookmarks", list)) toast(T("nosdcard"));
+          showBookmarks(true);
+        });
+      };
+      row.appendChild(main);
+      row.appendChild(del);
+      body.appendChild(row);
+    });
+  }
+
+  // ------------------------------------------------------------------ panels
+  function panel(title, name, refresh) {
+    $("panelTitle").textContent = title;
+    var body = $("panelBody");
+    body.innerHTML = "";
+    $("panel").setAttribute("data-panel", name);
+    if (!(refresh && topLayer() === "panel")) {
+      show($("panel"));
+      openLayer("panel", function () { hide($("panel")); });
+    }
+    return body;
+  }
+  function linkLine(text, url) {
+    var a = el("a", "", text);
+    a.href = "javascript:void(0)";
+    a.onclick = function () { openOutside(url); };
+    return a;
+  }
+  function showAuthor() {
+    var body = panel(T("author"), "author");
+    body.appendChild(el("h2", "", cover.author));
+    if (cover.website) {
+      body.appendChild(el("h3", "", T("website")));
+      body.appendChild(linkLine(cover.website, cover.website));
+    }
+    if (cover.description) {
+      body.appendChild(el("h3", "", T("description")));
+      var d = el("div", "description");
+      // Line breaks arrive as <br>; everything else is text, never markup.
+      cover.description.split(/<br\s*\/?>/i).forEach(function (line, k) {
+        if (k) d.appendChild(el("br"));
+        d.appendChild(document.createTextNode(line));
+      });
+      body.appendChild(d);
+    }
+    if (cover.custom.length) {
+      var table = el("table", "custom");
+      cover.custom.forEach(function (c) {
+        var tr = el("tr");
+        tr.appendChild(el("td", "key", c.key));
+        tr.appendChild(el("td", "value", c.value));
+        table.appendChild(tr);
+      });
+      body.appendChild(table);
+    }
+  }
+  function showBlog() {
+    var body = panel(T("blog"), "blog");
+    body.appendChild(el("p", "", cover.blog));
+    var b = el("button", "big", T("blog"));
+    b.onclick = function () { openOutside(cover.blog); };
+    body.appendChild(b);
+  }
+  function showContact() {
+    var body = panel(T("contact"), "contact");
+    body.appendChild(el("p", "", cover.email));
+    body.appendChild(linkLine(cover.email, "mailto:" + cover.email));
+  }
+
+  function snippet(text, at, len) {
+    var from = Math.max(0, at - 30), to = Math.min(text.length, at + len + 50);
+    var s = el("div", "sub");
+    s.appendChild(document.createTextNode((from ? "\u2026" : "") + text.slice(from, at)));
+    s.appendChild(el("mark", "", text.slice(at, at + len)));
+    s.appendChild(document.createTextNode(text.slice(at + len, to) + (to < text.length ? "\u2026" : "")));
+    return s;
+  }
+  function search(word, results) {
+    results.innerHTML = "";
+    var w = word.trim().toLowerCase();
+    if (!w) return;
+    searchTexts.forEach(function (p) {
+      var text = p.text.replace(/\s+/g, " "), at = text.toLowerCase().indexOf(w);
+      if (at < 0 || p.index < 0 || p.index >= book.pages.length) return;
+      var row = el("div", "row result");
+      var main = el("div", "main", String(p.index + 1));
+      main.appendChild(snippet(text, at, w.length));
+      main.onclick = function () { closeLayer(); goTo(p.index); };
+      row.setAttribute("data-page", p.index);
+      row.appendChild(main);
+      results.appendChild(row);
+    });
+    if (!results.children.length) results.appendChild(el("p", "none", "\u2205"));
+  }
+  function showSearch() {
+    var body = panel("\uD83D\uDD0D", "search");
+    var box = el("div"), input = el("input"), go = el("button", "", T("ok")), results = el("div");
+    box.id = "searchBox";
+    input.id = "searchInput";
+    input.type = "search";
+    results.id = "searchResults";
+    go.onclick = function () { search(input.value, results); };
+    input.onkeydown = function (ev) { if (ev.keyCode === 13) search(input.value, results); };
+    box.appendChild(input);
+    box.appendChild(go);
+    body.appendChild(box);
+    body.appendChild(results);
+    input.focus();
+  }
+
+  function setWallpaper(index) {
+    dialog(T("setWallpaper"), null, function () {
+      var page = $("stage").querySelector('.page[data-index="' + index + '"]');
+      var canvas = page && page.querySelector("canvas");
+      var source = canvas ? canvas.toDataURL("image/png") : book.pages[index].src;
+      if (!(app && app.setWallpaper(source))) toast(T("error"));
+    });
+  }
+
+  // ------------------------------------------------------------------ screens
+  function showReader() {
+    hide($("cover"));
+    show($("reader"));
+    render(0);
+  }
+  function startReading() {
+    openLayer("reader", function () { stopPageMusic(); hide($("reader")); show($("cover")); });
+    showReader();
+  }
+  function toggleBars() {
+    var on = $("toolbar").classList.contains("hidden");
+    show($("toolbar"), on);
+    show($("bottom"), on);
+  }
+
+  // ------------------------------------------------------------------ touch: swipe, tap, pinch
+  function bindGestures() {
+    var v = $("viewport"), t0 = null;
+    function dist(a, b) { return Math.sqrt(Math.pow(a.clientX - b.clientX, 2) + Math.pow(a.clientY - b.clientY, 2)); }
+    v.addEventListener("touchstart", function (ev) {
+      var t = ev.touches;
+      if (t.length === 2) {
+        t0 = { pinch: dist(t[0], t[1]), s: zoom.s };
+      } else if (t.length === 1) {
+        t0 = { x: t[0].clientX, y: t[0].clientY, zx: zoom.x, zy: zoom.y, time: Date.now(), moved: false };
+      }
+    }, { passive: true });
+    v.addEventListener("touchmove", function (ev) {
+      var t = ev.touches;
+      if (!t0) return;
+      if (t.length === 2 && t0.pinch) {
+        zoom.s = Math.max(1, Math.min(4, t0.s * dist(t[0], t[1]) / Math.max(1, t0.pinch)));
+        applyZoom();
+      } else if (t.length === 1 && t0.x !== undefined) {
+        var dx = t[0].clientX - t0.x, dy = t[0].clientY - t0.y;
+        if (Math.abs(dx) > 10 || Math.abs(dy) > 10) t0.moved = true;
+        if (zoom.s > 1) { zoom.x = t0.zx + dx; zoom.y = t0.zy + dy; applyZoom(); }
+        t0.dx = dx; t0.dy = dy;
+      }
+      if (ev.cancelable) ev.preventDefault();
+    }, { passive: false });
+    v.addEventListener("touchend", function (ev) {
+      if (!t0 || ev.touches.length) return;
+      var g = t0;
+      t0 = null;
+      if (g.pinch || zoom.s > 1 || !g.moved) return;
+      if (Math.abs(g.dx) > 50 && Math.abs(g.dx) > Math.abs(g.dy) * 1.5) stepScreen(g.dx < 0);
+    });
+    // A tap: the outer thirds turn the page, the middle shows or hides the bars.
+    v.addEventListener("click", function (ev) {
+      var r = v.getBoundingClientRect(), third = (ev.clientX - r.left) / r.width;
+      if (zoom.s > 1 || (third > 0.3 && third < 0.7)) toggleBars();
+      else stepScreen(third >= 0.7);
+    });
+    window.addEventListener("resize", function () { if (!$("reader").classList.contains("hidden")) render(0); });
+  }
+
+  function bindButtons() {
+    function on(id, f) { $(id).onclick = function (ev) { ev.stopPropagation(); f(); }; }
+    on("btnStart", startReading);
+    on("btnCoverAuthor", showAuthor);
+    on("btnCoverBlog", showBlog);
+    on("btnCoverContact", showContact);
+    on("btnHome", function () { if (topLayer() === "reader") closeLayer(); });
+    on("btnBookmarks", function () { showBookmarks(false); });
+    on("btnGoto", function () {
+      dialog(T("inputnumber"), "", function (v) {
+        var n = parseInt(v, 10);
+        if (!/^\s*\d+\s*$/.test(v) || n < 1 || n > book.pages.length) toast(T("nonumber"));
+        else goTo(n - 1);
+      });
+    });
+    on("btnSearch", showSearch);
+    on("btnAuthor", showAuthor);
+    on("btnBlog", showBlog);
+    on("btnContact", showContact);
+    on("btnFlipSound", function () {
+      settings.flip = !settings.flip;
+      store("flip", settings.flip);
+      $("btnFlipSound").classList[settings.flip ? "add" : "remove"]("on");
+    });
+    on("btnPageMusic", function () {
+      settings.music = !settings.music;
+      store("music", settings.music);
+      $("btnPageMusic").classList[settings.music ? "add" : "remove"]("on");
+      playPageMusic();
+    });
+    on("btnWallpaper", function () { setWallpaper(cur); });
+    on("btnWallpaperLeft", function () { setWallpaper(viewPages(cur)[0]); });
+    on("btnWallpaperRight", function () { var v = viewPages(cur); setWallpaper(v[v.length - 1]); });
+    on("btnReturn", closeLayer);
+    on("dialogOk", function () { dialogAnswer(true); });
+    on("dialogCancel", function () { dialogAnswer(false); });
+    $("dialogInput").onkeydown = function (ev) { if (ev.keyCode === 13) dialogAnswer(true); };
+  }
+
+  function applyTexts() {
+    var labels = { btnStart: "start", btnCoverAuthor: "author", btnCoverBlog: "blog", btnCoverContact: "contact",
+      btnHome: "cover", btnBookmarks: "bookmark", btnAuthor: "author", btnBlog: "blog", btnContact: "contact",
+      btnFlipSound: "flipSound", btnPageMusic: "pageMusic", btnWallpaper: "setWallpaper",
+      btnWallpaperLeft: "leftWallpaper", btnWallpaperRight: "rightWallpaper", btnReturn: "return",
+      dialogOk: "ok", dialogCancel: "cancel" };
+    Object.keys(labels).forEach(function (id) { $(id).textContent = T(labels[id]); });
+    // The wallpaper question is the dialog's text; the buttons only need a short name.
+    $("btnWallpaper").textContent = "\uD83D\uDDBC";
+    $("btnWallpaper").title = T("setWallpaper");
+    $("btnGoto").title = T("inputnumber");
+    ["Author", "Blog", "Contact"].forEach(function (n) {
+      var flag = cover["show" + n];
+      show($("btn" + n), flag);
+      show($("btnCover" + n), flag);
+    });
+  }
+
+  function buildThumbs() {
+    var box = $("thumbs");
+    box.innerHTML = "";
+    if (!book.showThumbnail) return;
+    show(box);
+    var fallback = resourceUrl("thumbnail", "image/png");
+    book.pages.forEach(function (p, i) {
+      var t = el("div", "thumb"), img = el("img");
+      img.src = p.thumb || fallback;
+      t.appendChild(img);
+      t.appendChild(el("div", "", String(i + 1)));
+      t.onclick = function (ev) { ev.stopPropagation(); goTo(i); };
+      box.appendChild(t);
+    });
+  }
+
+  function buildAd() {
+    if (!QB_ADS || !book.publishId) return;
+    var ad = $("ad"), reader = $("reader");
+    ad.setAttribute("data-publisher", book.publishId);
+    $("adName").textContent = book.name;
+    show(ad);
+    reader.classList.add(book.adPosition === 1 ? "adBottom" : "adTop");
+    if (book.adPosition === 1) reader.appendChild(ad);
+  }
+
+  function start() {
+    var icon = resourceUrl("load", "image/png");
+    if (icon) $("loadingIcon").src = icon;
+    bindButtons();
+    bindGestures();
+    load("cover.xml", false, function (coverText) {
+      var coverRoot = parseXml(coverText);
+      if (coverRoot) readCover(coverRoot);
+      load("images.xml", false, function (imagesText) {
+        var root = parseXml(imagesText);
+        if (!root) { $("loading").textContent = T("error") || "images.xml"; return; }
+        readImages(root);
+        if (!book.pages.length) { $("loading").textContent = T("error") || "images.xml"; return; }
+        load("search.xml", false, function (s) {
+          var sr = parseXml(s);
+          if (sr) readSearch(sr);
+          settings.flip = stored("flip", !!cover.needAudio);
+          settings.music = stored("music", true);
+          $("btnFlipSound").classList[settings.flip ? "add" : "remove"]("on");
+          $("btnPageMusic").classList[settings.music ? "add" : "remove"]("on");
+          // Orientation values of ActivityInfo: 1 portrait, 0 landscape.
+          if (cover.lock && app) app.setOrientation(cover.orientation === 1 ? 0 : 1);
+          applyTexts();
+          buildThumbs();
+          buildAd();
+          hide($("loading"));
+          document.body.setAttribute("data-ready", "1");
+          if (cover.addCover) {
+            $("coverImage").src = cover.image;
+            show($("cover"));
+          } else {
+            hide($("btnHome"));
+            showReader();
+          }
+        });
+      });
+    });
+  }
+
+  document.addEventListener("DOMContentLoaded", start);
+  // For a look from outside (the browser tests): what is shown, without reaching into closures.
+  return {
+    current: shownPages,
+    book: book,
+    cover: cover
+  };
+})();

@@ -1,0 +1,390 @@
+"""Browser tests of the app templates' reader page in headless Chromium.
+
+No Android device runs here, so the page's native bridge (ReaderBridge in the app) is replaced by
+a recording test double; everything else is the shipped res/raw/reader.html of each template,
+running against an assets folder that the tests write. Set QB_SCREENSHOT_DIR to keep screenshots.
+"""
+import functools
+import http.server
+import os
+import shutil
+import sys
+import tempfile
+import threading
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, HERE)
+import cdp  # noqa: E402
+import fixtures  # noqa: E402
+
+TEMPLATES = os.path.join(ROOT, "dist", "Resources")
+
+# Stands in for the app's ReaderBridge: serves res/ files by resource id and records native calls.
+BRIDGE_DOUBLE = r"""
+window.__qb = { opened: [], wallpapers: [], orientation: [] };
+function __qbFile(id, binary) {
+  var path = null;
+  for (var k in QB_RES) if (QB_RES[k][0] === id) path = QB_RES[k][1];
+  var x = new XMLHttpRequest();
+  x.open("GET", "/__res/" + path, false);
+  if (binary) x.overrideMimeType("text/plain; charset=x-user-defined");
+  x.send();
+  if (x.status !== 200) throw new Error("no resource " + id);
+  return x.responseText;
+}
+window.QuillboxApp = {
+  text: function (id) { return __qbFile(id, false); },
+  base64: function (id) {
+    var s = __qbFile(id, true), b = "";
+    for (var i = 0; i < s.length; i++) b += String.fromCharCode(s.charCodeAt(i) & 255);
+    return btoa(b);
+  },
+  openUrl: function (u) { __qb.opened.push(u); return true; },
+  setWallpaper: function (s) { __qb.wallpapers.push(s.slice(0, 30)); return true; },
+  setOrientation: function (v) { __qb.orientation.push(v); }
+};
+"""
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def translate_path(self, path):
+        if path.startswith("/__res/"):
+            return os.path.join(TEMPLATES, "ZodeZevizera", "res", path[len("/__res/"):].split("?")[0])
+        return super().translate_path(path)
+
+    def log_message(self, *args):
+        pass
+
+
+class ReaderTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="qb-reader-")
+        variants = {
+            "ltr": ("ZodeZevizera", {}),
+            "rtl": ("ZodeZevizera", {"rtl": True, "add_cover": False, "lock": False}),
+            "ad": ("ZodeZevizeraAdMob", {"publish_id": "pub-1234567890", "ad_position": 1}),
+        }
+        media = os.path.join(cls.root, "media")
+        fixtures.write_media(media)
+        for name, (template, options) in variants.items():
+            folder = os.path.join(cls.root, name)
+            shutil.copytree(media, folder)
+            fixtures.write_data_files(folder, **options)
+            shutil.copy(os.path.join(TEMPLATES, template, "res", "raw", "reader.html"), folder)
+        cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=cls.root))
+        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
+        cls.base = "http://127.0.0.1:%d/" % cls.server.server_address[1]
+        cls.shots = os.environ.get("QB_SCREENSHOT_DIR") or os.path.join(cls.root, "shots")
+        os.makedirs(cls.shots, exist_ok=True)
+        cls.b = cdp.Browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.b.close()
+        cls.server.shutdown()
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    # ------------------------------------------------------------ helpers
+    def open(self, variant="ltr", width=400, height=700):
+        self.w, self.h = width, height
+        # A fresh tab for every page load: Back must only walk the page's own layers, and an
+        # earlier pinch must not leave touch input behind. Local storage stays (one profile).
+        self.b.new_page()
+        self.b.call("Page.addScriptToEvaluateOnNewDocument", source=BRIDGE_DOUBLE)
+        self.b.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        self.b.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1, mobile=True)
+        self.b.call("Page.navigate", url=self.base + variant + "/reader.html")
+        self.b.wait_for("document.body && document.body.getAttribute('data-ready') === '1'")
+
+    def js(self, expression):
+        return self.b.eval(expression)
+
+    def visible(self, selector):
+        return self.js("(function(e){return !!e && e.getClientRects().length > 0})(document.querySelector(%r))"
+                       % selector)
+
+    def click(self, selector):
+        self.js("document.querySelector(%r).click()" % selector)
+
+    def tap(self, x, y):
+        for kind in ("mousePressed", "mouseReleased"):
+            self.b.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+
+    def swipe(self, x0, x1, y=None):
+        y = y or self.h // 2
+        self.b.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x0, "y": y}])
+        for k in range(1, 6):
+            self.b.call("Input.dispatchTouchEvent", type="touchMove",
+                        touchPoints=[{"x": x0 + (x1 - x0) * k / 5, "y": y}])
+        self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    def current(self):
+        return self.js("QB.current()")
+
+    def shot(self, name):
+        self.b.screenshot(os.path.join(self.shots, name + ".png"))
+
+    def start(self):
+        self.click("#btnStart")
+        self.b.wait_for("QB.current().length > 0 && !!document.querySelector('#stage .page')")
+
+    def toast(self):
+        return self.js("(function(t){return t.classList.contains('hidden') ? '' : t.textContent})"
+                       "(document.getElementById('toast'))")
+
+    # ------------------------------------------------------------ tests
+    def test_cover_texts_and_orientation_lock(self):
+        self.open()
+        self.assertTrue(self.visible("#coverImage"))
+        self.assertEqual(self.js("document.getElementById('btnStart').textContent"), "Begin reading")
+        self.assertEqual(self.js("[].map.call(document.querySelectorAll('#coverLinks button'),"
+                                 "function(b){return b.textContent})"),
+                         ["About the author", "Our blog", "Write to us"])
+        self.b.wait_for("document.getElementById('coverImage').naturalWidth > 0")
+        # Kept vertical: the app asks for ActivityInfo's portrait orientation.
+        self.assertEqual(self.js("__qb.orientation"), [1])
+        self.shot("01-cover")
+        self.start()
+        self.assertEqual(self.current(), [0])
+        toolbar = self.js("[].map.call(document.querySelectorAll('#toolbar button:not(.hidden)'),"
+                          "function(b){return b.textContent})")
+        for text in ("Home", "Bookmark", "About the author", "Our blog", "Write to us", "Flip sound", "Page music"):
+            self.assertIn(text, toolbar)
+
+    def test_paging_by_swipe_tap_and_thumbnails(self):
+        self.open()
+        self.start()
+        self.b.wait_for("document.querySelector('#stage .page img.pageImage').naturalWidth === 300")
+        self.swipe(350, 50)
+        self.assertEqual(self.current(), [1])
+        self.tap(self.w - 30, self.h // 2)
+        self.assertEqual(self.current(), [2])
+        self.tap(30, self.h // 2)
+        self.assertEqual(self.current(), [1])
+        self.swipe(50, 350)
+        self.assertEqual(self.current(), [0])
+        self.swipe(50, 350)
+        self.assertEqual(self.current(), [0])
+        self.assertEqual(self.toast(), "This is the first page.")
+        # A tap in the middle shows the bars: page number and the thumbnails strip.
+        self.tap(self.w // 2, self.h // 2)
+        self.assertTrue(self.visible("#toolbar"))
+        self.assertEqual(self.js("document.getElementById('pageNumber').textContent"), "1 / 5")
+        self.assertEqual(self.js("document.querySelectorAll('#thumbs .thumb').length"), 5)
+        # Page 3 and 4 have no thumbnail of their own: the template's default picture stands in.
+        self.assertTrue(self.js("document.querySelectorAll('#thumbs img')[2].src.indexOf('data:image/png') === 0"))
+        self.shot("02-page1-bars")
+        self.js("document.querySelectorAll('#thumbs .thumb')[4].click()")
+        self.assertEqual(self.current(), [4])
+        self.tap(self.w - 30, self.h // 2)
+        self.assertEqual(self.current(), [4])
+        self.assertEqual(self.toast(), "This is the last page.")
+
+    def test_page_objects(self):
+        self.open()
+        self.start()
+        text = "document.querySelector('#stage .obj.text')"
+        self.assertEqual(self.js(text + ".textContent"), "Red bold words\nsecond line")
+        style = self.js("(function(s){return [s.color, s.fontWeight, s.textDecorationLine, s.backgroundColor,"
+                        " s.fontFamily]})(getComputedStyle(%s))" % text)
+        self.assertEqual(style[:4], ["rgb(255, 0, 0)", "700", "underline", "rgb(255, 255, 255)"])
+        self.assertIn("Sans", style[4])
+        # 20 pt on a 300-pixel-wide picture, scaled to the page's shown width.
+        width = self.js("document.querySelector('#stage .page').clientWidth")
+        self.assertAlmostEqual(self.js("parseFloat(getComputedStyle(%s).fontSize)" % text),
+                               20 * 96 / 72 * width / 300, delta=0.1)
+        self.shot("03-page1-objects")
+        # Web link: opened outside the app, with a scheme added.
+        self.click("#stage .obj.link[data-link^='www']")
+        self.assertEqual(self.js("__qb.opened"), ["http://www.example.org/news"])
+        # Page link to the third page (index 2).
+        self.click("#stage .obj.link[data-link='2']")
+        self.assertEqual(self.current(), [2])
+        # The PDF page is drawn by pdf.js; its link points at a PDF page left out of the magazine.
+        self.b.wait_for("!!document.querySelector('#stage .page[data-rendered]')", timeout=30)
+        self.assertTrue(self.js("(function(c){var d=c.getContext('2d').getImageData(c.width/2, c.height/10, 1, 1)"
+                                ".data; return d[2] > 200 && d[0] < 240})"
+                                "(document.querySelector('#stage canvas'))"))
+        self.shot("04-pdf-page")
+        self.click("#stage .obj.link")
+        self.assertEqual(self.toast(), "Page numbering does not exists.")
+        self.assertEqual(self.current(), [2])
+        # Page 2: image object going to page 1, an audio player and an animated GIF.
+        self.js("QB.current() && document.querySelectorAll('#thumbs .thumb')[1].click()")
+        self.assertEqual(self.js("document.querySelector('#stage .kind3 audio').getAttribute('src')"),
+                         "embedded_audio2_2.wav")
+        self.b.wait_for("document.querySelector('#stage .kind5 img').naturalWidth === 16")
+        self.shot("05-page2-media")
+        self.click("#stage .kind2")
+        self.assertEqual(self.current(), [0])
+        # Page 4: a web video with its preview picture.
+        self.js("document.querySelectorAll('#thumbs .thumb')[3].click()")
+        self.assertEqual(self.js("document.querySelector('#stage video').getAttribute('poster')"),
+                         "embedded_preview4_1.png")
+
+    def test_page_music_and_flip_sound(self):
+        self.open()
+        self.js("localStorage.clear()")
+        self.open()
+        music = "(function(a){return a ? a.getAttribute('src') : ''})(document.getElementById('pageMusic'))"
+        self.assertEqual(self.js(music), "")  # nothing plays on the cover
+        self.start()
+        self.assertEqual(self.js(music), "audio1.wav")
+        self.tap(self.w - 30, self.h // 2)
+        self.assertEqual(self.js(music), "")
+        self.tap(30, self.h // 2)
+        self.assertEqual(self.js(music), "audio1.wav")
+        # Switched off, it stays off after a restart.
+        self.click("#btnPageMusic")
+        self.assertEqual(self.js(music), "")
+        self.open()
+        self.start()
+        self.assertEqual(self.js(music), "")
+        self.assertFalse(self.js("document.getElementById('btnPageMusic').classList.contains('on')"))
+        # needAudio is true: the flip sound (the template's raw flip.wav) is on.
+        self.assertTrue(self.js("document.getElementById('btnFlipSound').classList.contains('on')"))
+        self.tap(self.w - 30, self.h // 2)
+        self.assertTrue(self.js("document.getElementById('flipSound').src.indexOf('data:audio/wav;base64,UklGR') === 0"))
+
+    def test_search_and_go_to_page(self):
+        self.open()
+        self.start()
+        self.click("#btnSearch")
+        self.js("document.getElementById('searchInput').value = 'HARVEST'")
+        self.click("#searchBox button")
+        self.assertEqual(self.js("[].map.call(document.querySelectorAll('#searchResults .result'),"
+                                 "function(r){return +r.getAttribute('data-page')})"), [2])
+        self.assertEqual(self.js("document.querySelector('#searchResults mark').textContent"), "harvest")
+        self.shot("06-search")
+        self.click("#searchResults .result .main")
+        self.assertEqual(self.current(), [2])
+        self.b.wait_for("document.getElementById('panel').classList.contains('hidden')")
+        self.click("#btnGoto")
+        self.assertEqual(self.js("document.getElementById('dialogText').textContent"), "Input page number")
+        self.js("document.getElementById('dialogInput').value = '4'")
+        self.click("#dialogOk")
+        self.assertEqual(self.current(), [3])
+        self.click("#btnGoto")
+        self.js("document.getElementById('dialogInput').value = '9'")
+        self.click("#dialogOk")
+        self.assertEqual(self.current(), [3])
+        self.assertEqual(self.toast(), "Page numbering does not exists.")
+
+    def test_author_blog_contact_pages_and_back(self):
+        self.open()
+        self.click("#btnCoverAuthor")
+        self.assertEqual(self.js("document.getElementById('panelTitle').textContent"), "About the author")
+        body = "document.getElementById('panelBody')"
+        self.assertEqual(self.js(body + ".querySelector('h2').textContent"), "Mara Quill")
+        self.assertEqual(self.js("[].map.call(%s.querySelectorAll('h3'), function(h){return h.textContent})" % body),
+                         ["Web site", "About"])
+        # <br> is a line break, any other markup stays text.
+        self.assertEqual(self.js(body + ".querySelector('.description').innerText"), "First line\nSecond <i>line</i>")
+        self.assertEqual(self.js("[].map.call(%s.querySelectorAll('td'), function(d){return d.textContent})" % body),
+                         ["Editor", "Ana Lind", "Issue", "<b>7</b>"])
+        self.shot("07-author")
+        self.js("history.back()")
+        self.b.wait_for("document.getElementById('panel').classList.contains('hidden')")
+        self.assertTrue(self.visible("#coverImage"))
+        self.click("#btnCoverBlog")
+        self.assertEqual(self.js("document.getElementById('panelTitle').textContent"), "Our blog")
+        self.click("#panelBody button")
+        self.click("#btnReturn")
+        self.b.wait_for("document.getElementById('panel').classList.contains('hidden')")
+        self.click("#btnCoverContact")
+        self.click("#panelBody a")
+        self.assertEqual(self.js("__qb.opened"), ["http://blog.example.org", "mailto:editor@example.org"])
+        # Back from the reader returns to the cover.
+        self.js("history.back()")
+        self.b.wait_for("document.getElementById('panel').classList.contains('hidden')")
+        self.start()
+        self.js("history.back()")
+        self.b.wait_for("!document.getElementById('cover').classList.contains('hidden')")
+
+    def test_bookmarks_persist(self):
+        self.open()
+        self.js("localStorage.clear()")
+        self.start()
+        self.tap(self.w - 30, self.h // 2)
+        self.click("#btnBookmarks")
+        self.click("#btnAddBookmark")
+        self.assertEqual(self.js("document.getElementById('dialogInput').value"), "Bookmark 2")
+        self.js("document.getElementById('dialogInput').value = 'Orchard tools'")
+        self.click("#dialogOk")
+        self.assertEqual(self.js("[].map.call(document.querySelectorAll('.bookmark .main'),"
+                                 "function(r){return r.firstChild.textContent})"), ["Orchard tools"])
+        self.shot("08-bookmarks")
+        self.open()
+        self.start()
+        self.click("#btnBookmarks")
+        self.click(".bookmark .main")
+        self.assertEqual(self.current(), [1])
+        self.click("#btnBookmarks")
+        self.click(".bookmark button")
+        self.assertEqual(self.js("document.getElementById('dialogText').textContent"),
+                         "Do you want to delete this bookmark?")
+        self.click("#dialogOk")
+        self.assertEqual(self.js("document.querySelectorAll('.bookmark').length"), 0)
+
+    def test_landscape_spread_zoom_and_wallpaper(self):
+        self.open(width=900, height=500)
+        self.start()
+        self.assertEqual(self.current(), [0, 1])
+        self.assertEqual(self.js("[].map.call(document.querySelectorAll('#stage .page'),"
+                                 "function(p){return +p.getAttribute('data-index')})"), [0, 1])
+        self.shot("09-spread")
+        self.swipe(800, 300)
+        self.assertEqual(self.current(), [2, 3])
+        self.tap(450, 250)
+        self.assertTrue(self.visible("#btnWallpaperRight"))
+        self.assertFalse(self.visible("#btnWallpaper"))
+        self.click("#btnWallpaperRight")
+        self.assertEqual(self.js("document.getElementById('dialogText').textContent"),
+                         "Do you want to set this page as wallpaper?")
+        self.click("#dialogOk")
+        self.assertEqual(self.js("__qb.wallpapers"), ["image4.png"])
+        # Pinch: two fingers moving apart zoom the spread in; a swipe then pans instead of paging.
+        cx, cy = 450, 250
+        self.b.call("Input.dispatchTouchEvent", type="touchStart",
+                    touchPoints=[{"x": cx - 40, "y": cy, "id": 1}, {"x": cx + 40, "y": cy, "id": 2}])
+        self.b.call("Input.dispatchTouchEvent", type="touchMove",
+                    touchPoints=[{"x": cx - 100, "y": cy, "id": 1}, {"x": cx + 100, "y": cy, "id": 2}])
+        self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        self.assertIn("scale(2.5)", self.js("document.getElementById('stage').style.transform"))
+        self.swipe(600, 300)
+        self.assertEqual(self.current(), [2, 3])
+        self.shot("10-zoomed")
+
+    def test_right_to_left_without_cover(self):
+        self.open("rtl", width=900, height=500)
+        # No cover page: the reader opens on the first page; orientation is free.
+        self.assertTrue(self.visible("#stage .page"))
+        self.assertEqual(self.js("__qb.orientation"), [])
+        self.assertEqual(self.js("[].map.call(document.querySelectorAll('#stage .page'),"
+                                 "function(p){return +p.getAttribute('data-index')})"), [1, 0])
+        self.swipe(300, 800)
+        self.assertEqual(self.current(), [2, 3])
+        self.tap(30, 250)
+        self.assertEqual(self.current(), [4])
+        self.shot("11-rtl")
+
+    def test_ad_banner_variant(self):
+        self.open("ad")
+        self.start()
+        self.assertTrue(self.visible("#ad"))
+        self.assertEqual(self.js("document.getElementById('ad').getAttribute('data-publisher')"), "pub-1234567890")
+        ad = self.js("document.getElementById('ad').getBoundingClientRect().top")
+        view = self.js("document.getElementById('viewport').getBoundingClientRect().bottom")
+        self.assertGreaterEqual(ad, view)  # adPosition 1: below the pages
+        self.shot("12-ad-bottom")
+        # The template without ads has no slot.
+        self.open("ltr")
+        self.start()
+        self.assertFalse(self.visible("#ad"))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
