@@ -577,8 +577,12 @@ void ShellOpen(const QString& target, const QStringList& arguments)
         QDesktopServices::openUrl(url);
         return;
     }
+    // Programs (the SDK tools have no extension) are started; documents copied from other
+    // systems often carry the execute bit, so a file with an extension is opened instead.
     const QFileInfo info(target);
-    if (info.isFile() && info.isExecutable()) {
+    const bool program = info.isFile() && info.isExecutable() &&
+                         (info.suffix().isEmpty() || info.suffix() == QLatin1String("sh"));
+    if (program || (!arguments.isEmpty() && info.isFile() && info.isExecutable())) {
         RunNoWait(QStringList{info.absoluteFilePath()} + arguments);
         return;
     }

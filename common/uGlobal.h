@@ -43,6 +43,7 @@ private:
 QString GetSpecialFolder(int folderId);
 QString GetExeFolder();
 QString GetWorkFolder();
+// Throws QbError when no private temporary folder can be made.
 QString GetTempFolder();
 QString GetTempWorkFolder();
 QString IncludeSlash(const QString& path);
@@ -97,8 +98,8 @@ int RunAndWait(const QStringList& commandLine,
 // Starts and returns at once: -1 when it cannot start, otherwise 259 ("still running").
 // pid, when given, receives the child's process id.
 int RunNoWait(const QStringList& commandLine, qint64* pid = nullptr);
-// Opens a file, folder or web address with the desktop's handler. An executable file is
-// started instead, with the given arguments.
+// Opens a file, folder or web address with the desktop's handler. A program file (executable,
+// without extension or ending in ".sh") is started instead, with the given arguments.
 void ShellOpen(const QString& target, const QStringList& arguments = QStringList());
 
 // ---- Java ----

@@ -454,6 +454,17 @@ private slots:
         QCOMPARE(RunNoWait({"/nonexistent/tool"}), -1);
     }
 
+    void shellOpenStartsPrograms()
+    {
+        QTemporaryDir dir;
+        const QString tool = dir.filePath("sdktool");
+        QVERIFY(WriteAll(tool, "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/ran\"\n"));
+        QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ShellOpen(tool, {" avd"});
+        QTRY_VERIFY(QFileInfo(dir.filePath("ran")).size() > 0);
+        QCOMPARE(ReadAll(dir.filePath("ran")), QByteArray(" avd\n"));
+    }
+
     void javaCommand()
     {
         QCOMPARE(JavaCommand(), (QStringList{"java", "-jar"}));
