@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -119,7 +120,11 @@ QString LastBrowsedFolder() {
 
 bool BrowseForFolder(const QString& title, const QString& root, QString& folder) {
   folder.clear();
-  const QString start = !gBrowseState.isEmpty() ? gBrowseState : root;
+  // Without a remembered folder the browser starts at the top (the home folder), not at the
+  // folder the file dialogs visited last.
+  QString start = !gBrowseState.isEmpty() ? gBrowseState : root;
+  if (start.isEmpty())
+    start = QDir::homePath();
   folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, start,
                                              QFileDialog::ShowDirsOnly);
   gBrowseState = folder;

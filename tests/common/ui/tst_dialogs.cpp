@@ -1,0 +1,255 @@
+// The small dialogs driven as a user would: the one-line and multi-line inputs, the folder
+// browser's remembered folder, the about box and the message boxes.
+
+#include "uExtendDialogs.h"
+#include "uGlobal.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Runs `step` on the next modal window once it is open (the dialog functions block in exec).
+void WhenModal(std::function<void(QWidget *)> step)
+{
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [step, tries, poll] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) {
+            step(modal);
+            return;
+        }
+        if (++*tries < 200)
+            QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+} // namespace
+
+class TestDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void inputStringTexts_data();
+    void inputStringTexts();
+    void inputStringOkFollowsChanges();
+    void inputStringFiltersByKind();
+    void inputStringCancelGivesEmpty();
+    void inputTextOk();
+    void inputTextCtrlEnterAndEscape();
+    void browseRemembersOnlyPickedFolders();
+    void aboutBox();
+    void messageBoxes();
+};
+
+void TestDialogs::inputStringTexts_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("hint");
+
+    QTest::newRow("plain") << "Name" << false << "Input name" << "Name:" << "Please input the name";
+    QTest::newRow("exists") << "Key Alias" << true << "Input key alias" << "Key Alias:"
+                            << "Key Alias exists,please input another key alias";
+}
+
+void TestDialogs::inputStringTexts()
+{
+    QFETCH(QString, word);
+    QFETCH(bool, exists);
+    QFETCH(QString, caption);
+    QFETCH(QString, label);
+    QFETCH(QString, hint);
+
+    TfrmInputString form;
+    form.showcaption = word;
+    form.value = QStringLiteral("start");
+    form.Exists = exists;
+    form.show();
+    QCOMPARE(form.windowTitle(), caption);
+    QCOMPARE(form.tabs()->tabText(0), caption);
+    QCOMPARE(form.lblHint()->text(), label);
+    QCOMPARE(form.lblHint2()->text(), hint);
+    QCOMPARE(form.edtString()->text(), QStringLiteral("start"));
+    QVERIFY(form.btnOK()->isEnabled());
+}
+
+void TestDialogs::inputStringOkFollowsChanges()
+{
+    QString answer;
+    WhenModal([](QWidget *modal) {
+        auto *form = qobject_cast<TfrmInputString *>(modal);
+        QVERIFY(form);
+        QLineEdit *edit = form->edtString();
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClicks(edit, QStringLiteral("x"));
+        QVERIFY(form->btnOK()->isEnabled());
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QVERIFY(!form->btnOK()->isEnabled());  // back to the first value
+        QTest::keyClicks(edit, QStringLiteral(" 2"));
+        form->btnOK()->click();
+    });
+    answer = InputString(QStringLiteral("Magazine name"), QStringLiteral("Spring"),
+                         TStringType::stString, false);
+    QCOMPARE(answer, QStringLiteral("Spring 2"));
+}
+
+void TestDialogs::inputStringFiltersByKind()
+{
+    WhenModal([](QWidget *modal) {
+        auto *form = qobject_cast<TfrmInputString *>(modal);
+        QVERIFY(form);
+        form->edtString()->clear();
+        QTest::keyClicks(form->edtString(), QStringLiteral("0a-12"));
+        form->btnOK()->click();
+    });
+    QCOMPARE(InputString(QStringLiteral("Count"), QStringLiteral("9"), TStringType::stInteger, false),
+             QStringLiteral("-12"));
+}
+
+void TestDialogs::inputStringCancelGivesEmpty()
+{
+    WhenModal([](QWidget *modal) {
+        QTest::keyClicks(modal->findChild<QLineEdit *>(), QStringLiteral("changed"));
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    QCOMPARE(InputString(QStringLiteral("Name"), QStringLiteral("old"), TStringType::stString, false),
+             QString());
+}
+
+void TestDialogs::inputTextOk()
+{
+    TfrmInputText form;
+    form.Value = QStringLiteral("Hello");
+    form.show();
+    QCOMPARE(form.windowTitle(), QStringLiteral("Quillbox"));
+    QCOMPARE(form.mmoMain()->toPlainText(), QStringLiteral("Hello"));
+    QVERIFY(!form.btnOK()->isEnabled());  // unchanged
+
+    form.mmoMain()->setPlainText(QStringLiteral("   \n  "));
+    QVERIFY(!form.btnOK()->isEnabled());  // blanks only
+    form.mmoMain()->setPlainText(QStringLiteral("Hello\nworld"));
+    QVERIFY(form.btnOK()->isEnabled());
+    form.mmoMain()->setPlainText(QStringLiteral("Hello"));
+    QVERIFY(!form.btnOK()->isEnabled());
+}
+
+void TestDialogs::inputTextCtrlEnterAndEscape()
+{
+    WhenModal([](QWidget *modal) {
+        auto *form = qobject_cast<TfrmInputText *>(modal);
+        QVERIFY(form);
+        QPlainTextEdit *memo = form->mmoMain();
+        // Ctrl+Return does nothing while OK is disabled; plain Return is a line break.
+        QTest::keyClick(memo, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(form->isVisible());
+        QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(memo, Qt::Key_Return);
+        QTest::keyClicks(memo, QStringLiteral("more"));
+        // Ctrl+Shift+Return is not Ctrl alone.
+        QTest::keyClick(memo, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(form->isVisible());
+        QTest::keyClick(memo, Qt::Key_Return, Qt::ControlModifier);
+    });
+    const QString typed = InputText(QStringLiteral("first"));
+    QVERIFY2(typed.startsWith(QStringLiteral("first\n")) && typed.contains(QStringLiteral("more")),
+             qPrintable(typed));
+
+    WhenModal([](QWidget *modal) {
+        auto *form = qobject_cast<TfrmInputText *>(modal);
+        form->mmoMain()->setPlainText(QStringLiteral("changed"));
+        QTest::keyClick(form->mmoMain(), Qt::Key_Escape);
+    });
+    QCOMPARE(InputText(QStringLiteral("first")), QString());
+}
+
+void TestDialogs::browseRemembersOnlyPickedFolders()
+{
+    QTemporaryDir root;
+    const QString picked = root.path() + QStringLiteral("/picked");
+    QVERIFY(QDir().mkpath(picked));
+    QString folder = QStringLiteral("junk");
+
+    WhenModal([picked](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Add images from folder"));
+        dialog->setDirectory(picked);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QVERIFY(BrowseForFolder(QStringLiteral("Add images from folder"), QString(), folder));
+    QCOMPARE(QDir(folder).canonicalPath(), QDir(picked).canonicalPath());
+
+    // The next browse starts at that folder; cancelling it forgets the folder.
+    QString startedAt;
+    WhenModal([&startedAt](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        startedAt = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    QVERIFY(!BrowseForFolder(QStringLiteral("Again"), QString(), folder));
+    QCOMPARE(QDir(startedAt).canonicalPath(), QDir(picked).canonicalPath());
+    QCOMPARE(folder, QString());
+    QCOMPARE(LastBrowsedFolder(), QString());
+
+    WhenModal([&startedAt](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        startedAt = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    BrowseForFolder(QStringLiteral("Third"), QString(), folder);
+    QVERIFY(QDir(startedAt).canonicalPath() != QDir(picked).canonicalPath());
+}
+
+void TestDialogs::aboutBox()
+{
+    bool seen = false;
+    WhenModal([&seen](QWidget *modal) {
+        auto *about = qobject_cast<TfrmAbout *>(modal);
+        QVERIFY(about);
+        QCOMPARE(about->windowTitle(), QStringLiteral("About"));
+        QCOMPARE(about->findChild<QLabel *>(QStringLiteral("lblVersion"))->text(), GetVersionText());
+        QCOMPARE(about->findChild<QLabel *>(QStringLiteral("mmoTitle"))->text(), QStringLiteral("Quillbox"));
+        QVERIFY(!about->findChild<QLabel *>(QStringLiteral("imgAbout"))->pixmap().isNull());
+        QVERIFY(about->findChild<QLabel *>(QStringLiteral("lblURL"))->text().contains(ProductWebAddress));
+        seen = true;
+        about->findChild<QPushButton *>(QStringLiteral("btnQuit"))->click();
+    });
+    ShowAbout();
+    QVERIFY(seen);
+}
+
+void TestDialogs::messageBoxes()
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString caption;
+    WhenModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        icon = box->icon();
+        caption = box->windowTitle();
+        box->button(QMessageBox::No)->click();
+    });
+    QCOMPARE(AskQuestion(nullptr, QStringLiteral("Really?"),
+                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel),
+             QMessageBox::No);
+    QCOMPARE(icon, QMessageBox::Question);
+    QCOMPARE(caption, QStringLiteral("Quillbox"));
+}
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"
