@@ -1,0 +1,414 @@
+// The project file: what is written, what comes back, where missing files are found, and which
+// files are refused.
+
+#include "MagazineFixture.h"
+
+#include "uGlobal.h"
+#include "uProjectFile.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace MagazineFixture;
+
+class TestProjectFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir fDir;
+    QString fRoot;
+
+    static QByteArray ReadAll(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // A project file of the given text, written into a fresh folder.
+    QString ProjectText(const QString &name, const QString &text)
+    {
+        return MakeFile(fRoot + name + QStringLiteral("/project.xml"), text.toUtf8());
+    }
+
+    static QString MinimalProject(const QString &cover, const QString &images)
+    {
+        return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><project><config>"
+                              "<ApplicationName><![CDATA[Mini]]></ApplicationName></config>%1"
+                              "<images>%2</images></project>")
+            .arg(cover, images);
+    }
+
+    static QString CoverWith(const QString &skip, const QString &needAudio = QStringLiteral("false"))
+    {
+        QString cover = QStringLiteral("<cover>");
+        for (const char *name : {"addCover", "showAuthor", "showBlog", "showContact", "lockOrientation"}) {
+            if (skip != QLatin1String(name))
+                cover += QStringLiteral("<%1>True</%1>").arg(QLatin1String(name));
+        }
+        if (skip != QLatin1String("needAudio"))
+            cover += QStringLiteral("<needAudio>%1</needAudio>").arg(needAudio);
+        if (skip != QLatin1String("international"))
+            cover += QStringLiteral("<international/>");
+        if (skip != QLatin1String("custom"))
+            cover += QStringLiteral("<custom/>");
+        return cover + QStringLiteral("</cover>");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(fDir.isValid());
+        fRoot = IncludeSlash(fDir.path());
+    }
+
+    void roundTripKeepsEveryObjectKind()
+    {
+        const QString folder = fRoot + QStringLiteral("round/");
+        TUser saved(folder + QStringLiteral("UserConfig"));
+        FillSettings(saved, MakePicture(folder + QStringLiteral("cover.png")));
+        saved.in_FlipSound = QStringLiteral("flip as saved");
+        TCustomContent custom;
+        custom.Add({QStringLiteral("Editor"), QStringLiteral("B. Reader")});
+        custom.Add({QString(), QStringLiteral("no key")});
+        std::unique_ptr<TImageInfo> page = PageWithEveryObject(folder);
+        const QString project = folder + QStringLiteral("magazine.xml");
+        QVERIFY(WriteProjectFile(project, saved, custom, {page.get()}));
+
+        // The forms other readers rely on.
+        const QByteArray text = ReadAll(project);
+        QVERIFY(text.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>"));
+        QVERIFY(text.contains("?>\n<project><config><ApplicationName>"));
+        QVERIFY(!text.contains("\n "));
+        for (const char *part : {"left=\"10.56\"", "top=\"12.00\"", "width=\"3.45\"", "height=\"0.00\"",
+                                 "left=\"-5.50\"", "clickType=\"-1\"", "transparency=\"100\"",
+                                 "transparency=\"40\"", "bold=\"True\"", "italic=\"False\"",
+                                 "<addCover><![CDATA[False]]></addCover>",
+                                 "<lockOrientation><![CDATA[True]]></lockOrientation>",
+                                 "<needAudio><![CDATA[true]]></needAudio>",
+                                 "key=\"Editor\"", "value=\"B. Reader\""})
+            QVERIFY2(text.contains(part), part);
+        QVERIFY(!text.contains("FlipSound"));
+
+        TUser loaded(folder + QStringLiteral("Other"));
+        loaded.in_FlipSound = QStringLiteral("kept");
+        const auto data = ReadProjectFile(project, loaded);
+        ApplyProjectSettings(*data, loaded);
+        for (const auto &[a, b] : {std::pair{loaded.ApplicationName, saved.ApplicationName},
+                                   {loaded.VersionName, saved.VersionName},
+                                   {loaded.PackagePrefix, saved.PackagePrefix},
+                                   {loaded.thumbnailIcon, saved.thumbnailIcon},
+                                   {loaded.admobPublishId, saved.admobPublishId},
+                                   {loaded.coverPath, saved.coverPath},
+                                   {loaded.in_Start, saved.in_Start},
+                                   {loaded.in_DelBookMark, saved.in_DelBookMark},
+                                   {loaded.in_NeedTitle, saved.in_NeedTitle},
+                                   {loaded.description, saved.description},
+                                   {loaded.contact_email, saved.contact_email}})
+            QCOMPARE(a, b);
+        QCOMPARE(loaded.VersionCode, 7);
+        QCOMPARE(loaded.textDirection, 1);
+        QCOMPARE(loaded.orientationType, 2);
+        QCOMPARE(loaded.addCover, false);
+        QCOMPARE(loaded.showContact, true);
+        QCOMPARE(loaded.needAudio, true);
+        QCOMPARE(loaded.in_FlipSound, QStringLiteral("kept"));
+        QCOMPARE(data->custom.list(), custom.list());
+
+        QCOMPARE(data->pages.size(), size_t(1));
+        const TImageInfo &back = *data->pages.front();
+        QCOMPARE(back.resourceImage(), page->resourceImage());
+        QCOMPARE(back.audioFile(), page->audioFile());
+        QCOMPARE(back.searchText(), page->searchText());
+        const TEmbeddedInfos &objects = back.embeddedInfos();
+        QCOMPARE(objects.Count(), 6);
+
+        auto *link = embedded_cast<TLinkEmbeddedInfo>(objects.getEmbeddedInfo(0));
+        QVERIFY(link);
+        QCOMPARE(link->linkType(), elk_page);
+        QCOMPARE(link->linkDest(), QStringLiteral("3"));
+        QCOMPARE(link->left(), 10.56);
+        QCOMPARE(link->width(), 3.45);
+        QCOMPARE(link->parent_height(), 60.0);
+
+        auto *text2 = embedded_cast<TTextEmbeddedInfo>(objects.getEmbeddedInfo(1));
+        QVERIFY(text2);
+        QCOMPARE(text2->text(), QStringLiteral("Hello\nworld"));
+        QCOMPARE(text2->fontType(), 2);
+        QCOMPARE(text2->fontSize(), 18);
+        QCOMPARE(text2->fontColor(), 0x0000FF);
+        QCOMPARE(text2->backgroundColor(), 0x00FF00);
+        QVERIFY(text2->Bold() && !text2->Italic() && text2->Underline() && text2->fillBackground());
+        QCOMPARE(text2->transparency(), 40);
+        QCOMPARE(text2->left(), -5.5);
+
+        auto *image = embedded_cast<TImageEmbeddedInfo>(objects.getEmbeddedInfo(2));
+        QVERIFY(image);
+        QCOMPARE(image->clickType(), quint8(255));
+        QCOMPARE(image->clickDesc(), QStringLiteral("nothing"));
+        QCOMPARE(image->resourceType(), ert_FromFile);
+
+        auto *audio = embedded_cast<TAudioEmbeddedInfo>(objects.getEmbeddedInfo(3));
+        QVERIFY(audio);
+        QCOMPARE(audio->resourceFile(), folder + QStringLiteral("sound/tune.mp3"));
+
+        auto *video = embedded_cast<TVideoEmbeddedInfo>(objects.getEmbeddedInfo(4));
+        QVERIFY(video);
+        QCOMPARE(video->previewImage(), folder + QStringLiteral("video/still.png"));
+        QCOMPARE(video->resourceFile(), folder + QStringLiteral("video/clip.mp4"));
+        QVERIFY(QFileInfo::exists(video->mergedImage()));
+
+        // The GIF's frames come back once each, in order, though the file lists them too.
+        auto *gif = embedded_cast<TGifEmbeddedInfo>(objects.getEmbeddedInfo(5));
+        QVERIFY(gif);
+        QCOMPARE(gif->interval(), 250);
+        QCOMPARE(gif->frameCount(), 3);
+        for (int k = 0; k < 3; ++k)
+            QVERIFY(gif->getFrame(k).endsWith(QStringLiteral("spin%1.png").arg(k)));
+        gif->stopTimer();
+    }
+
+    void deletedObjectsAreNotWritten()
+    {
+        const QString folder = fRoot + QStringLiteral("deleted/");
+        TUser settings(folder + QStringLiteral("UserConfig"));
+        TImageInfo page;
+        page.setResourceImage(MakePicture(folder + QStringLiteral("p.png")));
+        for (const char *dest : {"first", "middle", "last"}) {
+            auto link = std::make_unique<TLinkEmbeddedInfo>();
+            link->setLinkDest(QString::fromLatin1(dest));
+            page.embeddedInfos().Add(std::move(link));
+        }
+        page.embeddedInfos().Delete(1);
+        const QString project = folder + QStringLiteral("p.xml");
+        QVERIFY(WriteProjectFile(project, settings, {}, {&page}));
+        QCOMPARE(ReadAll(project).count("<embedded "), 2);
+        const auto data = ReadProjectFile(project, settings);
+        const TEmbeddedInfos &objects = data->pages.front()->embeddedInfos();
+        QCOMPARE(objects.Count(), 2);
+        QCOMPARE(embedded_cast<TLinkEmbeddedInfo>(objects.getEmbeddedInfo(1))->linkDest(), QStringLiteral("last"));
+    }
+
+    void movedFolderLoadsWhole()
+    {
+        const QString folder = fRoot + QStringLiteral("before/");
+        TUser settings(folder + QStringLiteral("UserConfig"));
+        FillSettings(settings, MakePicture(folder + QStringLiteral("art/cover.png")));
+        std::unique_ptr<TImageInfo> first = PageWithEveryObject(folder);
+        TImageInfo second;
+        second.setResourceImage(MakePicture(folder + QStringLiteral("more/p2.png"), Qt::yellow));
+        second.setResourceType(kPageFromPdf);
+        second.setResourceFile(MakeFile(folder + QStringLiteral("more/book.pdf"), "%PDF-1.4"));
+        second.setResourceIndex(4);
+        QVERIFY(WriteProjectFile(folder + QStringLiteral("mag.xml"), settings, {}, {first.get(), &second}));
+
+        // The other computer gets every file flat beside the project file.
+        const QString moved = fRoot + QStringLiteral("after/");
+        QVERIFY(QDir().mkpath(moved));
+        QStringList files;
+        ListFilesRecursive(folder, &files);
+        for (const QString &file : std::as_const(files))
+            QVERIFY(QFile::rename(file, moved + QFileInfo(file).fileName()));
+        QVERIFY(DeleteFolder(folder));
+
+        TUser loaded(moved + QStringLiteral("UserConfig"));
+        const auto data = ReadProjectFile(moved + QStringLiteral("mag.xml"), loaded);
+        ApplyProjectSettings(*data, loaded);
+        QCOMPARE(loaded.coverPath, moved + QStringLiteral("cover.png"));
+        QCOMPARE(data->pages.size(), size_t(2));
+        const TImageInfo &p1 = *data->pages[0];
+        QCOMPARE(p1.resourceImage(), moved + QStringLiteral("p1.png"));
+        QCOMPARE(p1.audioFile(), moved + QStringLiteral("page.mp3"));
+        const TEmbeddedInfos &objects = p1.embeddedInfos();
+        QCOMPARE(embedded_cast<TImageEmbeddedInfo>(objects.getEmbeddedInfo(2))->resourceFile(),
+                 moved + QStringLiteral("badge.png"));
+        QCOMPARE(embedded_cast<TAudioEmbeddedInfo>(objects.getEmbeddedInfo(3))->resourceFile(),
+                 moved + QStringLiteral("tune.mp3"));
+        auto *video = embedded_cast<TVideoEmbeddedInfo>(objects.getEmbeddedInfo(4));
+        QCOMPARE(video->resourceFile(), moved + QStringLiteral("clip.mp4"));
+        QCOMPARE(video->previewImage(), moved + QStringLiteral("still.png"));
+        auto *gif = embedded_cast<TGifEmbeddedInfo>(objects.getEmbeddedInfo(5));
+        QCOMPARE(gif->resourceFile(), moved + QStringLiteral("spin.gif"));
+        QCOMPARE(gif->frameCount(), 3);
+        gif->stopTimer();
+        const TImageInfo &p2 = *data->pages[1];
+        QCOMPARE(p2.resourceImage(), moved + QStringLiteral("p2.png"));
+        QCOMPARE(p2.resourceFile(), moved + QStringLiteral("book.pdf"));
+        QCOMPARE(p2.resourceType(), kPageFromPdf);
+        QCOMPARE(p2.resourceIndex(), 4);
+    }
+
+    void windowsPathsAndOlderPageForms()
+    {
+        const QString folder = fRoot + QStringLiteral("older/");
+        MakePicture(folder + QStringLiteral("a.png"));
+        MakePicture(folder + QStringLiteral("b.png"));
+        MakePicture(folder + QStringLiteral("c.png"));
+        const QString project = ProjectText(QStringLiteral("older"), MinimalProject(
+            QString(),
+            // Windows paths, a page held as element text, a bad imageType that only ends the
+            // page's own fields, a missing picture, an unknown object kind.
+            QStringLiteral("<image imageShow=\"C:\\Users\\x\\Magazine\\a.png\" imageType=\"0\" imageSource=\"\" "
+                           "imageIndex=\"0\" imageAudio=\"\"><searchText><![CDATA[s]]></searchText></image>"
+                           "<image>D:\\old\\b.png</image>"
+                           "<image imageShow=\"/nowhere/gone.png\" imageType=\"0\"/>"
+                           "<image imageShow=\"/elsewhere/c.png\" imageType=\"x\" imageIndex=\"5\">"
+                           "<searchText>lost</searchText><embeddeds><embedded embeddedType=\"9\"/>"
+                           "<embedded embeddedType=\"0\" linkType=\"1\">https://x.org</embedded>"
+                           "</embeddeds></image>")));
+        TUser settings(folder + QStringLiteral("UserConfig"));
+        settings.author = QStringLiteral("untouched");
+        const auto data = ReadProjectFile(project, settings);
+        QVERIFY(!data->hasCover);
+        QCOMPARE(data->pages.size(), size_t(3));
+        QCOMPARE(data->pages[0]->resourceImage(), folder + QStringLiteral("a.png"));
+        QCOMPARE(data->pages[0]->searchText(), QStringLiteral("s"));
+        QCOMPARE(data->pages[1]->resourceImage(), folder + QStringLiteral("b.png"));
+        const TImageInfo &third = *data->pages[2];
+        QCOMPARE(third.resourceImage(), folder + QStringLiteral("c.png"));
+        QCOMPARE(third.resourceIndex(), 0);
+        QCOMPARE(third.searchText(), QString());
+        QCOMPARE(third.embeddedInfos().Count(), 1);
+        QCOMPARE(data->settings.author, QStringLiteral("untouched"));
+        QCOMPARE(data->settings.VersionCode, 1);
+    }
+
+    void refusedFiles_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        const QString page = QStringLiteral("<image imageShow=\"p.png\" imageType=\"0\" imageIndex=\"0\"><embeddeds>%1</embeddeds></image>");
+        QTest::newRow("not well-formed") << QStringLiteral("<project><config>") << QString();
+        QTest::newRow("no config") << QStringLiteral("<project><images/></project>") << QStringLiteral("config");
+        QTest::newRow("no images") << QStringLiteral("<project><config/></project>") << QStringLiteral("images");
+        QTest::newRow("cover without addCover") << MinimalProject(CoverWith(QStringLiteral("addCover")), QString()) << QStringLiteral("addCover");
+        QTest::newRow("cover without international") << MinimalProject(CoverWith(QStringLiteral("international")), QString()) << QStringLiteral("international");
+        QTest::newRow("cover without custom") << MinimalProject(CoverWith(QStringLiteral("custom")), QString()) << QStringLiteral("custom");
+        QTest::newRow("needAudio not a boolean") << MinimalProject(CoverWith(QString(), QStringLiteral("yes")), QString()) << QStringLiteral("needAudio");
+        QTest::newRow("embeddedType missing") << MinimalProject(QString(), page.arg(QStringLiteral("<embedded/>"))) << QStringLiteral("embeddedType");
+        QTest::newRow("linkType not a number") << MinimalProject(QString(), page.arg(QStringLiteral("<embedded embeddedType=\"0\" linkType=\"web\"/>"))) << QStringLiteral("linkType");
+        QTest::newRow("text without bold") << MinimalProject(QString(), page.arg(QStringLiteral("<embedded embeddedType=\"1\" italic=\"False\" underline=\"False\" fillBackground=\"False\"/>"))) << QStringLiteral("bold");
+        QTest::newRow("clickType missing") << MinimalProject(QString(), page.arg(QStringLiteral("<embedded embeddedType=\"2\"/>"))) << QStringLiteral("clickType");
+        QTest::newRow("interval not a number") << MinimalProject(QString(), page.arg(QStringLiteral("<embedded embeddedType=\"5\" interval=\"fast\"/>"))) << QStringLiteral("interval");
+    }
+    void refusedFiles()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        const QString project = ProjectText(QStringLiteral("refused"), text);
+        MakePicture(fRoot + QStringLiteral("refused/p.png"));
+        TUser settings(fRoot + QStringLiteral("UserConfig"));
+        try {
+            ReadProjectFile(project, settings);
+            QFAIL("the file was accepted");
+        } catch (const QbError &error) {
+            QVERIFY2(error.text().contains(project), qPrintable(error.text()));
+            QVERIFY2(error.text().contains(reason), qPrintable(error.text()));
+        }
+    }
+
+    void missingFileIsRefused()
+    {
+        TUser settings(fRoot + QStringLiteral("UserConfig"));
+        QVERIFY_THROWS_EXCEPTION(QbError, ReadProjectFile(fRoot + QStringLiteral("none.xml"), settings));
+    }
+
+    void booleans_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("expected");  // -1: refused
+        QTest::newRow("True") << QStringLiteral("True") << 1;
+        QTest::newRow("FALSE") << QStringLiteral("FALSE") << 0;
+        QTest::newRow("true") << QStringLiteral("true") << 1;
+        QTest::newRow("0") << QStringLiteral("0") << 0;
+        QTest::newRow("-2") << QStringLiteral("-2") << 1;
+        QTest::newRow("empty") << QString() << -1;
+        QTest::newRow("yes") << QStringLiteral("yes") << -1;
+    }
+    void booleans()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, expected);
+        if (expected < 0)
+            QVERIFY_THROWS_EXCEPTION(QbError, ParseProjectBool(text, QStringLiteral("flag")));
+        else
+            QCOMPARE(ParseProjectBool(text, QStringLiteral("flag")), expected == 1);
+    }
+
+    void renameChangesOnlyTheName()
+    {
+        const QString folder = fRoot + QStringLiteral("rename/");
+        TUser settings(folder + QStringLiteral("UserConfig"));
+        FillSettings(settings, QString());
+        std::unique_ptr<TImageInfo> page = PageWithEveryObject(folder);
+        const QString project = folder + QStringLiteral("r.xml");
+        QVERIFY(WriteProjectFile(project, settings, {}, {page.get()}));
+        const QByteArray before = ReadAll(project);
+        WriteNameInProjectFile(project, QStringLiteral("Autumn & <more>"));
+        QByteArray after = ReadAll(project);
+        QVERIFY(after.contains("<ApplicationName><![CDATA[Autumn & <more>]]></ApplicationName>"));
+        after.replace("Autumn & <more>", "Spring 2.5");
+        // The declaration may come back with other quotes; everything after it is the same.
+        QCOMPARE(after.mid(after.indexOf('\n')), before.mid(before.indexOf('\n')));
+        QVERIFY_THROWS_EXCEPTION(QbError, WriteNameInProjectFile(folder + QStringLiteral("gone.xml"), QStringLiteral("x")));
+    }
+
+    // A document that cannot be built writes nothing; a write that fails half-way leaves the
+    // previous file whole.
+    void failedSavesKeepThePreviousFile()
+    {
+        const QString folder = fRoot + QStringLiteral("atomic/");
+        TUser settings(folder + QStringLiteral("UserConfig"));
+        const QString project = folder + QStringLiteral("a.xml");
+        TImageInfo small;
+        small.setResourceImage(MakePicture(folder + QStringLiteral("p.png")));
+        QVERIFY(WriteProjectFile(project, settings, {}, {&small}));
+        const QByteArray good = ReadAll(project);
+
+        // The preview is not a picture, so the video's merged image cannot be composed.
+        TImageInfo broken;
+        auto video = std::make_unique<TVideoEmbeddedInfo>();
+        QVERIFY_THROWS_EXCEPTION(QbError, video->setPreviewImage(MakeFile(folder + QStringLiteral("not-a-picture.png"), "text")));
+        video->setMergedImage(folder + QStringLiteral("merged-gone.png"));
+        broken.embeddedInfos().Add(std::move(video));
+        QVERIFY(!WriteProjectFile(project, settings, {}, {&broken}));
+        QCOMPARE(ReadAll(project), good);
+
+        // A file size limit makes the write itself fail after the first bytes.
+        std::vector<std::unique_ptr<TImageInfo>> many;
+        TImageInfoList pages;
+        for (int i = 0; i < 200; ++i) {
+            many.push_back(std::make_unique<TImageInfo>());
+            many.back()->setResourceImage(small.resourceImage());
+            pages.push_back(many.back().get());
+        }
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old;
+        limited.rlim_cur = rlim_t(good.size() + 100);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        bool threw = false;
+        try {
+            WriteProjectFile(project, settings, {}, pages);
+        } catch (const QbError &) {
+            threw = true;
+        }
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        // TXmlHelper::SaveToFile does not check how much of the document was written, so a
+        // short write is committed as the whole file.
+        QEXPECT_FAIL("", "TXmlHelper::SaveToFile commits a short write", Continue);
+        QVERIFY(threw);
+        QEXPECT_FAIL("", "TXmlHelper::SaveToFile commits a short write", Continue);
+        QCOMPARE(ReadAll(project), good);
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("a.xml*")}, QDir::Files | QDir::Hidden).size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProjectFile)
+#include "tst_projectfile.moc"
