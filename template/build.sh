@@ -8,17 +8,29 @@
 #
 #   template/build.sh                 build both templates
 #   template/build.sh --update-pdfjs  first refresh template/vendor/pdfjs-dist from npm
+#   template/build.sh --out DIR       build into DIR/Resources and DIR/uTemplateNumbers.h instead
+#                                     (the tests compare such a build with the committed files)
 set -euo pipefail
 
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/.." && pwd)
 RESOURCES=$ROOT/dist/Resources
+HEADER=$ROOT/builder/uTemplateNumbers.h
 KEY_FILE=$RESOURCES/template.key
+UPDATE_PDFJS=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --update-pdfjs) UPDATE_PDFJS=1 ;;
+    --out) shift; mkdir -p "$1/Resources"; RESOURCES=$(cd "$1" && pwd)/Resources; HEADER=$(dirname "$RESOURCES")/uTemplateNumbers.h ;;
+    *) echo "build.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
 FRAMEWORK=/usr/share/android-framework-res/framework-res.apk
 PDFJS_VERSION=3.11.174
 TOOL=(python3 "$HERE/tools/templatetool.py")
 
-if [ "${1:-}" = "--update-pdfjs" ]; then
+if [ $UPDATE_PDFJS = 1 ]; then
   tmp=$(mktemp -d)
   (cd "$tmp" && npm pack --silent "pdfjs-dist@$PDFJS_VERSION" >/dev/null && tar xzf pdfjs-dist-*.tgz)
   # The legacy build runs on older Android WebViews too.
@@ -67,9 +79,9 @@ build_template() {
   smali assemble --jobs 1 --api 19 -o "$w/classes.dex" "$w/smali"
 
   rm -rf "$out"
+  # lib/ stays empty: any entry in it, even a dot file, reads as a native-code ABI to the stores.
+  # Git keeps no empty folder, so the program-folder build creates it (tests/template/CMakeLists.txt).
   mkdir -p "$out/lib"
-  # Git keeps no empty folder; the builder copies lib/ whole and drops it for magazines without PDF pages.
-  : > "$out/lib/.keep"
   (cd "$out" && unzip -q "$w/res.apk")
   chmod -R u=rwX,go=rX "$out"
   "${TOOL[@]}" rc4 "$KEY_FILE" "$w/classes.dex" "$out/classes_reg.dex"
@@ -77,5 +89,5 @@ build_template() {
 
 build_template ZodeZevizera 0
 build_template ZodeZevizeraAdMob 1
-"${TOOL[@]}" header "$ROOT/builder/uTemplateNumbers.h" "$RESOURCES/ZodeZevizera" "$RESOURCES/ZodeZevizeraAdMob"
-"${TOOL[@]}" check "$ROOT/builder/uTemplateNumbers.h" "$RESOURCES/ZodeZevizera" "$RESOURCES/ZodeZevizeraAdMob"
+"${TOOL[@]}" header "$HEADER" "$RESOURCES/ZodeZevizera" "$RESOURCES/ZodeZevizeraAdMob"
+"${TOOL[@]}" check "$HEADER" "$RESOURCES/ZodeZevizera" "$RESOURCES/ZodeZevizeraAdMob"

@@ -145,7 +145,8 @@ def cmd_page(r_java, reader_dir, ads, dst):
 
 # ---------------------------------------------------------------- cipher
 def read_key(path):
-    key = open(path, "rb").read().rstrip(b"\r\n")
+    with open(path, "rb") as f:
+        key = f.read().rstrip(b"\r\n")
     if len(key) != KEY_LENGTH or any(c < 0x21 or c > 0x7E for c in key):
         sys.exit("templatetool: %s must hold %d printable ASCII characters" % (path, KEY_LENGTH))
     return key
@@ -168,7 +169,8 @@ def rc4(key, data):
 
 
 def cmd_rc4(key_file, src, dst):
-    data = rc4(read_key(key_file), open(src, "rb").read())
+    with open(src, "rb") as f:
+        data = rc4(read_key(key_file), f.read())
     with open(dst, "wb") as f:
         f.write(data)
 
@@ -227,8 +229,10 @@ def measure_manifest(data):
 
 
 def measure_template(folder):
-    numbers = measure_manifest(open(folder + "/AndroidManifest.xml", "rb").read())
-    numbers["ClassesMd5"] = hashlib.md5(open(folder + "/" + CODE_FILE, "rb").read()).hexdigest()
+    with open(folder + "/AndroidManifest.xml", "rb") as f:
+        numbers = measure_manifest(f.read())
+    with open(folder + "/" + CODE_FILE, "rb") as f:
+        numbers["ClassesMd5"] = hashlib.md5(f.read()).hexdigest()
     return numbers
 
 

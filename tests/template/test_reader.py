@@ -58,7 +58,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-class ReaderTest(unittest.TestCase):
+class ReaderWithBridgeDoubleTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.root = tempfile.mkdtemp(prefix="qb-reader-")
