@@ -105,7 +105,7 @@ def images_xml(publish_id="", ad_position=0, rtl=False):
                 "</embedded>" % (kind, left, top, width, height, extra, cdata(text)))
 
     page1 = [obj(0, 0.1, 0.55, 0.8, 0.06, ' linkType="0"', "2"),
-             obj(1, 0.1, 0.66, 0.8, 0.1, ' fontType="1" fontSize="20.00" fontColor="-65536" bold="True" italic="False"'
+             obj(1, 0.1, 0.66, 0.8, 0.1, ' fontType="1" fontSize="10.00" fontColor="-65536" bold="True" italic="False"'
                  ' underline="True" fillBackground="True" backgroundColor="-1"', "Red bold words\nsecond line"),
              obj(0, 0.1, 0.8, 0.8, 0.06, ' linkType="1"', "www.example.org/news")]
     page2 = [obj(2, 0.1, 0.55, 0.3, 0.2, ' imageSource="embedded_image2_1.png" clickType="0"', "0"),

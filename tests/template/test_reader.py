@@ -192,10 +192,10 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
                         " s.fontFamily]})(getComputedStyle(%s))" % text)
         self.assertEqual(style[:4], ["rgb(255, 0, 0)", "700", "underline", "rgb(255, 255, 255)"])
         self.assertIn("Sans", style[4])
-        # 20 pt on a 300-pixel-wide picture, scaled to the page's shown width.
+        # 10 pt on a 300-pixel-wide picture, scaled to the page's shown width.
         width = self.js("document.querySelector('#stage .page').clientWidth")
         self.assertAlmostEqual(self.js("parseFloat(getComputedStyle(%s).fontSize)" % text),
-                               20 * 96 / 72 * width / 300, delta=0.1)
+                               10 * 96 / 72 * width / 300, delta=0.1)
         self.shot("03-page1-objects")
         # Web link: opened outside the app, with a scheme added.
         self.click("#stage .obj.link[data-link^='www']")
@@ -248,6 +248,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertTrue(self.js("document.getElementById('btnFlipSound').classList.contains('on')"))
         self.tap(self.w - 30, self.h // 2)
         self.assertTrue(self.js("document.getElementById('flipSound').src.indexOf('data:audio/wav;base64,UklGR') === 0"))
+        self.click("#btnPageMusic")  # leave the stored switch as the other tests expect it
 
     def test_search_and_go_to_page(self):
         self.open()
