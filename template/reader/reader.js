@@ -165,10 +165,11 @@ var QB = (function () {
     toastTimer = setTimeout(function () { hide(t); }, 2200);
   }
   // Dialogs are modal and stay out of the history; Back closes them with the layer below.
-  function dialog(text, input, done) {
+  function dialog(text, input, done, numeric) {
     $("dialogText").textContent = text;
     var inp = $("dialogInput");
     show(inp, input !== null);
+    inp.type = numeric ? "tel" : "text";  // "tel" brings up the digit keyboard
     inp.value = input || "";
     dialogDone = done;
     show($("dialog"));
@@ -696,7 +697,7 @@ var QB = (function () {
         var n = parseInt(v, 10);
         if (!/^\s*\d+\s*$/.test(v) || n < 1 || n > book.pages.length) toast(T("nonumber"));
         else goTo(n - 1);
-      });
+      }, true);
     });
     on("btnSearch", showSearch);
     on("btnAuthor", showAuthor);
