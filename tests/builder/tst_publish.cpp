@@ -1,0 +1,640 @@
+// The APK build: number forms, PDF link files, the app template, the data files, and whole
+// builds checked with the real Android and Java tools.
+#include "MagazineFixture.h"
+#include "uCipher.h"
+#include "uLanguage.h"
+#include "uManifestPatch.h"
+#include "uMagazineResource.h"
+#include "uPdfLinks.h"
+#include "uPublish.h"
+#include "uTemplateNumbers.h"
+
+#include <QDomDocument>
+#include <QImageReader>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <clocale>
+
+using namespace fixtures;
+
+namespace {
+
+QDomDocument parseXml(const QByteArray &data)
+{
+    QDomDocument doc;
+    doc.setContent(data);
+    return doc;
+}
+
+QList<QDomElement> childElements(const QDomElement &parent, const QString &name)
+{
+    QList<QDomElement> list;
+    for (QDomElement e = parent.firstChildElement(name); !e.isNull(); e = e.nextSiblingElement(name))
+        list.append(e);
+    return list;
+}
+
+QString attrs(const QDomElement &e, const QStringList &names)
+{
+    QStringList values;
+    for (const QString &n : names)
+        values << n + "=" + e.attribute(n, "<missing>");
+    return values.join(' ');
+}
+
+QStringList buildFolders()
+{
+    return QDir(GetTempWorkFolder()).entryList({"ZodeZevizera*"}, QDir::Dirs);
+}
+
+// Method column of `unzip -v` for every entry.
+QMap<QString, QString> zipMethods(const QString &zip)
+{
+    QMap<QString, QString> methods;
+    for (const QString &line : run({"unzip", "-v", zip}).split('\n')) {
+        const QStringList f = line.simplified().split(' ');
+        if (f.size() == 8 && (f[1] == "Stored" || f[1].startsWith("Defl")))
+            methods.insert(f[7], f[1]);
+    }
+    return methods;
+}
+
+// A test template beside its own key file: res/drawable, res/raw, res/layout, lib and the
+// three files, the code file enciphered with the key.
+class TTestResource : public TAppResource
+{
+public:
+    TTestResource(const QString &root, const QString &md5) : TAppResource("TestTemplate", root)
+    {
+        SetTemplate(md5.toLatin1().constData(), 1, 2, 3, 4, 8);
+    }
+};
+
+} // namespace
+
+class TestPublish : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir fTmp;
+    QString fStore;
+
+    QString makeTestTemplate(const QString &root, bool withRaw = true, bool withDescriptor = false)
+    {
+        const QString t = root + "/TestTemplate/";
+        writeAll(root + "/template.key", "ElevenChars\n");
+        writeAll(t + "res/drawable/icon.png", "icon");
+        if (withRaw)
+            writeAll(t + "res/raw/flip.wav", "wav");
+        writeAll(t + "res/layout/main.xml", "layout");
+        writeAll(t + "lib/armeabi/libx.so", "so");
+        writeAll(t + "resources.arsc", "arsc");
+        writeAll(t + "AndroidManifest.xml", "manifest");
+        if (withDescriptor)
+            writeAll(t + "assembly-descriptor.xml", "<d/>");
+        writeAll(t + "classes_reg.dex", cipher::Rc4("dex\n035 plain code", "ElevenChars"));
+        return cipher::FileMd5Hex(t + "classes_reg.dex");
+    }
+
+    // A copy of the program's templates that a test may damage.
+    QString copyOfResources(const QString &name)
+    {
+        const QString root = fTmp.filePath(name);
+        CopyFolder(GetExeFolder() + "Resources/", root);
+        return IncludeSlash(root);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(fTmp.isValid());
+        QVERIFY(LoadMessageTable());
+        fStore = fTmp.filePath("release.key");
+        QVERIFY(makeKeystore(fStore, "release", "secret1", "secret1"));
+    }
+
+    void formatCoordinate_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "0.000000";
+        QTest::newRow("half") << 0.5 << "0.500000";
+        QTest::newRow("one") << 1.0 << "1.000000";
+        QTest::newRow("1e-4") << 0.0001 << "0.000100";
+        QTest::newRow("5e-5 (exponent form)") << 0.00005 << "0.000000";
+        QTest::newRow("negative tiny") << -0.00004 << "0.000000";
+        QTest::newRow("third") << 1.0 / 3 << "0.333333";
+        QTest::newRow("rounds up") << 0.6666666 << "0.666667";
+        QTest::newRow("negative") << -0.25 << "-0.250000";
+        QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << "0.300000";
+    }
+
+    void formatCoordinate()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(FormatCoordinate(value), text);
+    }
+
+    void toArgb_data()
+    {
+        QTest::addColumn<qint32>("color");
+        QTest::addColumn<qint32>("argb");
+        QTest::newRow("white") << 0xFFFFFF << -1;
+        QTest::newRow("black") << 0 << -16777216;
+        QTest::newRow("red") << 255 << -65536;
+        QTest::newRow("blue") << 0xFF0000 << -16776961;
+        QTest::newRow("high byte ignored") << qint32(0x12FFFFFF) << -1;
+        QTest::newRow("green-ish") << 0x00FF10 << qint32(0xFF10FF00);
+    }
+
+    void toArgb()
+    {
+        QFETCH(qint32, color);
+        QFETCH(qint32, argb);
+        QCOMPARE(TPublish::ToArgb(color), argb);
+    }
+
+    void readLinkResponse_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("count");
+        const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<links>";
+        QTest::newRow("two links")
+            << head + "<page pageIndex=\"2\" linkType=\"0\" left=\"0.1\" top=\"0.25\" width=\"0.5\" height=\"0.125\"><![CDATA[3]]></page>"
+                      "<other/><page pageIndex=\"0\" linkType=\"1\" left=\"0\" top=\"-0.5\" width=\"1\" height=\"1\">https://x.org/?a=1&amp;b=2</page></links>"
+            << 2;
+        QTest::newRow("no links") << head + "</links>" << 0;
+        QTest::newRow("not xml") << QByteArray("<links><page") << 0;
+        QTest::newRow("left abc")
+            << head + "<page pageIndex=\"2\" linkType=\"0\" left=\"0.1\" top=\"0.25\" width=\"0.5\" height=\"0.125\">3</page>"
+                      "<page pageIndex=\"2\" linkType=\"0\" left=\"abc\" top=\"0.25\" width=\"0.5\" height=\"0.125\">3</page></links>"
+            << 0;
+        QTest::newRow("decimal comma")
+            << head + "<page pageIndex=\"2\" linkType=\"0\" left=\"0,1\" top=\"0.25\" width=\"0.5\" height=\"0.125\">3</page></links>"
+            << 0;
+        QTest::newRow("missing height")
+            << head + "<page pageIndex=\"2\" linkType=\"0\" left=\"0.1\" top=\"0.25\" width=\"0.5\">3</page></links>" << 0;
+        QTest::newRow("index not a number")
+            << head + "<page pageIndex=\"x\" linkType=\"0\" left=\"0.1\" top=\"0.25\" width=\"0.5\" height=\"0.1\">3</page></links>" << 0;
+    }
+
+    // Numbers are read with a point even where the user's locale writes a comma.
+    void readLinkResponse()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, count);
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+        const QString path = fTmp.filePath("response.xml");
+        QVERIFY(writeAll(path, content));
+        TLinkResponseList links{{9, 0, 0, 0, 0, 0, "stale"}};
+        ReadLinkResponse(path, links);
+        QLocale::setDefault(before);
+        std::setlocale(LC_NUMERIC, "C");
+        QCOMPARE(int(links.size()), count);
+        if (count == 2) {
+            QCOMPARE(links[0].pageIndex, 2);
+            QCOMPARE(links[0].left, 0.1);
+            QCOMPARE(links[0].top, 0.25);
+            QCOMPARE(links[0].width, 0.5);
+            QCOMPARE(links[0].height, 0.125);
+            QCOMPARE(links[0].linkValue, QString("3"));
+            QCOMPARE(links[1].linkType, 1);
+            QCOMPARE(links[1].top, -0.5);
+            QCOMPARE(links[1].linkValue, QString("https://x.org/?a=1&b=2"));
+        }
+        QFile::remove(path);
+        ReadLinkResponse(path, links);
+        QVERIFY(links.empty());
+    }
+
+    void requestFiles()
+    {
+        const QString path = fTmp.filePath("request.xml");
+        WriteLinkRequest({{0, "/m/a.pdf", 0}, {3, "/m/b & c.pdf", 4}}, path);
+        QDomElement root = parseXml(readAll(path)).documentElement();
+        QCOMPARE(root.tagName(), QString("pages"));
+        const auto pages = childElements(root, "page");
+        QCOMPARE(pages.size(), 2);
+        QCOMPARE(attrs(pages[1], {"pageIndex", "pdfFile", "pdfIndex"}), QString("pageIndex=3 pdfFile=/m/b & c.pdf pdfIndex=4"));
+        QVERIFY(pages[1].text().isEmpty());
+
+        WriteLinkRequest({}, path);
+        root = parseXml(readAll(path)).documentElement();
+        QCOMPARE(root.tagName(), QString("pages"));
+        QVERIFY(root.firstChild().isNull());
+
+        WriteSearchRequest({{"words ]]> more", "/m/a.pdf", 2}, {"", "", 0}}, path);
+        root = parseXml(readAll(path)).documentElement();
+        const auto search = childElements(root, "page");
+        QCOMPARE(search.size(), 2);
+        QCOMPARE(search[0].text(), QString("words ]]> more"));
+        QCOMPARE(attrs(search[0], {"pdfFile", "pdfIndex"}), QString("pdfFile=/m/a.pdf pdfIndex=2"));
+        WriteSearchRequest({}, path);
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void testTemplate()
+    {
+        const QString root = fTmp.filePath("tpl");
+        const QString md5 = makeTestTemplate(root, true, true);
+        TTestResource res(root, md5);
+        QCOMPARE(res.getRootPath(), root + "/TestTemplate/");
+        const QRegularExpression name("^TestTemplate[1-8]{10}$");
+        QSet<QString> names;
+        for (int i = 0; i < 200; ++i) {
+            const QString n = res.BookFolder();
+            QVERIFY2(name.match(n).hasMatch(), qPrintable(n));
+            names.insert(n);
+        }
+        QVERIFY(names.size() > 190);
+        QVERIFY(res.ValidateClasses(1));
+        QVERIFY(!res.ValidateClasses(2));
+        TClassesInfo info{7, "x", "y"};
+        res.GetClassesInfo(2, info);
+        QCOMPARE(info.INFO_INDEX, 7);
+
+        const QString dest = fTmp.filePath("tplcopy/");
+        QVERIFY(res.CopyResources(dest, 1));
+        for (const char *f : {"res/drawable/icon.png", "res/raw/flip.wav", "res/layout/main.xml", "lib/armeabi/libx.so",
+                              "resources.arsc", "AndroidManifest.xml", "assembly-descriptor.xml"})
+            QVERIFY2(QFileInfo::exists(dest + f), f);
+        QCOMPARE(readAll(dest + "classes.dex"), QByteArray("dex\n035 plain code"));
+        QVERIFY(!QFileInfo::exists(dest + "classes_reg.dex"));
+
+        // Deciphering twice gives back the stored bytes.
+        QVERIFY(res.DecryptFile(dest + "classes.dex", dest + "again.dex"));
+        QCOMPARE(readAll(dest + "again.dex"), readAll(root + "/TestTemplate/classes_reg.dex"));
+        QVERIFY(!res.DecryptFile(dest + "missing.dex", dest + "x.dex"));
+
+        // One changed byte: the digest no longer matches.
+        QByteArray code = readAll(root + "/TestTemplate/classes_reg.dex");
+        code[3] = char(code[3] ^ 1);
+        writeAll(root + "/TestTemplate/classes_reg.dex", code);
+        QVERIFY(!res.ValidateClasses(1));
+    }
+
+    void testTemplateMissingParts()
+    {
+        const QString root = fTmp.filePath("tpl-noraw");
+        TTestResource res(root, makeTestTemplate(root, false, false));
+        const QString dest = fTmp.filePath("noraw/");
+        QVERIFY(!res.CopyResources(dest, 1));
+        QVERIFY(QFileInfo::exists(dest + "res/drawable/icon.png"));
+        QVERIFY(!QFileInfo::exists(dest + "res/layout"));
+
+        const QString root2 = fTmp.filePath("tpl-nodesc");
+        TTestResource res2(root2, makeTestTemplate(root2, true, false));
+        QVERIFY(res2.CopyResources(fTmp.filePath("nodesc/"), 1));
+        QVERIFY(!QFileInfo::exists(fTmp.filePath("nodesc/assembly-descriptor.xml")));
+        QFile::remove(root2 + "/template.key");
+        QVERIFY(!res2.CopyResources(fTmp.filePath("nokey/"), 1));
+    }
+
+    // The shipped templates pass their digest check and decipher into real Dalvik code.
+    void shippedTemplates()
+    {
+        std::unique_ptr<TAppResource> kinds[] = {std::make_unique<TZodeZevizeraResource>(),
+                                                 std::make_unique<TZodeZevizeraAdMobResource>()};
+        for (const auto &res : kinds) {
+            QVERIFY(res->ValidateClasses(1));
+            const QString dest = fTmp.filePath("shipped-" + res->BookFolder() + "/");
+            QVERIFY(res->CopyResources(dest, 1));
+            int code = -1;
+            const QString out = run({"dexdump", "-f", dest + "classes.dex"}, QString(), &code);
+            QVERIFY2(code == 0 && out.contains("magic"), qPrintable(out.left(500)));
+            QStringList strings;
+            QString reason;
+            QVERIFY2(manifest::ReadPoolStrings(readAll(dest + "AndroidManifest.xml"), &strings, &reason), qPrintable(reason));
+            QVERIFY(strings.value(res->PackageIndex()).contains("placeholder"));
+        }
+    }
+
+    // images.xml, cover.xml and the asset names for a magazine with every kind of page and object.
+    void dataFiles()
+    {
+        Magazine mag;
+        QVERIFY(mag.make(fTmp.filePath("mag-data")));
+        TPublish publish(mag.pages, mag.cover, mag.settings.get());
+        const QString b = fTmp.filePath("data-build/");
+        const QString a = b + "assets/";
+        QVERIFY(QDir().mkpath(a));
+        QVERIFY(writeAll(b + "lib/armeabi/libx.so", "so"));
+        publish.WriteImages(a, "pub-123");
+        publish.WriteCover(a + "cover.xml");
+
+        for (const char *f : {"pdffile1.pdf", "image2.png", "audio2.mp3", "thumbnail1.png", "thumbnail2.png",
+                              "thumbnail4.png", "image4.jpg", "embedded_image2_3.bmp", "embedded_image2_4.jpg",
+                              "embedded_image2_5.jpg", "embedded_audio2_6.ogg", "embedded_video2_8.mp4",
+                              "embedded_preview2_8.png", "embedded_gif2_9.gif", "cover.png"})
+            QVERIFY2(QFileInfo::exists(a + f), f);
+        // b.pdf is rendered into pictures: it is not shipped, and no third PDF appears.
+        QVERIFY(!QFileInfo::exists(a + "pdffile2.pdf"));
+        QVERIFY(!QFileInfo::exists(a + "image1.jpg"));
+        QCOMPARE(QImage(a + "thumbnail2.png").size(), QSize(40, 50));
+        QCOMPARE(QImageReader(a + "cover.png").format(), QByteArray("png"));
+        // A PDF page is shipped whole: the native library folder stays.
+        QVERIFY(QFileInfo::exists(b + "lib/armeabi/libx.so"));
+
+        const QDomElement images = parseXml(readAll(a + "images.xml")).documentElement();
+        QCOMPARE(images.tagName(), QString("images"));
+        QCOMPARE(attrs(images, {"publishId", "ApplicationName", "adPosition", "showThumbnail", "textDirection"}),
+                 QString("publishId=pub-123 ApplicationName=Quillbox Test Mag adPosition=1 showThumbnail=true textDirection=1"));
+        const auto pages = childElements(images, "image");
+        QCOMPARE(pages.size(), 4);
+        const QStringList pageAttrs{"imageType", "imageIndex", "imageSource", "thumbnailSource", "imageAudio"};
+        QCOMPARE(attrs(pages[0], pageAttrs),
+                 QString("imageType=1 imageIndex=0 imageSource=pdffile1.pdf thumbnailSource=thumbnail1.png imageAudio="));
+        QCOMPARE(attrs(pages[1], pageAttrs),
+                 QString("imageType=0 imageIndex=0 imageSource=image2.png thumbnailSource=thumbnail2.png imageAudio=audio2.mp3"));
+        QCOMPARE(attrs(pages[2], pageAttrs),
+                 QString("imageType=1 imageIndex=2 imageSource=pdffile1.pdf thumbnailSource=thumbnail3.png imageAudio="));
+        QCOMPARE(attrs(pages[3], pageAttrs),
+                 QString("imageType=0 imageIndex=0 imageSource=image4.jpg thumbnailSource=thumbnail4.png imageAudio="));
+
+        const QStringList common{"embeddedType", "left", "top", "width", "height", "transparency"};
+        // Page 1: its PDF links; the page link to page 3 of a.pdf is the magazine's position 2.
+        auto e1 = childElements(pages[0].firstChildElement("embeddeds"), "embedded");
+        QCOMPARE(e1.size(), 2);
+        QCOMPARE(attrs(e1[0], common + QStringList{"linkType"}),
+                 QString("embeddedType=0 left=0.100000 top=0.125000 width=0.400000 height=0.125000 transparency=100 linkType=0"));
+        QCOMPARE(e1[0].text(), QString("2"));
+        QCOMPARE(e1[1].attribute("linkType"), QString("1"));
+        QCOMPARE(e1[1].text(), QString("https://example.org/a"));
+        // Page 4 (b.pdf rendered): its link goes to a PDF page that is not in the magazine.
+        auto e4 = childElements(pages[3].firstChildElement("embeddeds"), "embedded");
+        QCOMPARE(e4.size(), 1);
+        QCOMPARE(e4[0].text(), QString("-1"));
+        QCOMPARE(childElements(pages[2].firstChildElement("embeddeds"), "embedded").size(), 0);
+
+        // Page 2: every object but the deleted one, in list order.
+        auto e2 = childElements(pages[1].firstChildElement("embeddeds"), "embedded");
+        QCOMPARE(e2.size(), 8);
+        QCOMPARE(attrs(e2[0], common + QStringList{"linkType"}),
+                 QString("embeddedType=0 left=0.500000 top=0.000000 width=0.100000 height=0.100000 transparency=100 linkType=0"));
+        QCOMPARE(e2[0].text(), QString("2"));
+        QCOMPARE(attrs(e2[1], common + QStringList{"fontType", "fontSize", "fontColor", "bold", "italic", "underline",
+                                                   "fillBackground", "backgroundColor"}),
+                 QString("embeddedType=1 left=0.000100 top=0.500000 width=0.500000 height=0.100000 transparency=80 "
+                         "fontType=0 fontSize=12.00 fontColor=-65536 bold=True italic=False underline=False "
+                         "fillBackground=True backgroundColor=-1"));
+        QCOMPARE(e2[1].text(), QString("Hello ]]> world"));
+        QCOMPARE(attrs(e2[2], {"embeddedType", "left", "imageSource", "clickType"}),
+                 QString("embeddedType=2 left=0.000000 imageSource=embedded_image2_3.bmp clickType=-1"));
+        QCOMPARE(attrs(e2[3], {"imageSource", "clickType"}), QString("imageSource=embedded_image2_5.jpg clickType=1"));
+        QCOMPARE(e2[3].text(), QString("https://example.org/img"));
+        QCOMPARE(attrs(e2[4], {"embeddedType", "resourceType"}), QString("embeddedType=3 resourceType=0"));
+        QCOMPARE(e2[4].text(), QString("embedded_audio2_6.ogg"));
+        QCOMPARE(e2[5].attribute("resourceType"), QString("1"));
+        QCOMPARE(e2[5].text(), QString("https://example.org/sound.mp3"));
+        QCOMPARE(attrs(e2[6], {"embeddedType", "resourceType", "previewImage"}),
+                 QString("embeddedType=4 resourceType=0 previewImage=embedded_preview2_8.png"));
+        QCOMPARE(e2[6].text(), QString("embedded_video2_8.mp4"));
+        QCOMPARE(e2[7].attribute("embeddedType"), QString("5"));
+        QCOMPARE(e2[7].text(), QString("embedded_gif2_9.gif"));
+
+        // The user's pages are untouched.
+        QCOMPARE(mag.pages[1]->fileInApk(), QString());
+        const auto *userImage = static_cast<const TImageEmbeddedInfo *>(mag.pages[1]->embeddedInfos().getEmbeddedInfo(4));
+        QCOMPARE(userImage->resourceFile(), mag.dir + "object.jpg");
+
+        const QDomElement configs = parseXml(readAll(a + "cover.xml")).documentElement();
+        QCOMPARE(configs.tagName(), QString("configs"));
+        QStringList order;
+        for (QDomElement e = configs.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            order << e.tagName();
+        QCOMPARE(order, QString("addCover showAuthor showBlog showContact coverImage lockOrientation orientationType needAudio "
+                                "international author website description custom blogurl contactemail").split(' '));
+        QCOMPARE(configs.firstChildElement("addCover").text(), QString("true"));
+        QCOMPARE(configs.firstChildElement("showBlog").text(), QString("false"));
+        QCOMPARE(configs.firstChildElement("coverImage").text(), QString("cover.png"));
+        QCOMPARE(configs.firstChildElement("orientationType").text(), QString("1"));
+        QCOMPARE(configs.firstChildElement("author").text(), QString("Ann  Author"));
+        QCOMPARE(configs.firstChildElement("description").text(), QString("About <the> magazine"));
+        const QDomElement intl = configs.firstChildElement("international");
+        QStringList texts;
+        for (QDomElement e = intl.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            texts << e.tagName();
+        QCOMPARE(texts.size(), 28);
+        QCOMPARE(texts.first(), QString("start"));
+        QCOMPARE(texts.last(), QString("bookmarks"));
+        QCOMPARE(intl.firstChildElement("start").text(), QString("Start reading"));
+        const auto props = childElements(configs.firstChildElement("custom"), "property");
+        QCOMPARE(props.size(), 2);
+        QCOMPARE(attrs(props[1], {"key", "value"}), QString("key=Editor value=Bob"));
+        QVERIFY(readAll(a + "cover.xml").contains("<![CDATA[true]]>"));
+    }
+
+    void dataFileOptions()
+    {
+        Magazine mag;
+        QVERIFY(mag.make(fTmp.filePath("mag-options")));
+        mag.settings->createThumbnail = 2;
+        mag.cover.setAddCover(false);
+        TImageInfoList pictures = {mag.pages[1], mag.pages[3]};
+        TPublish publish(pictures, mag.cover, mag.settings.get());
+        const QString b = fTmp.filePath("options-build/");
+        QVERIFY(writeAll(b + "lib/armeabi/libx.so", "so"));
+        QVERIFY(QDir().mkpath(b + "assets"));
+        publish.WriteImages(b + "assets", QString());
+        publish.WriteCover(b + "assets/cover.xml");
+        QVERIFY(!QFileInfo::exists(b + "lib"));          // no PDF shipped whole
+        QVERIFY(!QFileInfo::exists(b + "assets/cover.png"));
+        QVERIFY(!QFileInfo::exists(b + "assets/thumbnail1.png"));
+        const QDomElement images = parseXml(readAll(b + "assets/images.xml")).documentElement();
+        QCOMPARE(images.attribute("showThumbnail"), QString("false"));
+        QCOMPARE(images.attribute("publishId"), QString(""));
+        QCOMPARE(childElements(images, "image")[0].attribute("thumbnailSource"), QString(""));
+        QCOMPARE(childElements(images, "image")[1].attribute("imageSource"), QString("image2.jpg"));
+        const QDomElement configs = parseXml(readAll(b + "assets/cover.xml")).documentElement();
+        QCOMPARE(configs.firstChildElement("coverImage").text(), QString("cover.png"));
+        QCOMPARE(configs.firstChildElement("addCover").text(), QString("false"));
+    }
+
+    void pictureHelpers()
+    {
+        const QString dir = fTmp.filePath("pictures/");
+        QVERIFY(savePicture(dir + "photo.jpg", 120, 90, Qt::red));
+        QVERIFY(writeAll(dir + "notes.txt", "not a picture"));
+        QVERIFY(TPublish::ConvertToPng(dir + "photo.jpg", dir + "photo-out.png"));
+        QCOMPARE(QImageReader(dir + "photo-out.png").format(), QByteArray("png"));
+        QVERIFY(TPublish::ConvertToPng(dir + "notes.txt", dir + "notes.png"));
+        QCOMPARE(readAll(dir + "notes.png"), QByteArray("not a picture"));
+        QVERIFY(TPublish::ConvertToPng(dir + "photo.jpg", dir + "PHOTO.JPG")); // same path ignoring case
+        QVERIFY(!QFileInfo::exists(dir + "PHOTO.JPG"));
+        QVERIFY_THROWS_EXCEPTION(QbError, TPublish::ConvertToPng(dir + "none.jpg", dir + "x.png"));
+        QVERIFY(!TPublish::MakePageThumbnail(dir + "none.jpg", dir + "t.png"));
+        QVERIFY(!TPublish::MakePageThumbnail(dir + "notes.txt", dir + "t.png"));
+        QVERIFY(TPublish::MakePageThumbnail(dir + "photo.jpg", dir + "t.png"));
+        QCOMPARE(QImage(dir + "t.png").size(), QSize(40, 50));
+        QCOMPARE(TPublish::CopyAssetFile(dir + "notes.txt", dir + "copy.txt"), 0);
+        QCOMPARE(readAll(dir + "copy.txt"), QByteArray("not a picture"));
+        try {
+            TPublish::CopyAssetFile(dir + "none.jpg", dir + "copy.txt");
+            QFAIL("no error");
+        } catch (const QbError &e) {
+            QCOMPARE(e.text(), Msg(93, dir + "none.jpg"));
+        }
+    }
+
+    // The whole build, checked with the real Android and Java tools.
+    void publishBook()
+    {
+        Magazine mag;
+        QVERIFY(mag.make(fTmp.filePath("mag-full")));
+        QStringList steps;
+        TPublish publish(mag.pages, mag.cover, mag.settings.get());
+        publish.onStep = [&](TPublishStep s) { steps << QString::number(int(s)); };
+        const QString dest = fTmp.filePath("new folder/Quillbox Test Mag.apk");
+        const QStringList before = buildFolders();
+        publish.PublishBook(fStore, "secret1", "release", "secret1", dest, "com.my company.mag", 0, QString());
+        QCOMPARE(steps.size(), 10);
+        QCOMPARE(buildFolders(), before); // removed after success
+
+        int code = -1;
+        QString out = run({"aapt", "dump", "badging", dest}, QString(), &code);
+        QVERIFY2(code == 0, qPrintable(out));
+        QVERIFY2(out.contains("package: name='com.mycompany.mag.weekly' versionCode='300' versionName='3.0'"), qPrintable(out));
+        QVERIFY2(out.contains("application-label:'Quillbox Test Mag'"), qPrintable(out));
+        out = run({"jarsigner", "-verify", dest}, QString(), &code);
+        QVERIFY2(code == 0 && out.contains("jar verified."), qPrintable(out));
+        out = run({"apksigner", "verify", "-v", dest}, QString(), &code);
+        QVERIFY2(code == 0, qPrintable(out));
+        out = run({"zipalign", "-c", "-v", "4", dest}, QString(), &code);
+        QVERIFY2(code == 0, qPrintable(out));
+
+        const QMap<QString, QString> methods = zipMethods(dest);
+        QVERIFY(methods.contains("assets/images.xml") && methods.contains("classes.dex") && methods.contains("lib/"));
+        for (auto it = methods.cbegin(); it != methods.cend(); ++it) {
+            if (it.key().startsWith("assets/") || it.key().endsWith('/'))
+                QVERIFY2(it.value() == "Stored", qPrintable(it.key()));
+            else
+                QVERIFY2(it.value().startsWith("Defl"), qPrintable(it.key()));
+        }
+        const QDomElement images = parseXml(run({"unzip", "-p", dest, "assets/images.xml"}).toUtf8()).documentElement();
+        const auto e2 = childElements(childElements(images, "image")[1].firstChildElement("embeddeds"), "embedded");
+        QCOMPARE(e2[1].attribute("fontColor"), QString("-65536"));
+        QCOMPARE(e2[0].attribute("left"), QString("0.500000"));
+        QCOMPARE(childElements(childElements(images, "image")[3].firstChildElement("embeddeds"), "embedded")[0].text(), QString("-1"));
+        const QDomElement configs = parseXml(run({"unzip", "-p", dest, "assets/cover.xml"}).toUtf8()).documentElement();
+        QCOMPARE(configs.firstChildElement("author").text(), QString("Ann  Author"));
+        QVERIFY(methods.contains("assets/cover.png") && methods.contains("assets/search.xml"));
+        const QString search = run({"unzip", "-p", dest, "assets/search.xml"});
+        QVERIFY2(search.contains("first page words") && search.contains(QRegularExpression("A ?1")), qPrintable(search));
+    }
+
+    // Book type 1, a second build over an existing APK, no PDF shipped whole.
+    void publishWithAdsOverExistingApk()
+    {
+        Magazine mag;
+        QVERIFY(mag.make(fTmp.filePath("mag-ads")));
+        mag.settings->createThumbnail = 1;
+        TImageInfoList pictures = {mag.pages[1], mag.pages[3]};
+        const QString dest = fTmp.filePath("ads.apk");
+        QVERIFY(writeAll(dest, "previous build"));
+        TPublish publish(pictures, mag.cover, mag.settings.get());
+        publish.PublishBook(fStore, "secret1", "release", "secret1", dest, "com.my company.mag", 1, "ca-pub-42");
+        int code = -1;
+        const QString out = run({"apksigner", "verify", dest}, QString(), &code);
+        QVERIFY2(code == 0, qPrintable(out));
+        const QMap<QString, QString> methods = zipMethods(dest);
+        QVERIFY(!methods.contains("lib/"));
+        QVERIFY(!methods.contains("assets/thumbnail1.png"));
+        const QDomElement images = parseXml(run({"unzip", "-p", dest, "assets/images.xml"}).toUtf8()).documentElement();
+        QCOMPARE(images.attribute("publishId"), QString("ca-pub-42"));
+        QCOMPARE(images.attribute("showThumbnail"), QString("true"));
+    }
+
+    // A failed step stops the build with its message, leaves the build folder and keeps the APK
+    // that was at the destination.
+    void failures_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("message");
+        QTest::newRow("wrong store password") << "password" << 0;
+        QTest::newRow("missing page picture") << "picture" << 93;
+        QTest::newRow("changed code file") << "code" << 55;
+        QTest::newRow("template without res/raw") << "raw" << 71;
+        QTest::newRow("damaged manifest") << "manifest" << 81;
+        QTest::newRow("missing icon") << "icon" << 93;
+    }
+
+    void failures()
+    {
+        QFETCH(QString, failure);
+        QFETCH(int, message);
+        Magazine mag;
+        QVERIFY(mag.make(fTmp.filePath("mag-fail-" + failure)));
+        TPublish publish(mag.pages, mag.cover, mag.settings.get());
+        QString storePass = "secret1";
+        if (failure == "password") {
+            storePass = "wrong12";
+        } else if (failure == "picture") {
+            QFile::remove(mag.dir + "page2.png");
+        } else if (failure == "icon") {
+            mag.settings->applicationIcon = mag.dir + "no-icon.png";
+        } else {
+            const QString root = copyOfResources("res-" + failure);
+            publish.setResourceRoot(root);
+            if (failure == "code") {
+                QByteArray code = readAll(root + "ZodeZevizera/classes_reg.dex");
+                code[100] = char(code[100] ^ 0x20);
+                QVERIFY(writeAll(root + "ZodeZevizera/classes_reg.dex", code));
+            } else if (failure == "raw") {
+                QVERIFY(QDir(root + "ZodeZevizera/res/raw").removeRecursively());
+            } else if (failure == "manifest") {
+                QVERIFY(writeAll(root + "ZodeZevizera/AndroidManifest.xml", readAll(root + "ZodeZevizera/AndroidManifest.xml").left(1000)));
+            }
+        }
+        const QString dest = fTmp.filePath("kept-" + failure + ".apk");
+        QVERIFY(writeAll(dest, "the previous build"));
+        const QStringList before = buildFolders();
+        try {
+            publish.PublishBook(fStore, storePass, "release", "secret1", dest, "com.my company.mag", 0, QString());
+            QFAIL("the build did not fail");
+        } catch (const QbError &e) {
+            if (message == 93)
+                QVERIFY2(e.text().startsWith(Msg(93, failure == "icon" ? mag.dir + "no-icon.png" : mag.dir + "page2.png")),
+                         qPrintable(e.text()));
+            else if (message)
+                QVERIFY2(e.text().startsWith(Msg(message)), qPrintable(e.text()));
+            else
+                QVERIFY2(e.text().contains("password was incorrect"), qPrintable(e.text()));
+            if (message == 81)
+                QVERIFY2(e.text().size() > Msg(81).size() + 5, qPrintable(e.text())); // with the reason
+        }
+        QCOMPARE(readAll(dest), QByteArray("the previous build"));
+        const QStringList after = buildFolders();
+        QCOMPARE(after.size(), before.size() + 1); // left for inspection
+        if (failure == "password") {
+            QString left;
+            for (const QString &f : after)
+                if (!before.contains(f))
+                    left = GetTempWorkFolder() + f + "/";
+            QVERIFY(QFileInfo::exists(left + QFileInfo(dest).fileName())); // the unsigned APK
+        }
+    }
+
+    void iconThatIsNoPictureIsCopiedAsIs()
+    {
+        Magazine mag;
+        QVERIFY(mag.make(fTmp.filePath("mag-icon")));
+        QVERIFY(writeAll(mag.dir + "icon.txt", "no picture here"));
+        mag.settings->applicationIcon = mag.dir + "icon.txt";
+        TPublish publish(mag.pages, mag.cover, mag.settings.get());
+        const QString b = fTmp.filePath("icon-build/");
+        QVERIFY(QDir().mkpath(b + "res/drawable"));
+        publish.CopyIcons(b);
+        QCOMPARE(readAll(b + "res/drawable/icon.png"), QByteArray("no picture here"));
+        QCOMPARE(QImageReader(b + "res/drawable/load.png").format(), QByteArray("png"));
+        QVERIFY(!QFileInfo::exists(b + "res/drawable/thumbnail.png"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPublish)
+#include "tst_publish.moc"
