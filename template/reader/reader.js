@@ -350,7 +350,9 @@ var QB = (function () {
         page.naturalWidth = base.width * 96 / 72;  // the editor shows PDF pages rendered at 96 dpi
         layout();
         var ratio = window.devicePixelRatio || 1;
+        // Sharp enough to zoom in a little; capped so a large page does not exhaust memory.
         var scale = Math.max(1, page.clientWidth * ratio * 1.5) / base.width;
+        scale = Math.min(scale, 4096 / Math.max(base.width, base.height));
         var vp = pg.getViewport({ scale: scale });
         var canvas = el("canvas", "pageImage");
         canvas.width = Math.round(vp.width);
