@@ -14,6 +14,10 @@ add_custom_target(qb_program_folder ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QB_PROGRAM_DIR}/fonts ${QB_PROGRAM_DIR}/Tools
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/dist ${QB_PROGRAM_DIR}
   ${font_cmds}
+  # The app templates' lib/ folders hold no native code and git keeps no empty folder; the
+  # builder copies lib/ whole and drops it for magazines without PDF pages.
+  COMMAND ${CMAKE_COMMAND} -E make_directory
+          ${QB_PROGRAM_DIR}/Resources/ZodeZevizera/lib ${QB_PROGRAM_DIR}/Resources/ZodeZevizeraAdMob/lib
   COMMENT "Laying out the program folder"
   VERBATIM)
 
