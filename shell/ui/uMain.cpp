@@ -69,6 +69,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowIcon(MainIcon(TMainIcon::AppIcon));
     CreateActions();
+    ConnectProjectCommands();
     CreateMenus();
     CreateToolBar();
     CreateCentralArea();

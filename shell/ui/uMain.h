@@ -19,6 +19,7 @@ class QStackedWidget;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class TCustomList;
 class TPageList;
 
 class TfrmMain : public QMainWindow
@@ -63,6 +64,17 @@ public:
     QString statusText() const;
     TPageList *pageList() const { return FpageList; }
 
+    // Project file and package (uProjectCommands.cpp). Each throws QbError when a file cannot be
+    // read or written; SaveProjectFile binds the window only after the file is on disk.
+    bool SaveProjectFile(const QString &path);
+    bool LoadProjectFile(const QString &path);
+    void RenameInProjectFile();
+    bool SaveProjectFileAs();
+    bool ExportPackage(const QString &packagePath);
+    bool ImportPackage(const QString &packagePath);
+    // The custom properties of the author page.
+    TCustomList *customList();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -106,6 +118,14 @@ private:
     void actOpenRootExecute();
     void btnSelAddWayClick();
     void iemFilesContextMenu(const QPoint &pos);
+
+    void ConnectProjectCommands();
+    void actRenameProjectExecute();
+    void actLoadProjectExecute();
+    void actSaveProjectExecute();
+    void actSaveProjectAsExecute();
+    void actExportProjectExecute();
+    void actImportProjectExecute();
 
     // Main-window state shared with the other parts of the window.
     QString fProjectPath;
