@@ -15,14 +15,40 @@
 #include <QStyle>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 // ---------------------------------------------------------------------------------------------
 // TPageViewObject
 
-TPageViewObject::TPageViewObject(int handle, TViewObjectKind kind) : Fhandle(handle), Fkind(kind)
+TPageViewObject::TPageViewObject(TPageView *view, int handle, TViewObjectKind kind)
+    : Fview(view), Fhandle(handle), Fkind(kind)
 {
     setPen(Qt::NoPen);
     setZValue(1 + handle);
 }
+
+TPageViewObject::~TPageViewObject()
+{
+    if (Fview)
+        Fview->ObjectDestroyed(this);
+}
+
+namespace {
+
+// The page image; tells its view when something else (a cleared scene) destroys it.
+class TPageImageItem : public QGraphicsPixmapItem
+{
+public:
+    explicit TPageImageItem(TPageView *view) : Fview(view) {}
+    ~TPageImageItem() override
+    {
+        if (Fview)
+            Fview->ImageDestroyed(this);
+    }
+    QPointer<TPageView> Fview;
+};
+
+} // namespace
 
 void TPageViewObject::setAlpha(int alpha)
 {
@@ -86,6 +112,33 @@ TPageView::TPageView(QWidget *parent) : QGraphicsView(parent), Fscene(new QGraph
 TPageView::~TPageView()
 {
     DisconnectGifs();
+    // The scene goes with the view: its items must not call back into a half-destroyed view.
+    for (TPageViewObject *item : Fobjects)
+        if (item)
+            item->Fview = nullptr;
+    if (Fimage)
+        static_cast<TPageImageItem *>(Fimage)->Fview = nullptr;
+}
+
+void TPageView::ObjectDestroyed(TPageViewObject *item)
+{
+    for (TPageViewObject *&slot : Fobjects)
+        if (slot == item)
+            slot = nullptr;
+    // Everything gone (the scene was cleared): the next page starts again at handle 0.
+    if (std::all_of(Fobjects.begin(), Fobjects.end(), [](auto *p) { return p == nullptr; })) {
+        Fobjects.clear();
+        DisconnectGifs();
+    }
+}
+
+void TPageView::ImageDestroyed(QGraphicsPixmapItem *item)
+{
+    if (item != Fimage)
+        return;
+    Fimage = nullptr;
+    FimageSize = QSize();
+    FimageFile.clear();
 }
 
 bool TPageView::LoadImage(const QString &file)
@@ -96,7 +149,8 @@ bool TPageView::LoadImage(const QString &file)
     if (image.isNull())
         return false;
     if (!Fimage) {
-        Fimage = Fscene->addPixmap(QPixmap());
+        Fimage = new TPageImageItem(this);
+        Fscene->addItem(Fimage);
         Fimage->setZValue(0);
         Fimage->setTransformationMode(Qt::SmoothTransformation);
     }
@@ -110,13 +164,7 @@ bool TPageView::LoadImage(const QString &file)
 void TPageView::Clear()
 {
     RemoveAllObjects();
-    if (Fimage) {
-        Fscene->removeItem(Fimage);
-        delete Fimage;
-        Fimage = nullptr;
-    }
-    FimageSize = QSize();
-    FimageFile.clear();
+    delete Fimage; // ImageDestroyed forgets it
     Fscene->setSceneRect(QRectF());
 }
 
@@ -131,19 +179,20 @@ void TPageView::DisconnectGifs()
 void TPageView::RemoveAllObjects()
 {
     DisconnectGifs();
-    for (TPageViewObject *item : Fobjects) {
+    std::vector<TPageViewObject *> objects;
+    objects.swap(Fobjects);
+    for (TPageViewObject *item : objects) {
         if (item) {
-            Fscene->removeItem(item);
+            item->Fview = nullptr;
             delete item;
         }
     }
-    Fobjects.clear();
 }
 
 int TPageView::AddObject(TViewObjectKind kind)
 {
     const int handle = int(Fobjects.size());
-    auto *item = new TPageViewObject(handle, kind);
+    auto *item = new TPageViewObject(this, handle, kind);
     Fscene->addItem(item);
     Fobjects.push_back(item);
     return handle;
@@ -164,7 +213,7 @@ void TPageView::RemoveObject(int handle)
     TPageViewObject *item = object(handle);
     if (!item)
         return;
-    Fscene->removeItem(item);
+    item->Fview = nullptr;
     delete item;
     if (handle == int(Fobjects.size()) - 1)
         Fobjects.pop_back();

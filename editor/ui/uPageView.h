@@ -22,10 +22,13 @@ class TGifEmbeddedInfo;
 
 enum class TViewObjectKind { Box, Picture };
 
+class TPageView;
+
 class TPageViewObject : public QGraphicsRectItem
 {
 public:
-    TPageViewObject(int handle, TViewObjectKind kind);
+    TPageViewObject(TPageView *view, int handle, TViewObjectKind kind);
+    ~TPageViewObject() override;
 
     int handle() const { return Fhandle; }
     TViewObjectKind objectKind() const { return Fkind; }
@@ -44,6 +47,8 @@ public:
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
 private:
+    friend class TPageView;
+    TPageView *Fview;
     int Fhandle;
     TViewObjectKind Fkind;
     int Falpha = 255;
@@ -99,6 +104,11 @@ public:
 
     TMouseMode mouseMode() const { return FmouseMode; }
     void setMouseMode(TMouseMode mode);
+
+    // Called by the view's own items when something else destroys them (a cleared scene), so
+    // the view never keeps a dangling item.
+    void ObjectDestroyed(TPageViewObject *item);
+    void ImageDestroyed(QGraphicsPixmapItem *item);
 
 public slots:
     // Frame handler of the GIF objects drawn on this view.

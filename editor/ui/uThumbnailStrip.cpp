@@ -190,13 +190,6 @@ int TThumbnailStrip::shownThumbnailCount() const
     return int(Fdelegate->shownPaths().size());
 }
 
-void TThumbnailStrip::currentChanged(const QModelIndex &current, const QModelIndex &previous)
-{
-    QListView::currentChanged(current, previous);
-    if (FuserInput && current.isValid())
-        emit imageSelect(current.row());
-}
-
 void TThumbnailStrip::keyPressEvent(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
@@ -215,17 +208,13 @@ void TThumbnailStrip::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    FuserInput = true;
     QListView::keyPressEvent(event);
-    FuserInput = false;
 }
 
 void TThumbnailStrip::mousePressEvent(QMouseEvent *event)
 {
     emit stripClicked();
-    FuserInput = true;
     QListView::mousePressEvent(event);
-    FuserInput = false;
 }
 
 void TThumbnailStrip::startDrag(Qt::DropActions)

@@ -69,8 +69,6 @@ signals:
     // Ctrl+A (Ctrl alone) and Delete (no modifier).
     void selectAllRequested();
     void removeRequested();
-    // The user made a row current (mouse or keys, not the program).
-    void imageSelect(int row);
     // Any click in the strip.
     void stripClicked();
 
@@ -85,7 +83,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent *event) override;
-    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     // The row a drop at the position goes before (count for after the last).
@@ -98,5 +95,4 @@ private:
     TThumbnailLoader *Floader;
     TThumbnailDelegate *Fdelegate = nullptr;
     int FdropRow = -1;
-    bool FuserInput = false;
 };

@@ -8,6 +8,8 @@
 #include "uLanguage.h"
 #include "uMainIcons.h"
 #include "uPageList.h"
+#include "uPageView.h"
+#include "uThumbnailStrip.h"
 #include "uUserConfig.h"
 
 #include <QAction>
@@ -74,6 +76,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     CreateToolBar();
     CreateCentralArea();
     CreateStatusBar();
+    ConnectPageCommands();
     resize(1180, 780);
     FormCreate();
 }
@@ -318,13 +321,11 @@ void TfrmMain::CreateCentralArea()
     splitter->setChildrenCollapsible(false);
     mainLayout->addWidget(splitter);
 
-    iemFiles = new QListView(splitter);
-    iemFiles->setObjectName(QStringLiteral("iemFiles"));
-    iemFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+    iemFiles = new TThumbnailStrip(splitter);
     connect(iemFiles, &QListView::customContextMenuRequested, this, &TfrmMain::iemFilesContextMenu);
     FpageList = new TPageList(&ImagePool(), this);
     FpageList->setObjectName(QStringLiteral("pageList"));
-    iemFiles->setModel(FpageList);
+    iemFiles->setPageList(FpageList);
     connect(iemFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmMain::UpdateCommands);
     splitter->addWidget(iemFiles);
@@ -391,9 +392,6 @@ QWidget *TfrmMain::CreatePagePreviewTab()
         zoom->addWidget(button);
     }
     btnHand->setChecked(true);
-    MarkNotBuilt(btnCropZoom);
-    connect(btnHand, &QToolButton::clicked, this,
-            [this] { ievPreview->setDragMode(QGraphicsView::ScrollHandDrag); });
     zoom->addStretch(1);
     layout->addWidget(clbrPreview);
 
@@ -409,13 +407,8 @@ QWidget *TfrmMain::CreatePagePreviewTab()
     pnlEditPage = CreateEditPagePanel();
     middle->addWidget(pnlEditPage);
 
-    FpreviewScene = new QGraphicsScene(this);
-    ievPreview = new QGraphicsView(FpreviewScene, page);
-    ievPreview->setObjectName(QStringLiteral("ievPreview"));
-    ievPreview->setBackgroundBrush(QColor(0x80, 0x84, 0x8a));
-    ievPreview->setFrameShape(QFrame::NoFrame);
-    ievPreview->setAlignment(Qt::AlignCenter);
-    ievPreview->setDragMode(QGraphicsView::ScrollHandDrag);
+    ievPreview = new TPageView(page);
+    FpreviewScene = ievPreview->scene();
     middle->addWidget(ievPreview, 1);
 
     pnlProperty = CreatePropertyPanel();
@@ -647,54 +640,6 @@ void TfrmMain::SetBusy(bool busy)
     UpdateCommands();
 }
 
-void TfrmMain::UpdateCommands()
-{
-    const int count = FpageList ? FpageList->count() : 0;
-    QList<int> selected;
-    if (iemFiles && iemFiles->selectionModel()) {
-        for (const QModelIndex &index : iemFiles->selectionModel()->selectedIndexes())
-            selected << index.row();
-    }
-    std::sort(selected.begin(), selected.end());
-
-    if (count > 0) {
-        for (QAction *action : {actExportProject, actBuild, actClear, actSelectAll})
-            EnableCommand(action, true);
-        const bool any = !selected.isEmpty();
-        EnableCommand(actRemove, any);
-        const bool canRaise = any && selected.first() > 0;
-        const bool canLower = any && selected.last() < count - 1;
-        EnableCommand(actMoveup, canRaise);
-        EnableCommand(actMovefirst, canRaise);
-        EnableCommand(actMovedown, canLower);
-        EnableCommand(actMovelast, canLower);
-        if (selected.size() == 1)
-            SetStatusText(Msg(104, FpageList->fileName(selected.first())));
-        else if (any)
-            SetStatusText(Msg(103, int(selected.size())));
-        else
-            SetStatusText(Msg(102, count));
-        edtAudio->setReadOnly(false);
-        EnableCommand(actSelectAudio, true);
-        EnableCommand(actClearAudio, true);
-    } else {
-        for (QAction *action : {actSaveProject, actExportProject, actBuild, actClear,
-                                actSelectAll, actRemove, actMoveup, actMovefirst, actMovedown,
-                                actMovelast, actSelectAudio, actClearAudio})
-            action->setEnabled(false);
-        edtAudio->setReadOnly(true);
-        SetStatusText(Msg(102, 0));
-    }
-
-    for (QAction *action : {actFitWidth, actFitHeight, actReduction, actZoomout, actZoomin})
-        EnableCommand(action, true);
-    EnableCommand(btnCropZoom, true);
-    EnableCommand(btnHand, true);
-    EnableCommand(actCloseProject, !fProjectPath.isEmpty());
-    const QString audio = edtAudio->text().trimmed();
-    EnableCommand(actRunAudio, !audio.isEmpty() && QFileInfo::exists(edtAudio->text()));
-}
-
 void TfrmMain::SetStatusText(const QString &text)
 {
     FstatusPanel->setText(text);
@@ -757,31 +702,13 @@ void TfrmMain::FormShow()
     btnCropZoom->show();
     btnHand->show();
     btnHand->setChecked(true);
-    ievPreview->setDragMode(QGraphicsView::ScrollHandDrag);
+    ievPreview->setMouseMode(TPageView::TMouseMode::Hand);
     fApplicationPath = GetExeFolder();
 }
 
 void TfrmMain::StyleThumbnailStrip()
 {
-    iemFiles->setViewMode(QListView::IconMode);
-    iemFiles->setFlow(QListView::TopToBottom);
-    iemFiles->setWrapping(false);
-    iemFiles->setMovement(QListView::Static);
-    iemFiles->setResizeMode(QListView::Adjust);
-    iemFiles->setUniformItemSizes(true);
-    iemFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    iemFiles->setIconSize(QSize(150, 180));
-    iemFiles->setGridSize(QSize(170, 214));
-    iemFiles->setSpacing(4);
-    iemFiles->setWordWrap(false);
-    iemFiles->setTextElideMode(Qt::ElideMiddle);
-    iemFiles->setMinimumWidth(190);
-    iemFiles->setFrameShape(QFrame::StyledPanel);
-    QPalette palette = iemFiles->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Highlight, QColor(0xd0, 0x20, 0x20));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    iemFiles->setPalette(palette);
+    iemFiles->ApplyStyle();
 }
 
 void TfrmMain::ShowOrHideRunMenu()
@@ -793,7 +720,7 @@ void TfrmMain::NewMagazine()
 {
     if (FpageList)
         FpageList->clear();
-    FpreviewScene->clear();
+    ievPreview->Clear();
     fImageWidth = 0;
     fImageHeight = 0;
     SetStatusText(QString());

@@ -3,6 +3,9 @@
 // the cover panels), the current project path and the size of the page shown, and it owns the
 // commands that act on the magazine as a whole.
 
+#include "uPageView.h"
+#include "uThumbnailStrip.h"
+
 #include <QMainWindow>
 #include <QSet>
 
@@ -17,10 +20,15 @@ class QMenu;
 class QPlainTextEdit;
 class QStackedWidget;
 class QTabWidget;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class TCustomList;
+class TEmbeddedInfos;
+class TImageInfo;
+class TPageAudioPlayer;
 class TPageList;
+enum class TPageMove;
 
 class TfrmMain : public QMainWindow
 {
@@ -75,7 +83,22 @@ public:
     // The custom properties of the author page.
     TCustomList *customList();
 
+    // Page strip and page view (uPageCommands.cpp).
+    // Appends one page per path: resource type 0 and the path as its own source when
+    // sourceFile is empty, else the given type, sourceFile and the path's position.
+    void AddPages(const QStringList &paths, qint32 resourceType, const QString &sourceFile);
+    // Loads the current page into the page view with its sound, search text and objects.
+    void ShowCurrentPage();
+    // Draws a page's objects on the page view (read-only here).
+    void DrawPageObjects(TEmbeddedInfos &infos);
+    int FirstSelectedIndex() const;
+    int LastSelectedIndex() const;
+    void UpdateSearchTab();
+    void ShowZoom();
+
 protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -127,6 +150,42 @@ private:
     void actExportProjectExecute();
     void actImportProjectExecute();
 
+    void ConnectPageCommands();
+    TImageInfo *CurrentPage() const;
+    void actAddImageFilesExecute();
+    void actAddImageFolderExecute();
+    void actAddPDFExecute();
+    void WMDropFiles(const QStringList &paths);
+    void actSelectAllExecute();
+    void actRemoveExecute();
+    void actClearExecute();
+    void MovePages(TPageMove move);
+    void actMovefirstExecute();
+    void actMoveupExecute();
+    void actMovedownExecute();
+    void actMovelastExecute();
+    void iemFilesClick();
+    void iemFilesImageSelect();
+    void ShowPage(TImageInfo *page);
+    void ShowPageAudioAndSearchText(TImageInfo *page);
+    void actRunAudioExecute();
+    void actStopAudioExecute();
+    void actSelectAudioExecute();
+    void actClearAudioExecute();
+    void edtAudioKeyUp();
+    void LoadSearchText(TImageInfo *page);
+    void pgcPagesChange();
+    void mmoSearchTextKeyUp();
+    void actFitWidthExecute();
+    void actFitHeightExecute();
+    void actReductionExecute();
+    void actZoominExecute();
+    void actZoomoutExecute();
+    void ievPreviewZoomChanged();
+    void tmrGetZoomTimer();
+    void btnCropZoomClick();
+    void btnHandClick();
+
     // Main-window state shared with the other parts of the window.
     QString fProjectPath;
     QString fApplicationPath;
@@ -135,6 +194,12 @@ private:
 
     QSet<QObject *> FnotBuilt;
     TPageList *FpageList = nullptr;
+    // The page whose image and objects the page view shows.
+    TImageInfo *FshownPage = nullptr;
+    bool FchangingStrip = false;
+    bool FloadingSearchText = false;
+    TPageAudioPlayer *mpAudio = nullptr;
+    QTimer *tmrGetZoom = nullptr;
 
     // Commands.
     QAction *actAddImageFiles = nullptr;
@@ -190,12 +255,12 @@ private:
 
     // Main area.
     QWidget *pnlMain = nullptr;
-    QListView *iemFiles = nullptr;
+    TThumbnailStrip *iemFiles = nullptr;
     QTabWidget *pgcPages = nullptr;
     QWidget *tsPreview = nullptr;
     QWidget *tsSearch = nullptr;
     QWidget *tsCover = nullptr;
-    QGraphicsView *ievPreview = nullptr;
+    TPageView *ievPreview = nullptr;
     QGraphicsScene *FpreviewScene = nullptr;
     QWidget *pnlEditPage = nullptr;
     QWidget *pnlProperty = nullptr;
