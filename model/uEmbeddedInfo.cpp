@@ -347,9 +347,22 @@ QString TGifEmbeddedInfo::getFrameBitmap() const
     return Fframes.value(FframeIndex, Fframes.first());
 }
 
+namespace {
+// The frames' folder and file names. A name of dots only (from "..gif") would name the folder
+// above, whose deletion would take other GIFs' frames with it.
+QString FrameBaseName(const QString &file)
+{
+    const QString base = FileNameWithoutExt(file);
+    for (QChar c : base)
+        if (c != QLatin1Char('.'))
+            return base;
+    return QStringLiteral("gif") + QString(base.size(), QLatin1Char('_'));
+}
+} // namespace
+
 QString TGifEmbeddedInfo::ExtractFolderFor(const QString &file)
 {
-    return GetTempWorkFolder() + QStringLiteral("gifExtract/") + FileNameWithoutExt(file) + QLatin1Char('/');
+    return GetTempWorkFolder() + QStringLiteral("gifExtract/") + FrameBaseName(file) + QLatin1Char('/');
 }
 
 void TGifEmbeddedInfo::extractFrames(const QString &file)
@@ -358,7 +371,7 @@ void TGifEmbeddedInfo::extractFrames(const QString &file)
     FframeIndex = 0;
 
     const QString folder = ExtractFolderFor(file);
-    const QString base = FileNameWithoutExt(file);
+    const QString base = FrameBaseName(file);
     // Frames are written into a fresh side folder that replaces the real one only once every
     // frame is on disk: a GIF that fails half-way leaves no folder that looks complete.
     const QString staging = ExcludeSlash(folder) + QStringLiteral(".part-")

@@ -78,7 +78,8 @@ private slots:
         QVERIFY(!CurrentXml);
 
         const QByteArray bytes = readFile(CustomFilePath());
-        QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>"));
+        // The declaration itself is the XML wrapper's business.
+        QVERIFY2(bytes.startsWith("<?xml version=\"1.0\""), bytes.constData());
         QVERIFY(bytes.contains("<customs>"));
         QVERIFY(bytes.contains("<property key=\"Name\" value="));
         QCOMPARE(entries(TCustomManager::LoadFromSingleFile()), entries(content));

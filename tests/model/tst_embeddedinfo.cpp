@@ -411,6 +411,14 @@ private slots:
         QCOMPARE(second.frameCount(), 2);
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"wave0.png", "wave1.png"}));
 
+        // A name of dots stays inside the extraction folder and leaves the other frames alone.
+        const QString dots = writeGif(QStringLiteral("three/..gif"), 1);
+        TGifEmbeddedInfo third;
+        third.setResourceFile(dots);
+        QCOMPARE(third.frameCount(), 1);
+        QVERIFY(third.getFrame(0).startsWith(GetTempWorkFolder() + QStringLiteral("gifExtract/gif_/")));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"wave0.png", "wave1.png"}));
+
         // A missing file stops the animation.
         gif.setResourceFile(fixtures() + QStringLiteral("gone.gif"));
         QVERIFY(!gif.isAnimating());
