@@ -293,21 +293,7 @@ void TThumbnailStrip::dropEvent(QDropEvent *event)
     if (event->source() == this) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
-        // The selected items keep their order and land together before dropRow; each is moved
-        // on its own, so the selection and the current item follow them.
-        QList<QPersistentModelIndex> moving;
-        for (int row : selectedRows())
-            moving << QPersistentModelIndex(model()->index(row, 0));
-        int target = dropRow;
-        bool moved = false;
-        for (const QPersistentModelIndex &index : moving) {
-            const int from = index.row();
-            const int to = from < target ? target - 1 : target;
-            if (from != to && Fpages->movePage(from, to))
-                moved = true;
-            target = index.row() + 1;
-        }
-        if (moved)
+        if (MoveSelectedTo(dropRow))
             emit pagesDragged();
         return;
     }
@@ -321,6 +307,27 @@ void TThumbnailStrip::dropEvent(QDropEvent *event)
         return;
     }
     event->ignore();
+}
+
+bool TThumbnailStrip::MoveSelectedTo(int dropRow)
+{
+    if (!Fpages)
+        return false;
+    // The selected items keep their order and land together before dropRow; each is moved
+    // on its own, so the selection and the current item follow them.
+    QList<QPersistentModelIndex> moving;
+    for (int row : selectedRows())
+        moving << QPersistentModelIndex(model()->index(row, 0));
+    int target = qBound(0, dropRow, Fpages->count());
+    bool moved = false;
+    for (const QPersistentModelIndex &index : moving) {
+        const int from = index.row();
+        const int to = from < target ? target - 1 : target;
+        if (from != to && Fpages->movePage(from, to))
+            moved = true;
+        target = index.row() + 1;
+    }
+    return moved;
 }
 
 void TThumbnailStrip::paintEvent(QPaintEvent *event)

@@ -58,6 +58,9 @@ public:
     int LastSelectedIndex() const;
     // Makes the row current and the only selected one.
     void selectOnly(int row);
+    // Moves the selected items, in their order, to just before dropRow (the row count for
+    // after the last), as a drag of them does; true when something moved.
+    bool MoveSelectedTo(int dropRow);
     // Rows whose thumbnails have been painted from their decoded picture.
     int shownThumbnailCount() const;
 
