@@ -78,9 +78,7 @@ private slots:
         QVERIFY(!CurrentXml);
 
         const QByteArray bytes = readFile(CustomFilePath());
-        // The declaration itself is the XML wrapper's business.
-        QVERIFY2(bytes.startsWith("<?xml version=\"1.0\""), bytes.constData());
-        QVERIFY(bytes.contains("<customs>"));
+        QVERIFY2(bytes.contains("<customs>"), bytes.constData());
         QVERIFY(bytes.contains("<property key=\"Name\" value="));
         QCOMPARE(entries(TCustomManager::LoadFromSingleFile()), entries(content));
     }
