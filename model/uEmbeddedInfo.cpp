@@ -50,6 +50,15 @@ void WritePng(const QImage &image, const QString &path)
         throw QbError(QStringLiteral("Cannot write the image \"%1\": %2").arg(path, file.errorString()));
 }
 
+// A new object of the same class, filled by that class's Copy.
+template <typename T>
+std::unique_ptr<TEmbeddedInfo> CloneOf(const T &source)
+{
+    auto copy = std::make_unique<T>();
+    copy->Copy(source);
+    return copy;
+}
+
 void MakeFolder(const QString &folder)
 {
     if (!QDir().mkpath(folder))
@@ -78,9 +87,7 @@ TTextEmbeddedInfo::TTextEmbeddedInfo() : Ftext(Messages[134]) {}
 
 std::unique_ptr<TEmbeddedInfo> TTextEmbeddedInfo::clone() const
 {
-    auto copy = std::make_unique<TTextEmbeddedInfo>();
-    copy->Copy(*this);
-    return copy;
+    return CloneOf(*this);
 }
 
 void TTextEmbeddedInfo::Copy(const TTextEmbeddedInfo &other)
@@ -151,9 +158,7 @@ QByteArray TTextEmbeddedInfo::drawText(int width, int height) const
 
 std::unique_ptr<TEmbeddedInfo> TLinkEmbeddedInfo::clone() const
 {
-    auto copy = std::make_unique<TLinkEmbeddedInfo>();
-    copy->Copy(*this);
-    return copy;
+    return CloneOf(*this);
 }
 
 void TLinkEmbeddedInfo::Copy(const TLinkEmbeddedInfo &other)
@@ -165,9 +170,7 @@ void TLinkEmbeddedInfo::Copy(const TLinkEmbeddedInfo &other)
 
 std::unique_ptr<TEmbeddedInfo> TImageEmbeddedInfo::clone() const
 {
-    auto copy = std::make_unique<TImageEmbeddedInfo>();
-    copy->Copy(*this);
-    return copy;
+    return CloneOf(*this);
 }
 
 void TImageEmbeddedInfo::Copy(const TImageEmbeddedInfo &other)
@@ -181,9 +184,7 @@ void TImageEmbeddedInfo::Copy(const TImageEmbeddedInfo &other)
 
 std::unique_ptr<TEmbeddedInfo> TAudioEmbeddedInfo::clone() const
 {
-    auto copy = std::make_unique<TAudioEmbeddedInfo>();
-    copy->Copy(*this);
-    return copy;
+    return CloneOf(*this);
 }
 
 void TAudioEmbeddedInfo::Copy(const TAudioEmbeddedInfo &other)
@@ -197,9 +198,7 @@ void TAudioEmbeddedInfo::Copy(const TAudioEmbeddedInfo &other)
 
 std::unique_ptr<TEmbeddedInfo> TVideoEmbeddedInfo::clone() const
 {
-    auto copy = std::make_unique<TVideoEmbeddedInfo>();
-    copy->Copy(*this);
-    return copy;
+    return CloneOf(*this);
 }
 
 void TVideoEmbeddedInfo::Copy(const TVideoEmbeddedInfo &other)
@@ -272,9 +271,7 @@ TGifEmbeddedInfo::~TGifEmbeddedInfo()
 
 std::unique_ptr<TEmbeddedInfo> TGifEmbeddedInfo::clone() const
 {
-    auto copy = std::make_unique<TGifEmbeddedInfo>();
-    copy->Copy(*this);
-    return copy;
+    return CloneOf(*this);
 }
 
 void TGifEmbeddedInfo::Copy(const TGifEmbeddedInfo &other)

@@ -168,3 +168,9 @@ TImageInfoList TPageList::GatherPagePool() const
         pages.push_back(item.page);
     return pages;
 }
+
+void TPageList::StopAllGifs()
+{
+    for (const Item &item : std::as_const(Fitems))
+        item.page->embeddedInfos().stopGifs();
+}

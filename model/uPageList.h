@@ -60,6 +60,8 @@ public:
 
     // The pages in list order, not owned.
     TImageInfoList GatherPagePool() const;
+    // Stops the frame timers of the GIF objects on every page of the list.
+    void StopAllGifs();
 
 private:
     struct Item {

@@ -133,6 +133,11 @@ private slots:
         list.AddPages({"/a.png", "/b.png"}, 0, QString());
         list.page(0)->embeddedInfos().Add(std::make_unique<TGifEmbeddedInfo>());
         list.page(0)->embeddedInfos().startGifs();
+        auto *gif = embedded_cast<TGifEmbeddedInfo>(list.page(0)->embeddedInfos().getEmbeddedInfo(0));
+        QVERIFY(gif->isAnimating());
+        list.StopAllGifs();
+        QVERIFY(!gif->isAnimating());
+        gif->startTimer(); // the pool destroys it running
         QSignalSpy reset(&list, &TPageList::modelReset);
         ImagePool().Clear();
         QCOMPARE(reset.count(), 1);
