@@ -492,6 +492,15 @@ private slots:
         QVERIFY(!gif.isAnimating());
         QVERIFY(!QFileInfo::exists(TGifEmbeddedInfo::ExtractFolderFor(path)));
         QVERIFY(leftoverStaging().isEmpty());
+
+        // A good GIF of the same name keeps its frames when the bad one fails.
+        TGifEmbeddedInfo good;
+        good.setResourceFile(writeGif(QStringLiteral("good/broken.gif"), 2));
+        QCOMPARE(good.frameCount(), 2);
+        QVERIFY_THROWS_EXCEPTION(QbError, gif.setResourceFile(path));
+        QVERIFY(QFileInfo::exists(good.getFrame(0)) && QFileInfo::exists(good.getFrame(1)));
+        QVERIFY(leftoverStaging().isEmpty());
+        QVERIFY(DeleteFolder(TGifEmbeddedInfo::ExtractFolderFor(path)));
     }
 };
 
