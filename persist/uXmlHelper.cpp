@@ -6,10 +6,49 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 thread_local TXmlHelper* CurrentXml = nullptr;
 
 namespace {
+
+// The DOM keeps attributes in a hash, so its own writer puts them in a different order on every
+// run. Files we write list attributes in the order they were added (readers and diff tools
+// compare them that way), so each element carries that order in a private attribute that only
+// our writer sees.
+const QString kAttributeOrder = QStringLiteral("qb-attribute-order");
+
+void WriteNode(QXmlStreamWriter& writer, const QDomNode& node)
+{
+    if (node.isCDATASection()) {
+        writer.writeCDATA(node.nodeValue());
+    } else if (node.isText()) {
+        writer.writeCharacters(node.nodeValue());
+    } else if (node.isComment()) {
+        writer.writeComment(node.nodeValue());
+    } else if (node.isProcessingInstruction()) {
+        const QDomProcessingInstruction pi = node.toProcessingInstruction();
+        if (pi.target() != QLatin1String("xml"))
+            writer.writeProcessingInstruction(pi.target(), pi.data());
+    } else if (node.isElement()) {
+        const QDomElement element = node.toElement();
+        writer.writeStartElement(element.tagName());
+        const QStringList ordered = element.attribute(kAttributeOrder).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& name : ordered)
+            if (element.hasAttribute(name))
+                writer.writeAttribute(name, element.attribute(name));
+        // Attributes that came from a parsed file have no recorded order.
+        const QDomNamedNodeMap all = element.attributes();
+        for (int i = 0; i < all.count(); ++i) {
+            const QDomAttr attr = all.item(i).toAttr();
+            if (attr.name() != kAttributeOrder && !ordered.contains(attr.name()))
+                writer.writeAttribute(attr.name(), attr.value());
+        }
+        for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
+            WriteNode(writer, child);
+        writer.writeEndElement();
+    }
+}
 
 // True when the document declares a DTD; such documents are refused before the DOM sees them.
 bool HasDocumentType(const QByteArray& bytes)
@@ -54,7 +93,11 @@ TXmlHelper::TXmlHelper(const QString& filePath, TXmlOpenMode mode) : fFilePath(f
 
 QByteArray TXmlHelper::ToBytes() const
 {
-    return fXmlDoc.toByteArray(-1);
+    QByteArray body;
+    QXmlStreamWriter writer(&body);
+    for (QDomNode node = fXmlDoc.firstChild(); !node.isNull(); node = node.nextSibling())
+        WriteNode(writer, node);
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") + body;
 }
 
 void TXmlHelper::Save()
@@ -136,12 +179,17 @@ void TXmlHelper::ChangeValue(QDomElement element, const QString& text)
 
 void TXmlHelper::AddAttribute(QDomElement element, const QString& name, const QString& text)
 {
+    if (!element.hasAttribute(name)) {
+        QString order = element.attribute(kAttributeOrder);
+        order += name + QLatin1Char('\n');
+        element.setAttribute(kAttributeOrder, order);
+    }
     element.setAttribute(name, text);
 }
 
 void TXmlHelper::AddAttribute(QDomElement element, const QString& name, qint32 value)
 {
-    element.setAttribute(name, QString::number(value));
+    AddAttribute(element, name, QString::number(value));
 }
 
 void TXmlHelper::AddAttributeToRoot(const QString& name, const QString& text)

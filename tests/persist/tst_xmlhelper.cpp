@@ -50,8 +50,25 @@ private slots:
         xml.Save();
         QCOMPARE(ReadAll(PathOf("form.xml")),
                  QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                            "<Configs name=\"a&quot;&lt;&amp;>\"><x><![CDATA[ab]]></x>"
+                            "<Configs name=\"a&quot;&lt;&amp;&gt;\"><x><![CDATA[ab]]></x>"
                             "<e><![CDATA[]]></e></Configs>"));
+    }
+
+    // Attributes come out in the order they were added, the same on every run.
+    void attributeOrderIsInsertionOrder()
+    {
+        TXmlHelper xml(PathOf("order.xml"), TXmlOpenMode::xhm_write_file);
+        QDomElement root = xml.CreateRoot("r");
+        const QStringList names{"zeta", "alpha", "mid", "beta", "omega", "a1", "k", "c"};
+        for (const QString& name : names)
+            xml.AddAttribute(root, name, name.toUpper());
+        xml.AddAttribute(root, "alpha", "again");
+        QByteArray expected = "<r";
+        for (const QString& name : names)
+            expected += " " + name.toUtf8() + "=\"" + (name == "alpha" ? QByteArray("again") : name.toUpper().toUtf8()) + "\"";
+        expected += "/>";
+        QVERIFY2(xml.ToBytes().endsWith(expected), xml.ToBytes().constData());
+        QCOMPARE(xml.getAttribute(root, "mid", ""), QStringLiteral("MID"));
     }
 
     void integerAttribute()
