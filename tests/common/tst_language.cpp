@@ -76,16 +76,16 @@ private slots:
                               67, 68, 69, 71, 72, 73, 75, 76, 78, 81, 82, 85, 86, 87, 88, 89, 90, 91, 92,
                               93, 94, 95, 97, 98, 99, 100, 102, 103, 104, 105, 106, 107, 108, 109, 110,
                               111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125,
-                              127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 255};
+                              127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 240, 241, 242, 243, 255};
         for (int n : used)
             QVERIFY2(!Messages[n].isEmpty(), qPrintable(QString::number(n)));
         const QRegularExpression placeholder(QStringLiteral("%(\\d+:)?-?\\d*[sdu]"));
         auto count = [&](int n) { return int(Messages[n].count(placeholder)); };
-        for (int n : {93, 45, 53, 64, 66, 67, 95, 97, 98, 99, 100, 104, 116, 117, 131})
+        for (int n : {93, 45, 53, 64, 66, 67, 95, 97, 98, 99, 100, 104, 116, 117, 131, 240, 241, 243})
             QCOMPARE(count(n), 1);
         for (int n : {87, 105, 128, 137, 255})
             QCOMPARE(count(n), 2);
-        for (int n : {94, 119, 120, 121, 122, 125, 127, 132, 136, 139})
+        for (int n : {94, 119, 120, 121, 122, 125, 127, 132, 136, 139, 242})
             QCOMPARE(count(n), 3);
         QVERIFY(Messages[73].startsWith("https://"));
         QVERIFY(Messages[89].startsWith("https://"));
