@@ -15,8 +15,13 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
+
+#include <unistd.h>
 
 namespace {
 
@@ -205,6 +210,25 @@ void TPublish::WriteImages(const QString &assetsFolder, const QString &publishId
     TLinkResponseList links;
     ParsePdfLinks(FimagePool, links);
 
+    // Each thumbnail reads a page picture and writes a file, so twice as many threads as
+    // cores keep the cores busy while some wait for the disk.
+    QThreadPool thumbnailPool;
+    thumbnailPool.setMaxThreadCount(2 * QThread::idealThreadCount());
+    struct PendingThumbnail {
+        TImageInfo *copy;
+        QString name;
+        QFuture<bool> made;
+    };
+    std::vector<PendingThumbnail> thumbnails;
+    // When an error ends the build, no thumbnail may still be writing afterwards.
+    struct WaitForAll {
+        std::vector<PendingThumbnail> &list;
+        ~WaitForAll()
+        {
+            for (PendingThumbnail &t : list)
+                t.made.waitForFinished();
+        }
+    } waitForAll{thumbnails};
     std::vector<std::unique_ptr<TImageInfo>> copies;
     TImageInfoList copyList;
     TObjectAssets assets;
@@ -241,11 +265,16 @@ void TPublish::WriteImages(const QString &assetsFolder, const QString &publishId
         if (!p.audioFile().isEmpty() && QFileInfo::exists(p.audioFile()))
             c->setAudioInApk(copyOrThrow(p.audioFile(), a + QStringLiteral("audio") + n + extensionOf(p.audioFile()), 125));
 
+        // Thumbnails are made on worker threads while the loop copies; their names are set
+        // once all are done.
         c->setThumbnailPath(QString());
         if (settings().createThumbnail == 0) {
+            const QString source = p.resourceImage();
             const QString name = QStringLiteral("thumbnail") + n + QStringLiteral(".png");
-            if (MakePageThumbnail(p.resourceImage(), a + name))
-                c->setThumbnailPath(name);
+            const QString target = a + name;
+            thumbnails.push_back({c.get(), name, QtConcurrent::run(&thumbnailPool, [source, target] {
+                                      return MakePageThumbnail(source, target);
+                                  })});
         }
 
         const TEmbeddedInfos &objects = c->embeddedInfos();
@@ -295,6 +324,9 @@ void TPublish::WriteImages(const QString &assetsFolder, const QString &publishId
         copies.push_back(std::move(c));
     }
 
+    for (PendingThumbnail &t : thumbnails)
+        if (t.made.result())
+            t.copy->setThumbnailPath(t.name);
     WriteImagesXml(copyList, a + QStringLiteral("images.xml"), links, publishId, assets);
     DropLibFolder(a, FimagePool);
 }
@@ -561,6 +593,11 @@ int TPublish::CopyAssetFile(const QString &source, const QString &target)
     if (!QFileInfo::exists(source))
         throw QbError(Msg(93, source));
     QFile::remove(target);
+    // The build folder only reads its media and is deleted afterwards: a hard link serves as
+    // the copy when both lie on one file system and spares copying and deleting the bytes.
+    if (!QFileInfo(source).isSymLink()
+        && ::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+        return 0;
     if (QFile::copy(source, target))
         return 0;
     errno = 0;
@@ -598,6 +635,17 @@ bool TPublish::MakePageThumbnail(const QString &source, const QString &target)
     if (source.isEmpty() || !QFileInfo::exists(source))
         return false;
     QImageReader reader(source);
+    // A JPEG decodes much faster at a reduced DCT scale; keeping at least three source pixels
+    // per thumbnail pixel leaves the Hermite result close to the one from the full picture.
+    const QSize full = reader.size();
+    if (reader.format() == "jpeg" && full.isValid()) {
+        int d = 8;
+        auto scaled = [&](int n, int by) { return (n + by - 1) / by; };
+        while (d > 1 && (scaled(full.width(), d) < 3 * 40 || scaled(full.height(), d) < 3 * 50))
+            d /= 2;
+        if (d > 1)
+            reader.setScaledSize(QSize(scaled(full.width(), d), scaled(full.height(), d)));
+    }
     const QImage image = reader.read();
     if (image.isNull())
         return false;
