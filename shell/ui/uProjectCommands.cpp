@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGraphicsScene>
 #include <QListView>
 
 namespace {
@@ -140,7 +139,7 @@ bool TfrmMain::LoadProjectFile(const QString &path)
     }
     StopAllGifs();
     FpageList->clear();
-    FpreviewScene->clear();
+    ievPreview->Clear();
     ImagePool().Clear();
     iemFiles->setUpdatesEnabled(false);
     for (std::unique_ptr<TImageInfo> &page : data->pages) {
@@ -217,6 +216,7 @@ void TfrmMain::actLoadProjectExecute()
     }
     actSaveProject->setEnabled(false);
     EnableCommand(actExportProject, true);
+    ShowCurrentPage();
     UpdateCommands();
 }
 
