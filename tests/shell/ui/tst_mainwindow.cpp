@@ -1,0 +1,373 @@
+// The main window offscreen: the new-magazine state it opens on, its commands, the closing
+// question, Exit, the busy switch, the status bar, and the application-wide error handler.
+
+#include "uApplication.h"
+#include "uGlobal.h"
+#include "uImageInfoPool.h"
+#include "uLanguage.h"
+#include "uMain.h"
+#include "uPageList.h"
+#include "uUserConfig.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Answers the message boxes that open with `answer`, recording the first one's text, caption
+// and icon, and cancels every file dialog that follows (a first save asks for a file name).
+struct TBoxAnswer {
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int shown = 0;
+    int fileDialogs = 0;
+    QTimer poll;
+
+    void arm(QMessageBox::StandardButton answer)
+    {
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [this, answer] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                if (shown++ == 0) {
+                    text = box->text();
+                    caption = box->windowTitle();
+                    icon = box->icon();
+                }
+                box->button(answer)->click();
+            } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+                ++fileDialogs;
+                dialog->reject();
+            }
+        });
+        poll.start();
+    }
+};
+
+QString SettingsFileText()
+{
+    QFile file(UserSettings->UserConfigFilePathXml());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QAction *Action(QWidget *window, const char *name)
+{
+    return window->findChild<QAction *>(QString::fromLatin1(name));
+}
+
+class TThrower : public QObject
+{
+public:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User)
+            throw QbError(QStringLiteral("The disk is full."));
+        return QObject::event(e);
+    }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void opensOnANewMagazine();
+    void everyStartHasAFreshPackageName();
+    void commandsAsDesigned_data();
+    void commandsAsDesigned();
+    void closeQuestion_data();
+    void closeQuestion();
+    void closingWritesTheSettings();
+    void exitWritesNothing();
+    void busySwitch();
+    void statusBarFollowsTheStrip();
+    void installPanelDocksAtTheBottom();
+    void errorsReachTheUser();
+
+private:
+    std::unique_ptr<TfrmMain> Fform;
+};
+
+void TestMainWindow::initTestCase()
+{
+    QVERIFY(LoadMessageTable());
+    QVERIFY(!Messages[97].isEmpty());
+}
+
+void TestMainWindow::init()
+{
+    QFile::remove(GetWorkFolder() + QStringLiteral("UserConfig.xml"));
+    UserSettings = std::make_unique<TUser>(GetWorkFolder() + QStringLiteral("UserConfig"));
+    Fform = std::make_unique<TfrmMain>();
+    Fform->show();
+}
+
+void TestMainWindow::cleanup()
+{
+    Fform.reset();
+    UserSettings.reset();
+}
+
+void TestMainWindow::opensOnANewMagazine()
+{
+    TfrmMain &form = *Fform;
+    QCOMPARE(form.windowTitle(), QStringLiteral("Quillbox-New magazine"));
+    QCOMPARE(form.projectPath(), QString());
+    QCOMPARE(form.applicationPath(), GetExeFolder());
+    QCOMPARE(form.pageList()->count(), 0);
+
+    const TUser &settings = *UserSettings;
+    QCOMPARE(settings.ApplicationName, QStringLiteral("New magazine"));
+    QCOMPARE(settings.PackagePrefix, QStringLiteral("com.zorvo.magazine"));
+    QCOMPARE(settings.VersionCode, 1);
+    QCOMPARE(settings.VersionName, QStringLiteral("1.0"));
+    QCOMPARE(settings.coverPath, GetExeFolder() + QStringLiteral("default_cover.png"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^[A-Z]+$")).match(settings.packageName).hasMatch(),
+             qPrintable(settings.packageName));
+    // The identity is saved at once.
+    QVERIFY(SettingsFileText().contains(settings.packageName));
+
+    for (const char *folder : {"", "Magazines", "Projects"})
+        QVERIFY(QDir(GetWorkFolder() + QLatin1String(folder)).exists());
+
+    auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("pgcPages"));
+    QVERIFY(tabs);
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("tsPreview"));
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Page view"));
+    QVERIFY(tabs->isTabVisible(0));
+    QVERIFY(!tabs->isTabVisible(1));
+    QVERIFY(!tabs->isTabVisible(2));
+    QVERIFY(form.findChild<QWidget *>(QStringLiteral("pnlEditPage"))->isHidden());
+    QVERIFY(form.findChild<QWidget *>(QStringLiteral("pnlProperty"))->isHidden());
+    QVERIFY(form.findChild<QToolButton *>(QStringLiteral("btnHand"))->isChecked());
+    QVERIFY(form.findChild<QMenu *>(QStringLiteral("miRun"))->menuAction()->isVisible());
+    QVERIFY(form.findChild<QListView *>(QStringLiteral("iemFiles")));
+    QVERIFY(form.findChild<QWidget *>(QStringLiteral("ievPreview")));
+    QVERIFY(!Action(&form, "actSaveProject")->isEnabled());
+    QVERIFY(!Action(&form, "actExportProject")->isEnabled());
+    QVERIFY(!Action(&form, "actCloseProject")->isEnabled());
+    for (const char *always : {"actExit", "actAbout", "actHelp", "actContact", "actOpenRoot"})
+        QVERIFY2(Action(&form, always)->isEnabled(), always);
+}
+
+void TestMainWindow::everyStartHasAFreshPackageName()
+{
+    const QString first = UserSettings->packageName;
+    QTest::qWait(5);  // the name is made of the date, the time and the tick count
+    Fform->NewMagazine();
+    QVERIFY(UserSettings->packageName != first);
+    QCOMPARE(Fform->windowTitle(), QStringLiteral("Quillbox-New magazine"));
+}
+
+void TestMainWindow::commandsAsDesigned_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<QString>("hint");
+
+    QTest::newRow("new") << "actCloseProject" << "New magazine" << "Ctrl+N" << "Close current magazine and create a new magazine";
+    QTest::newRow("rename") << "actRenameProject" << "Rename magazine" << "Ctrl+R" << "Rename current magazine";
+    QTest::newRow("load") << "actLoadProject" << "Load magazine" << "Ctrl+L" << "Load magazine info and images from config file";
+    QTest::newRow("save") << "actSaveProject" << "Save mgazine" << "Ctrl+S" << "Save the info of magazine and image path into config file";
+    QTest::newRow("save as") << "actSaveProjectAs" << "Save magazine  as..." << "Ctrl+Shift+S" << "Save the config file of magazine as...";
+    QTest::newRow("build") << "actBuild" << "Build magazine" << "Ctrl+B" << "Build as android application";
+    QTest::newRow("export") << "actExportProject" << "Export magzine" << "Ctrl+E" << "Export the config and image files to a magazine file";
+    QTest::newRow("import") << "actImportProject" << "Import magazine" << "Ctrl+I" << "Load config and image files from  a magazine file";
+    QTest::newRow("help") << "actHelp" << "Help" << "F1" << "Help";
+    QTest::newRow("root") << "actOpenRoot" << "Open magazine root path" << "" << "";
+    QTest::newRow("exit") << "actExit" << "Exit" << "" << "";
+    QTest::newRow("contact") << "actContact" << "Contact us.." << "" << "";
+    QTest::newRow("about") << "actAbout" << "About" << "" << "";
+    QTest::newRow("move up") << "actMoveup" << "Move up" << "Ctrl+Up" << "";
+    QTest::newRow("move down") << "actMovedown" << "Move down" << "Ctrl+Down" << "";
+}
+
+void TestMainWindow::commandsAsDesigned()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QString, shortcut);
+    QFETCH(QString, hint);
+
+    auto *action = Fform->findChild<QAction *>(name);
+    QVERIFY(action);
+    QCOMPARE(action->text(), caption);
+    QCOMPARE(action->shortcut(), QKeySequence(shortcut));
+    if (!hint.isEmpty())
+        QCOMPARE(action->toolTip(), hint);
+}
+
+void TestMainWindow::closeQuestion_data()
+{
+    QTest::addColumn<bool>("unsaved");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("closed");
+
+    QTest::newRow("no changes: no question") << false << int(QMessageBox::NoButton) << false << false << true;
+    // A never-saved magazine: Yes asks for a file name; cancelling that still closes.
+    QTest::newRow("yes: saves and closes") << true << int(QMessageBox::Yes) << true << true << true;
+    QTest::newRow("no: closes unsaved") << true << int(QMessageBox::No) << true << false << true;
+    QTest::newRow("cancel: stays open") << true << int(QMessageBox::Cancel) << true << false << false;
+}
+
+void TestMainWindow::closeQuestion()
+{
+    QFETCH(bool, unsaved);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, saved);
+    QFETCH(bool, closed);
+
+    QAction *save = Action(Fform.get(), "actSaveProject");
+    save->setEnabled(unsaved);  // what an edit of the magazine does
+    QSignalSpy saves(save, &QAction::triggered);
+    TBoxAnswer box;
+    if (asked)
+        box.arm(QMessageBox::StandardButton(answer));
+
+    QCOMPARE(Fform->close(), closed);
+    QCOMPARE(box.shown, asked ? 1 : 0);
+    QCOMPARE(saves.count(), saved ? 1 : 0);
+    QCOMPARE(box.fileDialogs, saved ? 1 : 0);
+    QCOMPARE(Fform->isVisible(), !closed);
+    if (asked) {
+        QCOMPARE(box.text, Msg(97, QStringLiteral("New magazine")));
+        QVERIFY(box.text.contains(QStringLiteral("New magazine")));
+        QCOMPARE(box.caption, QStringLiteral("Quillbox"));
+        QCOMPARE(box.icon, QMessageBox::Question);
+    }
+}
+
+void TestMainWindow::closingWritesTheSettings()
+{
+    UserSettings->author = QStringLiteral("Ada Writer");
+    QVERIFY(!SettingsFileText().contains(QStringLiteral("Ada Writer")));
+    QVERIFY(Fform->close());
+    QVERIFY(SettingsFileText().contains(QStringLiteral("Ada Writer")));
+}
+
+void TestMainWindow::exitWritesNothing()
+{
+    Action(Fform.get(), "actSaveProject")->setEnabled(true);
+    UserSettings->author = QStringLiteral("Not kept");
+    TBoxAnswer box;
+    box.arm(QMessageBox::Cancel);
+    // Exit ends the program's event loop at once with exit code 0.
+    QTimer::singleShot(0, Fform.get(), [this] { Action(Fform.get(), "actExit")->trigger(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(box.shown, 0);
+    QVERIFY(Fform->isVisible());
+    QVERIFY(!SettingsFileText().contains(QStringLiteral("Not kept")));
+}
+
+void TestMainWindow::busySwitch()
+{
+    const char *locked[] = {"actAddImageFiles", "actAddImageFolder", "actAddPDF", "actLoadProject",
+                            "actConfig", "actSaveProject", "actImportProject", "actExportProject",
+                            "actBuild", "actClear", "actSelectAll", "actRemove", "actMoveup",
+                            "actMovedown", "actMovefirst", "actMovelast"};
+    for (const char *name : locked)
+        Action(Fform.get(), name)->setEnabled(true);
+    Fform->SetBusy(true);
+    for (const char *name : locked)
+        QVERIFY2(!Action(Fform.get(), name)->isEnabled(), name);
+    QVERIFY(!Fform->findChild<QToolButton *>(QStringLiteral("btnAddImages"))->isEnabled());
+    QVERIFY(!Fform->findChild<QToolButton *>(QStringLiteral("btnSelAddWay"))->isEnabled());
+    // Commands outside the list keep their state.
+    QVERIFY(Action(Fform.get(), "actAbout")->isEnabled());
+    Fform->SetBusy(false);
+    QVERIFY(!Action(Fform.get(), "actSaveProject")->isEnabled());
+}
+
+void TestMainWindow::statusBarFollowsTheStrip()
+{
+    QCOMPARE(Fform->statusText(), Msg(102, 0));
+    TPageList *pages = Fform->pageList();
+    const QStringList paths = {QStringLiteral("/pics/one.png"), QStringLiteral("/pics/two.png"),
+                               QStringLiteral("/pics/three.png")};
+    for (int i = 0; i < paths.size(); ++i)
+        pages->appendNew(paths[i], MakePageRecord(paths[i], i, kPageFromImage, QString()));
+    Fform->UpdateCommands();
+    QCOMPARE(Fform->statusText(), Msg(102, 3));
+
+    auto *strip = Fform->findChild<QListView *>(QStringLiteral("iemFiles"));
+    strip->selectionModel()->select(pages->index(1), QItemSelectionModel::ClearAndSelect);
+    QCOMPARE(Fform->statusText(), Msg(104, paths[1]));
+    strip->selectionModel()->select(pages->index(2), QItemSelectionModel::Select);
+    QCOMPARE(Fform->statusText(), Msg(103, 2));
+
+    // An emptied strip takes the unsaved state away: a magazine without pages offers no Save.
+    Action(Fform.get(), "actSaveProject")->setEnabled(true);
+    Fform->NewMagazine();
+    QCOMPARE(pages->count(), 0);
+    QVERIFY(!Action(Fform.get(), "actSaveProject")->isEnabled());
+    QCOMPARE(Fform->statusText(), Msg(102, 0));
+}
+
+void TestMainWindow::installPanelDocksAtTheBottom()
+{
+    auto *panel = Fform->findChild<QWidget *>(QStringLiteral("pnlInstallApk"));
+    QVERIFY(panel);
+    QVERIFY(panel->isHidden());
+    Fform->resize(900, 700);
+    QTest::qWait(10);
+    const QRect main = Fform->centralWidget()->geometry();
+    QCOMPARE(panel->x(), 0);
+    QCOMPARE(panel->geometry().bottom(), main.bottom());
+    QCOMPARE(panel->width(), Fform->findChild<QWidget *>(QStringLiteral("tbMain"))->width() - 1);
+    auto *close = panel->findChild<QToolButton *>(QStringLiteral("btnCloseInstall"));
+    QCOMPARE(close->x(), panel->width() - close->width() - 5);
+}
+
+void TestMainWindow::errorsReachTheUser()
+{
+    TThrower thrower;
+    TBoxAnswer box;
+    box.arm(QMessageBox::Ok);
+    QEvent event(QEvent::User);
+    QCOMPARE(QApplication::sendEvent(&thrower, &event), false);
+    QCOMPARE(box.shown, 1);
+    QCOMPARE(box.text, QStringLiteral("The disk is full."));
+    QCOMPARE(box.caption, QStringLiteral("Quillbox"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+}
+
+int main(int argc, char *argv[])
+{
+    TQuillboxApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"
