@@ -200,6 +200,9 @@ void TfrmInputString::showEvent(QShowEvent* event) {
   }
   FinitValue = value;
   FbtnOK->setEnabled(true);
+  // The texts above change the label widths: size the window for them before it appears.
+  layout()->activate();
+  adjustSize();
   FedtString->selectAll();
   FedtString->setFocus();
   QDialog::showEvent(event);
@@ -364,6 +367,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
 
 void TfrmAbout::showEvent(QShowEvent* event) {
   FlblVersion->setText(GetVersionText());
+  layout()->activate();
   QDialog::showEvent(event);
   CentreOnScreen(this);
   raise();
