@@ -4,6 +4,8 @@
 #include "uExtendDialogs.h"
 #include "uGlobal.h"
 
+#include "common/ui/ModalHelpers.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -17,26 +19,6 @@
 
 #include <functional>
 
-namespace {
-
-// Runs `step` on the next modal window once it is open (the dialog functions block in exec).
-void WhenModal(std::function<void(QWidget *)> step)
-{
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [step, tries, poll] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible()) {
-            step(modal);
-            return;
-        }
-        if (++*tries < 200)
-            QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
-}
-
-} // namespace
 
 class TestDialogs : public QObject
 {

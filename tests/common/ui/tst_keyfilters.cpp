@@ -4,6 +4,8 @@
 #include "uCommonEvents.h"
 #include "uExtendDialogs.h"
 
+#include "common/ui/ModalHelpers.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -18,26 +20,6 @@
 Q_DECLARE_METATYPE(TKeyFilter)
 
 namespace {
-
-// Closes the next message box that opens and records its caption and text.
-struct TBoxWatcher {
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int seen = 0;
-
-    void arm() {
-        QTimer::singleShot(0, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                caption = box->windowTitle();
-                text = box->text();
-                icon = box->icon();
-                ++seen;
-                box->accept();
-            }
-        });
-    }
-};
 
 // Types each character as one key press, as a keyboard or an input method delivers it;
 // QTest's own typing knows Latin-1 only.
@@ -143,10 +125,10 @@ void TestKeyFilters::nameFilterMessages()
     edit.show();
     InstallKeyFilter(&edit, kind);
     for (const QChar ch : refused) {
-        TBoxWatcher box;
-        box.arm();
+        TBoxAnswer box;
+        box.arm(QMessageBox::Ok);
         QTest::keyClicks(&edit, QString(ch));
-        QCOMPARE(box.seen, 1);
+        QCOMPARE(box.shown, 1);
         QCOMPARE(box.caption, QStringLiteral("Quillbox"));
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.text, message);

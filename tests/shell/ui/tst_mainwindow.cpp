@@ -9,6 +9,8 @@
 #include "uPageList.h"
 #include "uUserConfig.h"
 
+#include "common/ui/ModalHelpers.h"
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -29,37 +31,6 @@
 #include <memory>
 
 namespace {
-
-// Answers the message boxes that open with `answer`, recording the first one's text, caption
-// and icon, and cancels every file dialog that follows (a first save asks for a file name).
-struct TBoxAnswer {
-    QString text;
-    QString caption;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int shown = 0;
-    int fileDialogs = 0;
-    QTimer poll;
-
-    void arm(QMessageBox::StandardButton answer)
-    {
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [this, answer] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-                if (shown++ == 0) {
-                    text = box->text();
-                    caption = box->windowTitle();
-                    icon = box->icon();
-                }
-                box->button(answer)->click();
-            } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-                ++fileDialogs;
-                dialog->reject();
-            }
-        });
-        poll.start();
-    }
-};
 
 QString SettingsFileText()
 {
