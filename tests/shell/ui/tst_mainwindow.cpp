@@ -2,6 +2,7 @@
 // question, Exit, the busy switch, the status bar, and the application-wide error handler.
 
 #include "uApplication.h"
+#include "uFormTranslation.h"
 #include "uGlobal.h"
 #include "uImageInfoPool.h"
 #include "uLanguage.h"
@@ -106,6 +107,7 @@ void TestMainWindow::opensOnANewMagazine()
 {
     TfrmMain &form = *Fform;
     QCOMPARE(form.windowTitle(), QStringLiteral("Quillbox-New magazine"));
+    QCOMPARE(FormUnitName(&form), QStringLiteral("uMain"));  // its texts come from uMain.lng
     QCOMPARE(form.projectPath(), QString());
     QCOMPARE(form.applicationPath(), GetExeFolder());
     QCOMPARE(form.pageList()->count(), 0);
