@@ -4,6 +4,12 @@
 #include <QMutexLocker>
 #include <QRunnable>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // Room for about 600 thumbnails of 150 x 180 (the cost is counted in kilobytes).
@@ -80,6 +86,11 @@ void TThumbnailLoader::startWorkers()
 
 void TThumbnailLoader::work()
 {
+#ifdef Q_OS_LINUX
+    // Decoding yields to the user-interface thread when the cores are busy, so the window
+    // keeps answering while hundreds of thumbnails are made.
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 5);
+#endif
     for (;;) {
         QString path;
         quint64 generation;

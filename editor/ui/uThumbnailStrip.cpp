@@ -53,12 +53,11 @@ void TThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QString path = index.data(TPageList::FileNameRole).toString();
     const QImage image = Floader->thumbnail(path);
     if (!image.isNull()) {
-        // The picture fills its box as far as its aspect ratio allows.
-        const QSize size = image.size().scaled(box.size() - QSize(6, 6), Qt::KeepAspectRatio);
-        const QRect target(box.left() + (box.width() - size.width()) / 2,
-                           box.top() + (box.height() - size.height()) / 2, size.width(), size.height());
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->drawImage(target, image);
+        // The loader decodes to fit the box, so the picture is drawn at its own size, centred:
+        // no scaling while painting.
+        const QPoint at(box.left() + (box.width() - image.width()) / 2,
+                        box.top() + (box.height() - image.height()) / 2);
+        painter->drawImage(at, image);
         Fshown.insert(path);
     } else if (Floader->hasFailed(path)) {
         painter->setPen(Qt::darkGray);
@@ -110,6 +109,9 @@ void TThumbnailStrip::ApplyStyle()
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Always there: the column keeps its width, and the bar's first (slow) paint happens when
+    // the window opens, not while pages are being added.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalScrollBar()->setSingleStep(24);
     // Drags are started and dropped here (see startDrag/dropEvent), so the model's own
@@ -183,6 +185,11 @@ void TThumbnailStrip::selectOnly(int row)
     const QModelIndex index = model()->index(row, 0);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     scrollTo(index);
+}
+
+bool TThumbnailStrip::thumbnailShown(int row) const
+{
+    return Fpages && Fdelegate->shownPaths().contains(Fpages->fileName(row));
 }
 
 int TThumbnailStrip::shownThumbnailCount() const

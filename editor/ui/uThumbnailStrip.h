@@ -63,6 +63,7 @@ public:
     bool MoveSelectedTo(int dropRow);
     // Rows whose thumbnails have been painted from their decoded picture.
     int shownThumbnailCount() const;
+    bool thumbnailShown(int row) const;
 
 signals:
     // Files dropped from outside, in drop order (local paths).
