@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BuilderFixtures.h"
+#include "model/GifFixture.h"
 #include "sources/PdfFixtures.h"
 #include "uCoverConfig.h"
 #include "uEmbeddedInfo.h"
@@ -120,7 +121,7 @@ struct Magazine {
         auto *gif = add(p2, std::make_unique<TGifEmbeddedInfo>());
         place(gif, 0, 800, 100, 100);
         gif->setResourceFile(dir + "anim.gif"); // not there yet: no frames are extracted
-        if (!writeAll(dir + "anim.gif", QByteArray("GIF89a") + QByteArray(100, 'g')))
+        if (!writeAll(dir + "anim.gif", GifFixture::SolidFrames(2)))
             return false;
 
         TImageInfo *p3 = pool.put(MakePageRecord(dir + "a-3.jpg", 2, kPageFromPdf, pdfA));

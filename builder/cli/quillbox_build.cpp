@@ -1,0 +1,197 @@
+// quillbox-build: builds the signed APK of a saved project without a window, with the same
+// project loader and the same build as the program's wizard. Passwords come from the
+// environment or from standard input, never from the arguments.
+#include "uCoverConfig.h"
+#include "uFindJre.h"
+#include "uGlobal.h"
+#include "uLanguage.h"
+#include "uProjectFile.h"
+#include "uPublish.h"
+#include "uUserConfig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const char kUsage[] =
+    "Usage: quillbox-build PROJECT.xml --keystore FILE --alias NAME --out APK [--ad-position top|bottom]\n"
+    "\n"
+    "Builds the signed Android app of a saved Quillbox project.\n"
+    "Identity, version, icons, thumbnails, text direction, ads and publisher id come from the project.\n"
+    "  --keystore FILE          keystore holding the signing key\n"
+    "  --alias NAME             alias of the key in the keystore\n"
+    "  --out APK                the APK to write (replaced only by a complete, signed file)\n"
+    "  --ad-position top|bottom where ads are shown (default: bottom)\n"
+    "Passwords: QUILLBOX_STORE_PASSWORD and QUILLBOX_KEY_PASSWORD (the key password defaults to the\n"
+    "store password). Without QUILLBOX_STORE_PASSWORD the store password, then the key password, are\n"
+    "read as lines from standard input.\n"
+    "Exit codes: 0 the APK was written, 1 the build failed, 2 wrong usage.\n";
+
+struct Options {
+    QString project, keystore, alias, out;
+    int adPosition = 1;
+};
+
+int usageError(const QString &text)
+{
+    std::cerr << "quillbox-build: " << text.toStdString() << "\n\n" << kUsage;
+    return 2;
+}
+
+// Reads one line from standard input without echoing it on a terminal.
+bool readSecretLine(const char *prompt, QString *line)
+{
+#ifdef Q_OS_UNIX
+    const bool tty = isatty(STDIN_FILENO);
+    termios saved{};
+    if (tty) {
+        std::cerr << prompt << std::flush;
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+#else
+    Q_UNUSED(prompt)
+#endif
+    std::string text;
+    const bool ok = bool(std::getline(std::cin, text));
+#ifdef Q_OS_UNIX
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::cerr << '\n';
+    }
+#endif
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    *line = QString::fromStdString(text);
+    return ok;
+}
+
+const char *stepText(TPublishStep step)
+{
+    switch (step) {
+    case TPublishStep::SelectTemplate: return "Selecting the app template";
+    case TPublishStep::CopyTemplate: return "Checking and copying the app template";
+    case TPublishStep::PatchManifest: return "Writing name, package and version into the manifest";
+    case TPublishStep::WriteImages: return "Copying pages and media, writing images.xml";
+    case TPublishStep::CopyIcons: return "Copying the icons";
+    case TPublishStep::WriteSearch: return "Writing the search text";
+    case TPublishStep::WriteCover: return "Writing the cover";
+    case TPublishStep::ZipFolder: return "Packing the APK";
+    case TPublishStep::SignApk: return "Signing and aligning the APK";
+    case TPublishStep::CleanUp: return "Removing the build folder";
+    }
+    return "";
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        std::cout << kUsage;
+        return 0;
+    }
+
+    Options opt;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto value = [&](QString *target) {
+            if (i + 1 >= args.size())
+                return false;
+            *target = args[++i];
+            return true;
+        };
+        if (a == QLatin1String("--keystore")) {
+            if (!value(&opt.keystore))
+                return usageError(QStringLiteral("--keystore needs a file"));
+        } else if (a == QLatin1String("--alias")) {
+            if (!value(&opt.alias))
+                return usageError(QStringLiteral("--alias needs a name"));
+        } else if (a == QLatin1String("--out")) {
+            if (!value(&opt.out))
+                return usageError(QStringLiteral("--out needs a file"));
+        } else if (a == QLatin1String("--ad-position")) {
+            QString position;
+            if (!value(&position) || (position != QLatin1String("top") && position != QLatin1String("bottom")))
+                return usageError(QStringLiteral("--ad-position is top or bottom"));
+            opt.adPosition = position == QLatin1String("top") ? 0 : 1;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return usageError(QStringLiteral("unknown option %1").arg(a));
+        } else if (opt.project.isEmpty()) {
+            opt.project = a;
+        } else {
+            return usageError(QStringLiteral("only one project file"));
+        }
+    }
+    if (opt.project.isEmpty() || opt.keystore.isEmpty() || opt.alias.isEmpty() || opt.out.isEmpty())
+        return usageError(QStringLiteral("PROJECT.xml, --keystore, --alias and --out are needed"));
+
+    QString storePassword, keyPassword;
+    if (qEnvironmentVariableIsSet("QUILLBOX_STORE_PASSWORD")) {
+        storePassword = qEnvironmentVariable("QUILLBOX_STORE_PASSWORD");
+        keyPassword = qEnvironmentVariable("QUILLBOX_KEY_PASSWORD", storePassword);
+    } else {
+        if (!readSecretLine("Keystore password: ", &storePassword)) {
+            std::cerr << "quillbox-build: no keystore password on standard input\n";
+            return 1;
+        }
+        if (!readSecretLine("Key password (empty: the keystore password): ", &keyPassword) || keyPassword.isEmpty())
+            keyPassword = qEnvironmentVariable("QUILLBOX_KEY_PASSWORD", storePassword);
+    }
+
+    try {
+        LoadMessageTable();
+        UserSettings = std::make_unique<TUser>(GetWorkFolder() + QStringLiteral("UserConfig"));
+        UserSettings->LoadConfigs();
+        if (FindJavaRuntime() == QLatin1String(kNeedJre6Up))
+            throw QbError(QStringLiteral("The Java runtime is too old for the build tools: %1")
+                              .arg(JavaCommand().value(0)));
+
+        std::cout << "Loading " << QDir::toNativeSeparators(opt.project).toStdString() << std::endl;
+        const std::unique_ptr<TProjectData> project = ReadProjectFile(QFileInfo(opt.project).absoluteFilePath(), *UserSettings);
+        ApplyProjectSettings(*project, *UserSettings);
+        TUser &settings = *UserSettings;
+        const QString dest = QFileInfo(opt.out).absoluteFilePath();
+        settings.SetadPosition(opt.adPosition);
+        settings.SetapkPath(dest);
+
+        TImageInfoList pages;
+        for (const auto &page : project->pages)
+            pages.push_back(page.get());
+        const TCustomContent custom = project->hasCover ? project->custom : TCustomManager::LoadFromSingleFile();
+        const TCoverConfig cover = GatherCoverConfig(settings, custom);
+        const bool withAds = settings.magazineType == TPublish::kBookWithAdMob;
+
+        TPublish publish(pages, cover, &settings);
+        int number = 0;
+        publish.onStep = [&](TPublishStep step) {
+            std::cout << "[" << ++number << "/10] " << stepText(step) << std::endl;
+        };
+        publish.PublishBook(QFileInfo(opt.keystore).absoluteFilePath(), storePassword, opt.alias, keyPassword, dest,
+                            settings.PackagePrefix, withAds ? TPublish::kBookWithAdMob : TPublish::kBookWithoutAds,
+                            withAds ? settings.admobPublishId : QString());
+        std::cout << "Written " << QDir::toNativeSeparators(dest).toStdString() << std::endl;
+        return 0;
+    } catch (const QbError &e) {
+        std::cerr << e.text().toStdString() << std::endl;
+    } catch (const std::exception &e) {
+        std::cerr << e.what() << std::endl;
+    }
+    return 1;
+}

@@ -1,0 +1,175 @@
+// quillbox-build end to end: a saved project (moved to another folder) becomes an APK that the
+// real Android tools accept; usage errors, password sources and failures.
+#include "MagazineFixture.h"
+#include "uProjectFile.h"
+
+#include <QDomDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace fixtures;
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QString out, err;
+};
+
+Result runCli(const QStringList &args, const QMap<QString, QString> &env = {}, const QByteArray &input = QByteArray())
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.remove("QUILLBOX_STORE_PASSWORD");
+    e.remove("QUILLBOX_KEY_PASSWORD");
+    for (auto it = env.cbegin(); it != env.cend(); ++it)
+        e.insert(it.key(), it.value());
+    p.setProcessEnvironment(e);
+    p.start(GetExeFolder() + "quillbox-build", args);
+    if (!p.waitForStarted())
+        return {};
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(600000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir fTmp;
+    QString fStore;
+    QString fProject; // a project whose folder was moved after saving
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(fTmp.isValid());
+        QVERIFY2(QFileInfo::exists(GetExeFolder() + "quillbox-build"), "build the quillbox-build target first");
+        fStore = fTmp.filePath("release.key");
+        QVERIFY(makeKeystore(fStore, "release", "secret1", "secret1"));
+
+        Magazine mag;
+        QVERIFY(mag.make(fTmp.filePath("saved")));
+        TUser &s = *mag.settings;
+        s.magazineType = 1;
+        s.admobPublishId = "ca-pub-7";
+        s.addCover = true;
+        s.coverPath = mag.dir + "cover.jpg";
+        s.author = "Ann Author";
+        // Icon paths are kept as stored (not relocated), so they lie outside the moved folder.
+        QVERIFY(QDir().mkpath(fTmp.filePath("icons")));
+        QVERIFY(QFile::copy(mag.dir + "load.jpg", fTmp.filePath("icons/load.jpg")));
+        QVERIFY(QFile::copy(mag.dir + "icon.png", fTmp.filePath("icons/icon.png")));
+        s.loadingIcon = fTmp.filePath("icons/load.jpg");
+        s.applicationIcon = fTmp.filePath("icons/icon.png");
+        TCustomContent custom;
+        custom.Add({"Issue", "7"});
+        QVERIFY(WriteProjectFile(mag.dir + "magazine.xml", s, custom, mag.pages));
+        // Moved whole: every stored path is found again by its file name.
+        QVERIFY(QDir().rename(fTmp.filePath("saved"), fTmp.filePath("moved")));
+        fProject = fTmp.filePath("moved/magazine.xml");
+    }
+
+    void usage_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("help") << QStringList{"--help"} << 0;
+        QTest::newRow("nothing") << QStringList{} << 2;
+        QTest::newRow("no --out") << QStringList{"p.xml", "--keystore", "k", "--alias", "a"} << 2;
+        QTest::newRow("bad ad position")
+            << QStringList{"p.xml", "--keystore", "k", "--alias", "a", "--out", "x.apk", "--ad-position", "left"} << 2;
+        QTest::newRow("unknown option") << QStringList{"p.xml", "--storepass", "x"} << 2;
+        QTest::newRow("two projects") << QStringList{"p.xml", "q.xml", "--keystore", "k", "--alias", "a", "--out", "x"} << 2;
+    }
+
+    void usage()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        const Result r = runCli(args);
+        QCOMPARE(r.exitCode, exitCode);
+        const QString usage = "Usage: quillbox-build PROJECT.xml --keystore FILE --alias NAME --out APK [--ad-position top|bottom]";
+        QVERIFY((exitCode == 0 ? r.out : r.err).contains(usage));
+    }
+
+    void buildsAnApk()
+    {
+        const QString apk = fTmp.filePath("out/magazine.apk");
+        const Result r = runCli({fProject, "--keystore", fStore, "--alias", "release", "--out", apk, "--ad-position", "top"},
+                                {{"QUILLBOX_STORE_PASSWORD", "secret1"}});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        for (int i = 1; i <= 10; ++i)
+            QVERIFY2(r.out.contains(QStringLiteral("[%1/10] ").arg(i)), qPrintable(r.out));
+        QVERIFY(!r.out.contains("secret1") && !r.err.contains("secret1"));
+
+        int code = -1;
+        QString out = run({"aapt", "dump", "badging", apk}, QString(), &code);
+        QVERIFY2(out.contains("package: name='com.mycompany.mag.weekly' versionCode='300' versionName='3.0'"), qPrintable(out));
+        QVERIFY(out.contains("application-label:'Quillbox Test Mag'"));
+        out = run({"apksigner", "verify", apk}, QString(), &code);
+        QVERIFY2(code == 0, qPrintable(out));
+        out = run({"zipalign", "-c", "4", apk}, QString(), &code);
+        QCOMPARE(code, 0);
+
+        QDomDocument doc;
+        doc.setContent(run({"unzip", "-p", apk, "assets/images.xml"}));
+        const QDomElement images = doc.documentElement();
+        QCOMPARE(images.attribute("adPosition"), QString("0"));
+        QCOMPARE(images.attribute("publishId"), QString("ca-pub-7"));
+        QCOMPARE(images.elementsByTagName("image").size(), 4);
+        doc.setContent(run({"unzip", "-p", apk, "assets/cover.xml"}));
+        QCOMPARE(doc.documentElement().firstChildElement("author").text(), QString("Ann Author"));
+        QCOMPARE(doc.documentElement().firstChildElement("custom").firstChildElement("property").attribute("key"),
+                 QString("Issue"));
+        QVERIFY(run({"unzip", "-l", apk}).contains("assets/pdffile1.pdf"));
+    }
+
+    void passwordsFromStandardInput()
+    {
+        const QString apk = fTmp.filePath("stdin.apk");
+        Result r = runCli({fProject, "--keystore", fStore, "--alias", "release", "--out", apk}, {}, "secret1\nsecret1\n");
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY(QFileInfo::exists(apk));
+        // One line only: the key password is the store password.
+        r = runCli({fProject, "--keystore", fStore, "--alias", "release", "--out", apk}, {}, "secret1\n");
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QDomDocument doc;
+        doc.setContent(run({"unzip", "-p", apk, "assets/images.xml"}));
+        QCOMPARE(doc.documentElement().attribute("adPosition"), QString("1")); // bottom by default
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("errorPart");
+        QTest::newRow("wrong password") << "moved/magazine.xml" << "wrong12" << "password was incorrect";
+        QTest::newRow("missing project") << "nowhere/magazine.xml" << "secret1" << "";
+    }
+
+    void failures()
+    {
+        QFETCH(QString, project);
+        QFETCH(QString, password);
+        QFETCH(QString, errorPart);
+        const QString apk = fTmp.filePath("kept.apk");
+        QVERIFY(writeAll(apk, "previous build"));
+        const Result r = runCli({fTmp.filePath(project), "--keystore", fStore, "--alias", "release", "--out", apk},
+                                {{"QUILLBOX_STORE_PASSWORD", password}});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!r.err.trimmed().isEmpty());
+        QVERIFY2(r.err.contains(errorPart), qPrintable(r.err));
+        QVERIFY(!r.err.contains(password) || password == "secret1");
+        QCOMPARE(readAll(apk), QByteArray("previous build"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
