@@ -217,6 +217,7 @@ private slots:
     {
         const QString path = fTmp.filePath("request.xml");
         WriteLinkRequest({{0, "/m/a.pdf", 0}, {3, "/m/b & c.pdf", 4}}, path);
+        QVERIFY(readAll(path).contains("<page pageIndex=\"3\" pdfFile=\"/m/b &amp; c.pdf\" pdfIndex=\"4\"/>"));
         QDomElement root = parseXml(readAll(path)).documentElement();
         QCOMPARE(root.tagName(), QString("pages"));
         const auto pages = childElements(root, "page");
@@ -341,7 +342,20 @@ private slots:
         // A PDF page is shipped whole: the native library folder stays.
         QVERIFY(QFileInfo::exists(b + "lib/armeabi/libx.so"));
 
-        const QDomElement images = parseXml(readAll(a + "images.xml")).documentElement();
+        // Attributes in the app's order, numbers in their fixed forms.
+        const QByteArray raw = readAll(a + "images.xml");
+        QVERIFY2(raw.contains("<images publishId=\"pub-123\" ApplicationName=\"Quillbox Test Mag\" adPosition=\"1\" "
+                              "showThumbnail=\"true\" textDirection=\"1\">"), raw.constData());
+        QVERIFY(raw.contains("<image imageType=\"0\" imageIndex=\"0\" imageSource=\"image2.png\" "
+                             "thumbnailSource=\"thumbnail2.png\" imageAudio=\"audio2.mp3\">"));
+        QVERIFY(raw.contains("<embedded embeddedType=\"1\" left=\"0.000100\" top=\"0.500000\" width=\"0.500000\" "
+                             "height=\"0.100000\" transparency=\"80\" fontType=\"0\" fontSize=\"12.00\" "
+                             "fontColor=\"-65536\" bold=\"True\" italic=\"False\" underline=\"False\" "
+                             "fillBackground=\"True\" backgroundColor=\"-1\">"));
+        QVERIFY(raw.contains("<embedded embeddedType=\"4\" left=\"0.125000\" top=\"0.100000\" width=\"0.400000\" "
+                             "height=\"0.240000\" transparency=\"100\" resourceType=\"0\" "
+                             "previewImage=\"embedded_preview2_8.png\">"));
+        const QDomElement images = parseXml(raw).documentElement();
         QCOMPARE(images.tagName(), QString("images"));
         QCOMPARE(attrs(images, {"publishId", "ApplicationName", "adPosition", "showThumbnail", "textDirection"}),
                  QString("publishId=pub-123 ApplicationName=Quillbox Test Mag adPosition=1 showThumbnail=true textDirection=1"));
