@@ -342,27 +342,32 @@ void TPageView::setZoom(double percent)
     ApplyZoom();
 }
 
-void TPageView::FitWidth()
+void TPageView::Fit(Qt::Orientation along)
 {
     if (!hasImage())
         return;
-    int room = viewport()->width();
-    // The page will be taller than the view at this width: leave room for the scroll bar.
-    if (FitZoom(FimageSize.width(), room) * FimageSize.height() / 100.0 > viewport()->height()
-        && verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && !verticalScrollBar()->isVisible())
+    const bool width = along == Qt::Horizontal;
+    const int size = width ? FimageSize.width() : FimageSize.height();
+    const int across = width ? FimageSize.height() : FimageSize.width();
+    int room = width ? viewport()->width() : viewport()->height();
+    const int roomAcross = width ? viewport()->height() : viewport()->width();
+    QScrollBar *acrossBar = width ? verticalScrollBar() : horizontalScrollBar();
+    const Qt::ScrollBarPolicy policy = width ? verticalScrollBarPolicy() : horizontalScrollBarPolicy();
+    // The page will overflow the other way at this zoom: leave room for that scroll bar.
+    if (FitZoom(size, room) * across / 100.0 > roomAcross && policy != Qt::ScrollBarAlwaysOff
+        && !acrossBar->isVisible())
         room -= style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    setZoom(FitZoom(FimageSize.width(), room));
+    setZoom(FitZoom(size, room));
+}
+
+void TPageView::FitWidth()
+{
+    Fit(Qt::Horizontal);
 }
 
 void TPageView::FitHeight()
 {
-    if (!hasImage())
-        return;
-    int room = viewport()->height();
-    if (FitZoom(FimageSize.height(), room) * FimageSize.width() / 100.0 > viewport()->width()
-        && horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && !horizontalScrollBar()->isVisible())
-        room -= style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    setZoom(FitZoom(FimageSize.height(), room));
+    Fit(Qt::Vertical);
 }
 
 void TPageView::setMouseMode(TMouseMode mode)

@@ -129,6 +129,8 @@ protected:
 
 private:
     void ApplyZoom();
+    // Fits the page's width (Horizontal) or height (Vertical) into the view.
+    void Fit(Qt::Orientation along);
     void DisconnectGifs();
     QString ResourcePath(const QString &name) const;
 

@@ -9,6 +9,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+
+QString SavedPicture(const QTemporaryDir &dir, const QString &name, QSize size)
+{
+    const QString file = dir.filePath(name);
+    return QImage(size, QImage::Format_RGB32).save(file) ? file : QString();
+}
+
+} // namespace
+
 class TestPageView : public QObject
 {
     Q_OBJECT
@@ -48,8 +58,8 @@ void TestPageView::handlesFollowTheStore()
 void TestPageView::clearedSceneLeavesNothingBehind()
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("p.png"));
-    QVERIFY(QImage(40, 60, QImage::Format_RGB32).save(file));
+    const QString file = SavedPicture(dir, QStringLiteral("p.png"), QSize(40, 60));
+    QVERIFY(!file.isEmpty());
     TPageView view;
     QVERIFY(view.LoadImage(file));
     view.AddObject(TViewObjectKind::Box);
@@ -66,8 +76,8 @@ void TestPageView::clearedSceneLeavesNothingBehind()
 void TestPageView::imageLoading()
 {
     QTemporaryDir dir;
-    const QString good = dir.filePath(QStringLiteral("good.png"));
-    QVERIFY(QImage(30, 20, QImage::Format_RGB32).save(good));
+    const QString good = SavedPicture(dir, QStringLiteral("good.png"), QSize(30, 20));
+    QVERIFY(!good.isEmpty());
     TPageView view;
     QVERIFY(view.LoadImage(good));
     // A file that is no picture leaves the view as it was.
