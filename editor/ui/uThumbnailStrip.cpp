@@ -322,19 +322,26 @@ bool TThumbnailStrip::MoveSelectedTo(int dropRow)
         return false;
     // The selected items keep their order and land together before dropRow; each is moved
     // on its own, so the selection and the current item follow them.
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty())
+        return false;
+    // A block dropped onto or right after itself stays where it is.
+    if (rows.last() - rows.first() + 1 == rows.size() && dropRow >= rows.first() && dropRow <= rows.last() + 1)
+        return false;
     QList<QPersistentModelIndex> moving;
-    for (int row : selectedRows())
+    for (int row : rows)
         moving << QPersistentModelIndex(model()->index(row, 0));
+    const TImageInfoList before = Fpages->GatherPagePool();
     int target = qBound(0, dropRow, Fpages->count());
-    bool moved = false;
     for (const QPersistentModelIndex &index : moving) {
         const int from = index.row();
         const int to = from < target ? target - 1 : target;
-        if (from != to && Fpages->movePage(from, to))
-            moved = true;
+        if (from != to)
+            Fpages->movePage(from, to);
         target = index.row() + 1;
     }
-    return moved;
+    // A block dropped onto itself may shuffle and come back: only a new order counts.
+    return Fpages->GatherPagePool() != before;
 }
 
 void TThumbnailStrip::paintEvent(QPaintEvent *event)
