@@ -110,7 +110,13 @@ void TXmlHelper::SaveToFile(const QString& filePath)
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly))
         throw QbError(QStringLiteral("%1: %2").arg(filePath, file.errorString()));
-    file.write(ToBytes());
+    const QByteArray bytes = ToBytes();
+    // A short write (disk full, file size limit) must not be committed as the whole document.
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw QbError(QStringLiteral("%1: %2").arg(filePath, reason));
+    }
     if (!file.commit())
         throw QbError(QStringLiteral("%1: %2").arg(filePath, file.errorString()));
 }

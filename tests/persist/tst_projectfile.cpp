@@ -407,11 +407,7 @@ private slots:
         }
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, oldHandler);
-        // TXmlHelper::SaveToFile does not check how much of the document was written, so a
-        // short write is committed as the whole file.
-        QEXPECT_FAIL("", "TXmlHelper::SaveToFile commits a short write", Continue);
         QVERIFY(threw);
-        QEXPECT_FAIL("", "TXmlHelper::SaveToFile commits a short write", Continue);
         QCOMPARE(ReadAll(project), good);
         QCOMPARE(QDir(folder).entryList({QStringLiteral("a.xml*")}, QDir::Files | QDir::Hidden).size(), 1);
     }
