@@ -123,7 +123,9 @@ private slots:
     // Signing and aligning: the real Android tools accept the result.
     void signAndAlign()
     {
-        const QString apk = makeApk("unsigned");
+        // The output is judged by the words "Exception" and "jarsigner": a file name holding
+        // them must not make a good signing fail.
+        const QString apk = makeApk("unsigned-jarsigner-Exception");
         QVERIFY(!apk.isEmpty());
         const QString dest = fTmp.filePath("out/signed.apk");
         QDir().mkpath(fTmp.filePath("out"));

@@ -86,8 +86,10 @@ public final class JarSigner {
         } finally {
             signed.delete();
         }
+        // Callers judge the output by words such as "Exception" and "jarsigner", so it
+        // never repeats a file name or an alias.
         if (verbose)
-            System.out.println("signed " + jar.getName() + " with <" + alias + ">");
+            System.out.println("entries signed (SHA-256 digests, SHA256withRSA signature)");
         System.out.println("jar signed.");
     }
 }
