@@ -2,6 +2,7 @@
 // builds checked with the real Android and Java tools.
 #include "MagazineFixture.h"
 #include "uCipher.h"
+#include "uHermite.h"
 #include "uLanguage.h"
 #include "uManifestPatch.h"
 #include "uMagazineResource.h"
@@ -486,6 +487,23 @@ private slots:
         QVERIFY(!TPublish::MakePageThumbnail(dir + "notes.txt", dir + "t.png"));
         QVERIFY(TPublish::MakePageThumbnail(dir + "photo.jpg", dir + "t.png"));
         QCOMPARE(QImage(dir + "t.png").size(), QSize(40, 50));
+        // A large JPEG is decoded at a reduced scale first: the thumbnail stays close to the
+        // Hermite result from the full picture.
+        QImage page(1240, 1754, QImage::Format_RGB32);
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                page.setPixel(x, y, qRgb(x * 255 / page.width(), y * 255 / page.height(), (x / 100 + y / 100) % 2 ? 200 : 40));
+        QVERIFY(page.save(dir + "page.jpg", "JPEG", 95));
+        QVERIFY(TPublish::MakePageThumbnail(dir + "page.jpg", dir + "page-thumb.png"));
+        const QImage fast(dir + "page-thumb.png");
+        const QImage exact = HermiteResize(QImage(dir + "page.jpg"), 40, 50);
+        int worst = 0;
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 40; ++x)
+                for (int shift : {0, 8, 16})
+                    worst = qMax(worst, qAbs(int((fast.pixel(x, y) >> shift) & 255) - int((exact.pixel(x, y) >> shift) & 255)));
+        QVERIFY2(worst <= 12, qPrintable(QString::number(worst)));
+
         QCOMPARE(TPublish::CopyAssetFile(dir + "notes.txt", dir + "copy.txt"), 0);
         QCOMPARE(readAll(dir + "copy.txt"), QByteArray("not a picture"));
         try {
