@@ -157,8 +157,9 @@ int main(int argc, char *argv[])
 
     try {
         LoadMessageTable();
+        // The build depends on the project alone: the settings start from their defaults and
+        // the user's settings file is neither read nor written.
         UserSettings = std::make_unique<TUser>(GetWorkFolder() + QStringLiteral("UserConfig"));
-        UserSettings->LoadConfigs();
         if (FindJavaRuntime() == QLatin1String(kNeedJre6Up))
             throw QbError(QStringLiteral("The Java runtime is too old for the build tools: %1")
                               .arg(JavaCommand().value(0)));
@@ -174,8 +175,7 @@ int main(int argc, char *argv[])
         TImageInfoList pages;
         for (const auto &page : project->pages)
             pages.push_back(page.get());
-        const TCustomContent custom = project->hasCover ? project->custom : TCustomManager::LoadFromSingleFile();
-        const TCoverConfig cover = GatherCoverConfig(settings, custom);
+        const TCoverConfig cover = GatherCoverConfig(settings, project->custom);
         const bool withAds = settings.magazineType == TPublish::kBookWithAdMob;
 
         TPublish publish(pages, cover, &settings);
