@@ -59,6 +59,30 @@ int toInteger(const QString &text)
 
 } // namespace
 
+struct TPublish::TThumbnailJobs {
+    QString folder;
+    // Each thumbnail reads a page picture and writes a file, so twice as many threads as
+    // cores keep the cores busy while some wait for the disk. The pool's destructor waits
+    // for every job: no thumbnail is still being written once the jobs are gone.
+    QThreadPool pool;
+    std::vector<QFuture<bool>> made; // by page position
+};
+
+void TPublish::StartThumbnails(const QString &assetsFolder)
+{
+    fThumbnails.reset();
+    auto jobs = std::make_unique<TThumbnailJobs>();
+    jobs->folder = IncludeSlash(assetsFolder);
+    QDir().mkpath(jobs->folder);
+    jobs->pool.setMaxThreadCount(2 * QThread::idealThreadCount());
+    for (size_t i = 0; i < FimagePool.size(); ++i) {
+        const QString source = FimagePool[i]->resourceImage();
+        const QString target = jobs->folder + QStringLiteral("thumbnail%1.png").arg(i + 1);
+        jobs->made.push_back(QtConcurrent::run(&jobs->pool, [source, target] { return MakePageThumbnail(source, target); }));
+    }
+    fThumbnails = std::move(jobs);
+}
+
 TPublish::TPublish(const TImageInfoList &pages, const TCoverConfig &cover, const TUser *settings)
     : FimagePool(pages), FcoverConfig(cover), fSettings(settings ? settings : UserSettings.get())
 {
@@ -90,6 +114,13 @@ void TPublish::PublishBook(const QString &storeFile, const QString &storePasswor
     step(TPublishStep::CopyTemplate);
     const QString buildFolder = GetTempWorkFolder() + fBookResource->BookFolder() + QLatin1Char('/');
     QDir().mkpath(buildFolder);
+    const QString assets = buildFolder + QStringLiteral("assets/");
+    struct StopThumbnails {
+        std::unique_ptr<TThumbnailJobs> &jobs;
+        ~StopThumbnails() { jobs.reset(); }
+    } stopThumbnails{fThumbnails};
+    if (settings().createThumbnail == 0)
+        StartThumbnails(assets);
     if (!fBookResource->ValidateClasses(1))
         throw QbError(Msg(55));
     if (!fBookResource->CopyResources(buildFolder, 1))
@@ -99,7 +130,6 @@ void TPublish::PublishBook(const QString &storeFile, const QString &storePasswor
     PatchManifest(fBookResource->getRootPath(), buildFolder);
 
     step(TPublishStep::WriteImages);
-    const QString assets = buildFolder + QStringLiteral("assets/");
     QDir().mkpath(assets);
     WriteImages(assets, publishId);
 
@@ -210,25 +240,8 @@ void TPublish::WriteImages(const QString &assetsFolder, const QString &publishId
     TLinkResponseList links;
     ParsePdfLinks(FimagePool, links);
 
-    // Each thumbnail reads a page picture and writes a file, so twice as many threads as
-    // cores keep the cores busy while some wait for the disk.
-    QThreadPool thumbnailPool;
-    thumbnailPool.setMaxThreadCount(2 * QThread::idealThreadCount());
-    struct PendingThumbnail {
-        TImageInfo *copy;
-        QString name;
-        QFuture<bool> made;
-    };
-    std::vector<PendingThumbnail> thumbnails;
-    // When an error ends the build, no thumbnail may still be writing afterwards.
-    struct WaitForAll {
-        std::vector<PendingThumbnail> &list;
-        ~WaitForAll()
-        {
-            for (PendingThumbnail &t : list)
-                t.made.waitForFinished();
-        }
-    } waitForAll{thumbnails};
+    if (settings().createThumbnail == 0 && (!fThumbnails || fThumbnails->folder != a))
+        StartThumbnails(a);
     std::vector<std::unique_ptr<TImageInfo>> copies;
     TImageInfoList copyList;
     TObjectAssets assets;
@@ -265,17 +278,8 @@ void TPublish::WriteImages(const QString &assetsFolder, const QString &publishId
         if (!p.audioFile().isEmpty() && QFileInfo::exists(p.audioFile()))
             c->setAudioInApk(copyOrThrow(p.audioFile(), a + QStringLiteral("audio") + n + extensionOf(p.audioFile()), 125));
 
-        // Thumbnails are made on worker threads while the loop copies; their names are set
-        // once all are done.
+        // The thumbnail is being made on a worker thread; its name is set once it is done.
         c->setThumbnailPath(QString());
-        if (settings().createThumbnail == 0) {
-            const QString source = p.resourceImage();
-            const QString name = QStringLiteral("thumbnail") + n + QStringLiteral(".png");
-            const QString target = a + name;
-            thumbnails.push_back({c.get(), name, QtConcurrent::run(&thumbnailPool, [source, target] {
-                                      return MakePageThumbnail(source, target);
-                                  })});
-        }
 
         const TEmbeddedInfos &objects = c->embeddedInfos();
         for (int k = 0; k < objects.Count(); ++k) {
@@ -324,9 +328,12 @@ void TPublish::WriteImages(const QString &assetsFolder, const QString &publishId
         copies.push_back(std::move(c));
     }
 
-    for (PendingThumbnail &t : thumbnails)
-        if (t.made.result())
-            t.copy->setThumbnailPath(t.name);
+    if (fThumbnails) {
+        for (size_t i = 0; i < copyList.size(); ++i)
+            if (fThumbnails->made[i].result())
+                copyList[i]->setThumbnailPath(QStringLiteral("thumbnail%1.png").arg(i + 1));
+    }
+    fThumbnails.reset();
     WriteImagesXml(copyList, a + QStringLiteral("images.xml"), links, publishId, assets);
     DropLibFolder(a, FimagePool);
 }

@@ -105,6 +105,11 @@ public:
     static bool IsPdfPage(const TImageInfo &page);
 
 private:
+    // Page thumbnails are made on worker threads from the start of the build on, since they
+    // are the build's costliest work; WriteImages collects them.
+    struct TThumbnailJobs;
+    void StartThumbnails(const QString &assetsFolder);
+
     const TUser &settings() const { return *fSettings; }
     void step(TPublishStep s) const
     {
@@ -113,6 +118,7 @@ private:
     }
 
     std::unique_ptr<TAppResource> fBookResource;
+    std::unique_ptr<TThumbnailJobs> fThumbnails;
     QString fResourceRoot;
     TImageInfoList FimagePool;
     const TCoverConfig &FcoverConfig;
