@@ -1,5 +1,7 @@
 #include "uMain.h"
 
+#include "uCoverConfig.h"
+#include "uCustomList.h"
 #include "uExtendDialogs.h"
 #include "uFindJre.h"
 #include "uFormTranslation.h"
@@ -694,6 +696,7 @@ void TfrmMain::FormShow()
     pgcPages->setCurrentWidget(tsPreview);
     nbProperty->setCurrentIndex(0);
     pgcPages->setTabVisible(pgcPages->indexOf(tsCover), false);
+    LoadCustomProperties();
     UpdateCommands();
     ShowOrHideRunMenu();
     pnlProperty->hide();
@@ -795,7 +798,24 @@ void TfrmMain::FormClose()
     } catch (const QbError &error) {
         ShowError(this, error.text());
     }
+    // The author page's custom properties live in their own file; an empty list leaves it alone.
+    try {
+        TCustomManager::SaveToSingleFile(customList()->GatherCustomContent(), CustomFilePath());
+    } catch (const QbError &error) {
+        ShowError(this, error.text());
+    }
     StopAllGifs();
+}
+
+void TfrmMain::LoadCustomProperties()
+{
+    customList()->clear();
+    try {
+        const TCustomContent content = TCustomManager::LoadFromSingleFile(CustomFilePath());
+        customList()->ShowCustomContent(&content);
+    } catch (const QbError &error) {
+        ShowError(this, error.text());
+    }
 }
 
 void TfrmMain::FormDestroy()

@@ -82,6 +82,8 @@ public:
     bool ImportPackage(const QString &packagePath);
     // The custom properties of the author page.
     TCustomList *customList();
+    // Reads the custom properties file into the author page's list (start-up).
+    void LoadCustomProperties();
 
     // Page strip and page view (uPageCommands.cpp).
     // Appends one page per path: resource type 0 and the path as its own source when

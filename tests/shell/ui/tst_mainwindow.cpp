@@ -6,6 +6,8 @@
 #include "uGlobal.h"
 #include "uImageInfoPool.h"
 #include "uLanguage.h"
+#include "uCoverConfig.h"
+#include "uCustomList.h"
 #include "uMain.h"
 #include "uPageList.h"
 #include "uUserConfig.h"
@@ -73,6 +75,7 @@ private slots:
     void closeQuestion_data();
     void closeQuestion();
     void closingWritesTheSettings();
+    void customPropertiesFileIsReadAndWritten();
     void exitWritesNothing();
     void busySwitch();
     void statusBarFollowsTheStrip();
@@ -244,6 +247,28 @@ void TestMainWindow::closingWritesTheSettings()
     QVERIFY(!SettingsFileText().contains(QStringLiteral("Ada Writer")));
     QVERIFY(Fform->close());
     QVERIFY(SettingsFileText().contains(QStringLiteral("Ada Writer")));
+}
+
+// The author page's custom properties come from their file when the window opens and go back
+// to it when the window closes.
+void TestMainWindow::customPropertiesFileIsReadAndWritten()
+{
+    Fform.reset();
+    const QString file = GetWorkFolder() + QStringLiteral("custom.xml");
+    SetCustomFilePath(file);
+    TCustomContent stored;
+    stored.Add({QStringLiteral("Editor"), QStringLiteral("Ada & <Grace>")});
+    TCustomManager::SaveToSingleFile(stored, file);
+    Fform = std::make_unique<TfrmMain>();
+    Fform->show();
+    QCOMPARE(Fform->customList()->count(), 1);
+    QCOMPARE(Fform->customList()->item(0), stored.list().front());
+    Fform->customList()->append({QStringLiteral("Issue"), QStringLiteral("7")});
+    QVERIFY(Fform->close());
+    const TCustomContent written = TCustomManager::LoadFromSingleFile(file);
+    QCOMPARE(int(written.list().size()), 2);
+    QCOMPARE(written.list().at(1).value, QStringLiteral("7"));
+    QFile::remove(file);
 }
 
 void TestMainWindow::exitWritesNothing()
