@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QPointer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -67,8 +68,9 @@ public:
                 return;
             }
             d->setDirectory(QFileInfo(path).absolutePath());
-            d->selectFile(QFileInfo(path).fileName());
-            QMetaObject::invokeMethod(d, "accept");
+            // QFileDialog::accept() ignores an existing file that its model has not listed yet
+            // (the folder is read in the background), so it is repeated until the dialog closes.
+            AcceptWhenListed(d, QFileInfo(path).fileName(), 500);
         });
         return *this;
     }
@@ -97,6 +99,15 @@ public:
     QList<QMessageBox::Icon> icons;
 
 private:
+    static void AcceptWhenListed(QPointer<QFileDialog> dialog, const QString &name, int triesLeft)
+    {
+        if (!dialog || !dialog->isVisible() || triesLeft == 0)
+            return;
+        // Listing the folder may clear the typed name, so it is typed again on every try.
+        dialog->selectFile(name);
+        QMetaObject::invokeMethod(dialog, "accept");
+        QTimer::singleShot(10, [dialog, name, triesLeft] { AcceptWhenListed(dialog, name, triesLeft - 1); });
+    }
     void fail(QWidget *modal)
     {
         Funexpected = QString::fromLatin1(modal->metaObject()->className());
@@ -117,7 +128,8 @@ private:
     }
 
     std::deque<std::function<void(QWidget *)>> Fsteps;
-    QWidget *Flast = nullptr;
+    // A QPointer, since the next dialog may be created where the last one was freed.
+    QPointer<QWidget> Flast;
     QString Funexpected;
     bool FclosedDown = false;
 };
@@ -313,7 +325,7 @@ private slots:
 
         // A file without a required boolean: an error, and the magazine shown stays as it was.
         act("actSaveProject")->setEnabled(true);
-        const QString broken = MakeFile(Fwork + QStringLiteral("Projects/broken.xml"),
+        const QString broken = MakeFile(Fwork + QStringLiteral("Projects/broken/broken.xml"),
                                         "<project><config><ApplicationName>Broken</ApplicationName></config>"
                                         "<cover><international/><custom/></cover><images/></project>");
         TModalScript failing;
