@@ -89,10 +89,40 @@ TXmlHelper::TXmlHelper(const QString& filePath, TXmlOpenMode mode) : fFilePath(f
     if (!fXmlDoc.setContent(bytes, &error, &line, &column))
         throw QbError(QStringLiteral("%1: %2 (line %3, column %4)").arg(filePath, error).arg(line).arg(column));
     fXmlRoot = fXmlDoc.documentElement();
+    fReadBytes = bytes;
+}
+
+void TXmlHelper::RecordReadAttributeOrder() const
+{
+    // A parsed document forgets its attribute order; before it is written back, the order of
+    // the file is read again, element by element, for as long as the tree still matches it.
+    QXmlStreamReader reader(fReadBytes);
+    QDomElement element = fXmlDoc.documentElement();
+    while (!reader.atEnd() && !element.isNull()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() != element.tagName())
+            break;
+        if (!element.hasAttribute(kAttributeOrder)) {
+            QString order;
+            for (const QXmlStreamAttribute& attr : reader.attributes())
+                order += attr.qualifiedName().toString() + QLatin1Char('\n');
+            if (!order.isEmpty())
+                element.setAttribute(kAttributeOrder, order);
+        }
+        // Next element in document order.
+        QDomNode next = element.firstChildElement();
+        for (QDomNode up = element; next.isNull() && !up.isNull(); up = up.parentNode())
+            next = up.nextSiblingElement();
+        element = next.toElement();
+    }
+    fReadBytes.clear();
 }
 
 QByteArray TXmlHelper::ToBytes() const
 {
+    if (!fReadBytes.isEmpty())
+        RecordReadAttributeOrder();
     QByteArray body;
     QXmlStreamWriter writer(&body);
     for (QDomNode node = fXmlDoc.firstChild(); !node.isNull(); node = node.nextSibling())

@@ -67,10 +67,14 @@ public:
     QString getValueOfChild(const QDomElement& element, const QString& name, int index) const;
 
 private:
+    void RecordReadAttributeOrder() const;
+
     QDomDocument fXmlDoc;
     QDomElement fXmlRoot;
     QString fFilePath;
     TXmlOpenMode fMode;
+    // The parsed file, kept until the document is written back (see RecordReadAttributeOrder).
+    mutable QByteArray fReadBytes;
 };
 
 // The helper of the XML read or write under way (none between them).

@@ -356,11 +356,7 @@ private slots:
         QByteArray after = ReadAll(project);
         QVERIFY(after.contains("<ApplicationName><![CDATA[Autumn & <more>]]></ApplicationName>"));
         after.replace("Autumn & <more>", "Spring 2.5");
-        // Attributes read from a file may be written back in another order; nothing else moves.
-        std::sort(after.begin(), after.end());
-        QByteArray sortedBefore = before;
-        std::sort(sortedBefore.begin(), sortedBefore.end());
-        QCOMPARE(after, sortedBefore);
+        QCOMPARE(after, before);
         QVERIFY_THROWS_EXCEPTION(QbError, WriteNameInProjectFile(folder + QStringLiteral("gone.xml"), QStringLiteral("x")));
     }
 

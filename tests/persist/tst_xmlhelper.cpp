@@ -71,6 +71,24 @@ private slots:
         QCOMPARE(xml.getAttribute(root, "mid", ""), QStringLiteral("MID"));
     }
 
+    // A file read and written back keeps its attribute order; only the changed text differs.
+    void rewrittenFileKeepsAttributeOrder()
+    {
+        const QByteArray original =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+            "<project z=\"1\" a=\"2\" m=\"3\"><config><name><![CDATA[old]]></name></config>"
+            "<images><image q=\"x\" b=\"y\" k=\"z\" c=\"w\"/><image y=\"1\" e=\"2\"/></images></project>";
+        const QString path = PathOf("reread.xml");
+        QVERIFY(WriteAll(path, original));
+        TXmlHelper xml(path, TXmlOpenMode::xhm_read_file);
+        QDomElement config = xml.getChildOfRoot("config", 0);
+        xml.ChangeValue(xml.getChild(config, "name", 0), "new");
+        xml.Save();
+        QByteArray expected = original;
+        expected.replace("[old]", "[new]");
+        QCOMPARE(ReadAll(path), expected);
+    }
+
     void integerAttribute()
     {
         TXmlHelper xml(PathOf("int.xml"), TXmlOpenMode::xhm_write_file);
