@@ -103,8 +103,12 @@ private:
     {
         if (!dialog || !dialog->isVisible() || triesLeft == 0)
             return;
-        // Listing the folder may clear the typed name, so it is typed again on every try.
+        // selectFile() leaves the name field alone while it has the focus and the folder is not
+        // listed yet, so the name is typed into the field itself, again on every try.
         dialog->selectFile(name);
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (edit && edit->text() != name)
+            edit->setText(name);
         QMetaObject::invokeMethod(dialog, "accept");
         QTimer::singleShot(10, [dialog, name, triesLeft] { AcceptWhenListed(dialog, name, triesLeft - 1); });
     }
