@@ -1,0 +1,144 @@
+#include "uFrmSetAndroidSDK.h"
+
+#include "uAndroidSdk.h"
+#include "uExtendDialogs.h"
+#include "uFormTranslation.h"
+#include "uGlobal.h"
+#include "uUserConfig.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+// The image list ilOkNot: 0 a valid SDK folder, 1 not valid.
+QPixmap IndicatorImage(const QWidget* w, int index)
+{
+    const QStyle::StandardPixmap icon =
+        index == 0 ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxCritical;
+    return w->style()->standardIcon(icon).pixmap(16, 16);
+}
+
+QLabel* NamedLabel(const QString& text, const char* name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+} // namespace
+
+TfrmSetAndroidSDK::TfrmSetAndroidSDK(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmSetAndroidSDK"));
+    setWindowTitle(QStringLiteral("Android SDK root path"));
+
+    FlblHint = NamedLabel(QStringLiteral("If you hava installed \"Android SDK\", you can manage SDK, "
+                                         "android virtual device"),
+                          "lblHint", this);
+    FlblHint2 = NamedLabel(QStringLiteral("and android debug monitor(screen capture) after tell us "
+                                          "your SDK path."),
+                           "lblHint2", this);
+    FlblDownload = NamedLabel(QStringLiteral("You can download \"Android SDK\" from "), "lblDownload", this);
+    // The caption is the address itself; a click opens it (lblDownloadSDKClick).
+    FlblDownloadSDK = NamedLabel(AndroidSdkDownloadAddress, "lblDownloadSDK", this);
+    FlblDownloadSDK->setTextFormat(Qt::PlainText);
+    FlblDownloadSDK->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline"));
+    FlblDownloadSDK->setCursor(Qt::PointingHandCursor);
+    FlblDownloadSDK->installEventFilter(this);
+    FlblPath = NamedLabel(QStringLiteral("Path:"), "lblPath", this);
+    FedtAsPath = new QLineEdit(this);
+    FedtAsPath->setObjectName(QStringLiteral("edtAsPath"));
+    FedtAsPath->setMinimumWidth(360);
+    FbtnBroswer = new QPushButton(QStringLiteral("..."), this);
+    FbtnBroswer->setObjectName(QStringLiteral("btnBroswer"));
+    FbtnBroswer->setFixedWidth(32);
+    FimgPathOK = new QLabel(this);
+    FimgPathOK->setObjectName(QStringLiteral("imgPathOK"));
+    FimgPathOK->setFixedSize(16, 16);
+    FbtnOK = new QPushButton(QStringLiteral("OK"), this);
+    FbtnOK->setObjectName(QStringLiteral("btnOK"));
+    FbtnOK->setDefault(true);
+    FbtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    FbtnCancel->setObjectName(QStringLiteral("btnCancel"));
+
+    auto* download = new QHBoxLayout;
+    download->setSpacing(0);
+    download->addWidget(FlblDownload);
+    download->addWidget(FlblDownloadSDK);
+    download->addStretch();
+    auto* path = new QHBoxLayout;
+    path->addWidget(FlblPath);
+    path->addWidget(FedtAsPath, 1);
+    path->addWidget(FbtnBroswer);
+    path->addWidget(FimgPathOK);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(FbtnOK);
+    buttons->addWidget(FbtnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(FlblHint);
+    layout->addWidget(FlblHint2);
+    layout->addLayout(download);
+    layout->addSpacing(8);
+    layout->addLayout(path);
+    layout->addStretch();
+    layout->addLayout(buttons);
+
+    connect(FedtAsPath, &QLineEdit::textChanged, this, &TfrmSetAndroidSDK::edtAsPathChange);
+    connect(FbtnBroswer, &QPushButton::clicked, this, &TfrmSetAndroidSDK::btnBroswerClick);
+    connect(FbtnOK, &QPushButton::clicked, this, &TfrmSetAndroidSDK::btnOKClick);
+    connect(FbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ShowIndicator(1);
+}
+
+bool TfrmSetAndroidSDK::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FlblDownloadSDK && event->type() == QEvent::MouseButtonRelease)
+        lblDownloadSDKClick();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmSetAndroidSDK::showEvent(QShowEvent* event)
+{
+    TranslateForm(this);
+    FedtAsPath->setText(UserSettings->androidSdk);
+    edtAsPathChange();
+    QDialog::showEvent(event);
+}
+
+void TfrmSetAndroidSDK::ShowIndicator(int index)
+{
+    FindicatorIndex = index;
+    FimgPathOK->setPixmap(IndicatorImage(this, index));
+}
+
+void TfrmSetAndroidSDK::edtAsPathChange()
+{
+    // Only a hint: a folder that is not an SDK can still be confirmed.
+    ShowIndicator(IsAndroidSdkFolder(FedtAsPath->text()) ? 0 : 1);
+}
+
+void TfrmSetAndroidSDK::btnBroswerClick()
+{
+    QString folder;
+    if (BrowseForFolder(QStringLiteral("select android sdk path"), QString(), folder))
+        FedtAsPath->setText(IncludeSlash(folder));
+}
+
+void TfrmSetAndroidSDK::lblDownloadSDKClick()
+{
+    ShellOpen(FlblDownloadSDK->text());
+}
+
+void TfrmSetAndroidSDK::btnOKClick()
+{
+    const QString path = FedtAsPath->text();
+    UserSettings->SetandroidSdk(path.isEmpty() ? QString() : IncludeSlash(path));
+    accept();
+}
