@@ -6,7 +6,7 @@
 #include "uGlobal.h"
 #include "uUserConfig.h"
 
-#include <QGridLayout>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

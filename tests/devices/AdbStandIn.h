@@ -81,6 +81,17 @@ exit 1
     }
     void remove(const QString& name) const { QFile::remove(path(name)); }
 
+    // Keeps installations waiting while it lives (or until release()), so that a failed check
+    // never leaves the bridge tool waiting for an installation that cannot end. Declare it after
+    // the TAdbTool.
+    struct THold
+    {
+        const TAdbStandIn* stand;
+        explicit THold(const TAdbStandIn* s) : stand(s) { stand->write(QStringLiteral("hold"), QString()); }
+        ~THold() { release(); }
+        void release() const { stand->remove(QStringLiteral("hold")); }
+    };
+
     // A device listing in the bridge's form: heading, "serial TAB state" lines, an empty line.
     void setDevices(const QList<QPair<QString, QString>>& devices) const
     {

@@ -166,7 +166,7 @@ void TestAdb::installScriptedAdbStandIn()
     QVERIFY(!tool.installToDevices("Nobody (Android 1)", apk, nullptr));
 
     for (int round = 0; round < 2; ++round) {
-        adb.write("hold", "");
+        const TAdbStandIn::THold hold(&adb);
         QStringList received;
         QVERIFY(tool.installToDevices(device, apk, [&received](const QString& text) { received << text; }));
         QVERIFY(tool.isBusy());
@@ -175,7 +175,7 @@ void TestAdb::installScriptedAdbStandIn()
         QTest::qWait(300);
         QVERIFY(tool.isBusy());
         QVERIFY(received.isEmpty());
-        adb.remove("hold");
+        hold.release();
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 5000);
         QCOMPARE(received.constFirst(), QStringLiteral("Performing Streamed Install\nSuccess\n"));
         QVERIFY(!tool.isBusy());
