@@ -1,5 +1,6 @@
 // The quillbox program: start-up, single instance per logon, the main window, shut-down.
 
+#include "uADB.h"
 #include "uApplication.h"
 #include "uCoverConfig.h"
 #include "uExtendDialogs.h"
@@ -47,6 +48,8 @@ int main(int argc, char *argv[])
     SetCustomFilePath(GetWorkFolder() + QStringLiteral("custom.xml"));
     UserSettings = std::make_unique<TUser>(GetWorkFolder() + QStringLiteral("UserConfig"));
     UserSettings->LoadConfigs();
+    // Starts the bridge server without waiting for it.
+    AdbTool = std::make_unique<TAdbTool>();
     LoadMessageTable();
 
     int exitCode = 0;
@@ -65,6 +68,7 @@ int main(int argc, char *argv[])
     }
 
     UserSettings.reset();
+    AdbTool.reset();  // stops the bridge server when this program started it
     RemoveFonts();
     return exitCode;
 }

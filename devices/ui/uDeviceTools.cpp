@@ -65,6 +65,11 @@ void TInstallPanel::AppendLines(const QString& text)
 void TInstallPanel::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
+    ArrangeControls();
+}
+
+void TInstallPanel::ArrangeControls()
+{
     FbtnCloseInstall->move(width() - FbtnCloseInstall->width() - 5, 4);
     FmmoInstallMessage->setGeometry(4, 4, qMax(0, width() - FbtnCloseInstall->width() - 14),
                                     qMax(0, height() - 8));

@@ -13,7 +13,7 @@ class QToolButton;
 class TAdbTool;
 
 // pnlInstallApk: the installation messages, with a close button at its top right. Its owner
-// places it; it lays out its memo and button itself.
+// places it.
 class TInstallPanel : public QFrame
 {
     Q_OBJECT
@@ -24,6 +24,9 @@ public:
     QToolButton* btnCloseInstall() const { return FbtnCloseInstall; }
     // Appends text as lines to the memo (an empty text adds nothing).
     void AppendLines(const QString& text);
+    // Puts the close button at the top right and lets the memo fill the rest. Runs on every
+    // resize; a hidden panel gets no resize event, so its owner calls it after placing it.
+    void ArrangeControls();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,6 +1,8 @@
 #include "uMain.h"
 
+#include "uADB.h"
 #include "uCoverConfig.h"
+#include "uDeviceTools.h"
 #include "uCustomList.h"
 #include "uExtendDialogs.h"
 #include "uFindJre.h"
@@ -190,11 +192,6 @@ void TfrmMain::CreateActions()
     actZoomin = NewAction("actZoomin", QStringLiteral("Zoom in"));
     actZoomin->setIcon(MainIcon(TMainIcon::ZoomIn));
 
-    actSetAndroidSdk = NewAction("actSetAndroidSdk", QStringLiteral("Set android sdk path"));
-    actManageSDK = NewAction("actManageSDK", QStringLiteral("Manage android SDK"));
-    actManageAVD = NewAction("actManageAVD", QStringLiteral("Manage android virtual device"));
-    actOpenDebugTool = NewAction("actOpenDebugTool", QStringLiteral("Android debug monitor"));
-
     connect(actCloseProject, &QAction::triggered, this, &TfrmMain::actCloseProjectExecute);
     connect(actExit, &QAction::triggered, this, &TfrmMain::actExitExecute);
     connect(actHelp, &QAction::triggered, this, &TfrmMain::actHelpExecute);
@@ -210,8 +207,7 @@ void TfrmMain::CreateActions()
                             actSelectAll, actRemove, actClear, actMovefirst, actMoveup,
                             actMovedown, actMovelast, actEditText, actRunAudio, actStopAudio,
                             actSelectAudio, actClearAudio, actFitWidth, actFitHeight,
-                            actReduction, actZoomout, actZoomin, actSetAndroidSdk, actManageSDK,
-                            actManageAVD, actOpenDebugTool})
+                            actReduction, actZoomout, actZoomin})
         MarkNotBuilt(action);
 }
 
@@ -235,15 +231,10 @@ void TfrmMain::CreateMenus()
     build->setObjectName(QStringLiteral("miBuild"));
     build->addAction(actBuild);
 
-    // The Tool menu is hidden until the window is shown (ShowOrHideRunMenu).
+    // The Tool menu is hidden until the window is shown (ShowOrHideRunMenu); the device tools
+    // fill it when the installation panel exists (CreateInstallPanel).
     miRun = menuBar()->addMenu(QStringLiteral("&Tool"));
     miRun->setObjectName(QStringLiteral("miRun"));
-    miRun->addAction(actSetAndroidSdk);
-    miRun->addSeparator();
-    miRun->addActions({actManageSDK, actManageAVD, actOpenDebugTool});
-    miRunAppIn = miRun->addMenu(QStringLiteral("Install application package file to"));
-    miRunAppIn->setObjectName(QStringLiteral("miRunAppIn"));
-    MarkNotBuilt(miRunAppIn->menuAction());
     miRun->menuAction()->setVisible(false);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -565,26 +556,13 @@ QWidget *TfrmMain::CreateCoverTab()
     return page;
 }
 
-QWidget *TfrmMain::CreateInstallPanel()
+TInstallPanel *TfrmMain::CreateInstallPanel()
 {
     // Docked over the bottom of the main area by FormResize; shown while an APK installs.
-    auto *panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("pnlInstallApk"));
-    panel->setFrameShape(QFrame::StyledPanel);
-    panel->setAutoFillBackground(true);
-    panel->resize(600, 150);
-    auto *mmoInstallMessage = new QPlainTextEdit(panel);
-    mmoInstallMessage->setObjectName(QStringLiteral("mmoInstallMessage"));
-    mmoInstallMessage->setReadOnly(true);
-    mmoInstallMessage->setGeometry(4, 4, 560, 140);
-    btnCloseInstall = new QToolButton(panel);
-    btnCloseInstall->setObjectName(QStringLiteral("btnCloseInstall"));
-    btnCloseInstall->setIcon(MainIcon(TMainIcon::Close));
-    btnCloseInstall->setAutoRaise(true);
-    btnCloseInstall->resize(22, 22);
-    btnCloseInstall->move(4, 4);
-    connect(btnCloseInstall, &QToolButton::clicked, panel, &QWidget::hide);
-    panel->hide();
+    auto *panel = new TInstallPanel(this);
+    btnCloseInstall = panel->btnCloseInstall();
+    FdeviceTools = new TDeviceTools(miRun, panel, this, AdbTool.get());
+    connect(FdeviceTools, &TDeviceTools::sdkPathSet, this, &TfrmMain::ShowOrHideRunMenu);
     return panel;
 }
 
@@ -837,10 +815,7 @@ void TfrmMain::FormResize()
     const QRect main = centralWidget()->geometry();
     pnlInstallApk->setGeometry(0, main.top() + main.height() - pnlInstallApk->height(),
                                tbMain->width() - 1, pnlInstallApk->height());
-    btnCloseInstall->move(pnlInstallApk->width() - btnCloseInstall->width() - 5, btnCloseInstall->y());
-    if (auto *memo = pnlInstallApk->findChild<QPlainTextEdit *>())
-        memo->setGeometry(4, 4, pnlInstallApk->width() - btnCloseInstall->width() - 14,
-                          pnlInstallApk->height() - 8);
+    pnlInstallApk->ArrangeControls();
 }
 
 // ---------------------------------------------------------------------------------------------

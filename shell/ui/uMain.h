@@ -24,6 +24,8 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TCustomList;
+class TDeviceTools;
+class TInstallPanel;
 class TEmbeddedInfos;
 class TImageInfo;
 class TPageAudioPlayer;
@@ -124,7 +126,7 @@ private:
     QWidget *CreateEditPagePanel();
     QWidget *CreatePropertyPanel();
     QWidget *CreateAudioPanel();
-    QWidget *CreateInstallPanel();
+    TInstallPanel *CreateInstallPanel();
     void CreateStatusBar();
 
     QAction *NewAction(const char *name, const QString &caption, const QString &shortcut = QString(),
@@ -240,14 +242,11 @@ private:
     QAction *actReduction = nullptr;
     QAction *actZoomout = nullptr;
     QAction *actZoomin = nullptr;
-    QAction *actSetAndroidSdk = nullptr;
-    QAction *actManageSDK = nullptr;
-    QAction *actManageAVD = nullptr;
-    QAction *actOpenDebugTool = nullptr;
 
     // Menus and bars.
     QMenu *miRun = nullptr;
-    QMenu *miRunAppIn = nullptr;
+    // The Tool menu's entries and the installation panel.
+    TDeviceTools *FdeviceTools = nullptr;
     QMenu *pmAddImages = nullptr;
     QMenu *pmImageList = nullptr;
     QToolBar *tbMain = nullptr;
@@ -274,6 +273,6 @@ private:
     QLineEdit *edtAudio = nullptr;
     QPlainTextEdit *mmoSearchText = nullptr;
     QTabWidget *pgcSetting = nullptr;
-    QWidget *pnlInstallApk = nullptr;
+    TInstallPanel *pnlInstallApk = nullptr;
     QToolButton *btnCloseInstall = nullptr;
 };
