@@ -10,6 +10,11 @@
 
 #include <cerrno>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 std::unique_ptr<TAdbTool> AdbTool;
 
 namespace {
@@ -114,6 +119,10 @@ void TAdbTool::StartServer()
     Fserver->setStandardInputFile(QProcess::nullDevice());
     Fserver->setStandardOutputFile(QProcess::nullDevice());
     Fserver->setStandardErrorFile(QProcess::nullDevice());
+#ifdef Q_OS_LINUX
+    // Should this program die without running its destructors, the server goes with it.
+    Fserver->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
     Fserver->start();
     FinitFlag = true;
 }

@@ -35,6 +35,7 @@ private slots:
     void serverStopsOnlyWhenOursScriptedAdbStandIn_data();
     void serverStopsOnlyWhenOursScriptedAdbStandIn();
     void realAdbWithoutDevice();
+    void serverEndsWithAKilledProgramScriptedAdbStandIn();
     void sdkTools_data();
     void sdkTools();
     void textModeToolRunsWithItsPathIntact();
@@ -280,6 +281,19 @@ void TestAdb::realAdbWithoutDevice()
     qunsetenv("ANDROID_ADB_SERVER_PORT");
 }
 
+void TestAdb::serverEndsWithAKilledProgramScriptedAdbStandIn()
+{
+    TAdbStandIn adb;
+    QProcess program;
+    program.start(QCoreApplication::applicationFilePath(), {"--hold-adb", adb.folder()});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(adb.calls().contains("nodaemon server"), 5000);
+    // Killed outright: no destructor runs, yet its server does not outlive it.
+    program.kill();
+    QVERIFY(program.waitForFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(adb.calls().contains("server stopped"), 5000);
+}
+
 void TestAdb::sdkTools_data()
 {
     QTest::addColumn<QStringList>("files");  // executable files below the temporary root
@@ -363,5 +377,16 @@ void TestAdb::textModeToolRunsWithItsPathIntact()
     QCOMPARE(SdkToolLaunchLine(command, QString()), (QStringList{tool, "list", "a b"}));
 }
 
-QTEST_GUILESS_MAIN(TestAdb)
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    // A program holding a bridge tool until it is killed (serverEndsWithAKilledProgram).
+    if (argc == 3 && qstrcmp(argv[1], "--hold-adb") == 0) {
+        TAdbTool tool(QString::fromLocal8Bit(argv[2]));
+        return app.exec();
+    }
+    TestAdb test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_adb.moc"
