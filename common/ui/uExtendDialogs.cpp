@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -377,4 +378,11 @@ void TfrmAbout::showEvent(QShowEvent* event) {
 void ShowAbout() {
   TfrmAbout about(QApplication::activeWindow());
   about.exec();
+}
+
+QPixmap OkNotImage(const QWidget* widget, int index)
+{
+    const QStyle::StandardPixmap icon =
+        index == 0 ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxCritical;
+    return widget->style()->standardIcon(icon).pixmap(16, 16);
 }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QString>
 
 class QLabel;
@@ -44,6 +45,8 @@ QString InputString(const QString& captionWord, const QString& initialValue,
 QString InputText(const QString& initialText);
 // The about box, modal.
 void ShowAbout();
+// The path windows' indicator (image list ilOkNot): 0 the folder is right, 1 it is not.
+QPixmap OkNotImage(const QWidget* widget, int index);
 
 class TfrmInputString : public QDialog {
   Q_OBJECT

@@ -11,18 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
-
-// The image list ilOkNot: 0 a valid SDK folder, 1 not valid.
-QPixmap IndicatorImage(const QWidget* w, int index)
-{
-    const QStyle::StandardPixmap icon =
-        index == 0 ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxCritical;
-    return w->style()->standardIcon(icon).pixmap(16, 16);
-}
 
 QLabel* NamedLabel(const QString& text, const char* name, QWidget* parent)
 {
@@ -115,7 +106,7 @@ void TfrmSetAndroidSDK::showEvent(QShowEvent* event)
 void TfrmSetAndroidSDK::ShowIndicator(int index)
 {
     FindicatorIndex = index;
-    FimgPathOK->setPixmap(IndicatorImage(this, index));
+    FimgPathOK->setPixmap(OkNotImage(this, index));
 }
 
 void TfrmSetAndroidSDK::edtAsPathChange()

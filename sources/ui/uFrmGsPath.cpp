@@ -13,19 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyle>
-
-namespace {
-
-// The image list ilOkNot: 0 found, 1 not found.
-QPixmap IndicatorImage(const QWidget* w, int index)
-{
-    const QStyle::StandardPixmap icon =
-        index == 0 ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxCritical;
-    return w->style()->standardIcon(icon).pixmap(16, 16);
-}
-
-} // namespace
 
 TfrmGsPath::TfrmGsPath(QWidget* parent) : QDialog(parent)
 {
@@ -126,7 +113,7 @@ void TfrmGsPath::CheckPath()
     }
     const QString path = ExcludeSlash(FedtGsPath->text());
     FindicatorIndex = FindGhostscriptExe(path).isEmpty() ? 1 : 0;
-    FimgPathOK->setPixmap(IndicatorImage(this, FindicatorIndex));
+    FimgPathOK->setPixmap(OkNotImage(this, FindicatorIndex));
     FbtnOK->setEnabled(!path.isEmpty() && QDir(path).exists());
 }
 
