@@ -43,9 +43,22 @@ bool addFile(zip_t *za, const QString &path, const QString &name, bool store, QS
     return true;
 }
 
-// Adds the folder's entry and everything below it.
+bool holdsFiles(const QString &path)
+{
+    const QFileInfoList entries = QDir(path).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &fi : entries)
+        if (!fi.isDir() || holdsFiles(fi.filePath()))
+            return true;
+    return false;
+}
+
+// Adds the folder's entry and everything below it. A folder without files gets no entry: it
+// carries nothing for Android, and an empty lib/ reads to the stores as native code of no ABI.
 bool addFolder(zip_t *za, const QString &path, const QString &name, bool store, QString *reason)
 {
+    if (!holdsFiles(path))
+        return true;
     if (zip_dir_add(za, name.toUtf8().constData(), ZIP_FL_ENC_UTF_8) < 0) {
         *reason = QStringLiteral("%1: %2").arg(path, zipError(za));
         return false;
@@ -89,7 +102,9 @@ bool ZipFolderToApk(const QString &folder, const QString &zipPath, QString *reas
             continue;
         const bool ok = fi.isDir()
             ? addFolder(zc.za, fi.filePath(), fi.fileName(), fi.fileName() == QLatin1String("assets"), reason)
-            : addFile(zc.za, fi.filePath(), fi.fileName(), false, reason);
+            // Android (target API 30 and later) maps the resource table straight from the
+            // APK, so it must be stored; the aligner then puts it on a 4-byte boundary.
+            : addFile(zc.za, fi.filePath(), fi.fileName(), fi.fileName() == QLatin1String("resources.arsc"), reason);
         if (!ok)
             return false;
     }
