@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -57,6 +58,18 @@ QString escapeDnValue(const QString &value)
 bool replaceFile(const QString &temp, const QString &target)
 {
     return std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0;
+}
+
+// The signer's failure text without the Java stack frames, which tell the user nothing: what
+// failed and every "Caused by" stay.
+QString withoutStackFrames(const QString &output)
+{
+    static const QRegularExpression frame(QStringLiteral("^\\s+(at |\\.\\.\\. \\d+ more)"));
+    QStringList kept;
+    for (const QString &line : output.split(QLatin1Char('\n')))
+        if (!frame.match(line).hasMatch())
+            kept << line;
+    return kept.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -177,7 +190,8 @@ void TJarSigner::signApkFile(const QString &storeFile, const QString &storePassw
     QFile::remove(aligned);
     if (code != 0 || output.contains(QLatin1String("Exception")) || !QFileInfo::exists(temp) || !replaceFile(temp, destApk)) {
         QFile::remove(temp);
-        throw QbError(output.trimmed().isEmpty() ? QStringLiteral("apksigner failed (exit code %1)").arg(code) : output);
+        throw QbError(output.trimmed().isEmpty() ? QStringLiteral("apksigner failed (exit code %1)").arg(code)
+                                                 : withoutStackFrames(output));
     }
     QFile::remove(apkFile);
 }

@@ -186,8 +186,8 @@ private slots:
         QTest::addColumn<QString>("keyPass");
         QTest::addColumn<QString>("errorPart");
         QTest::newRow("wrong store password") << "wrong12" << "release" << "secret1" << "password was incorrect";
-        QTest::newRow("wrong key password") << "secret1" << "release" << "wrong12" << "Exception";
-        QTest::newRow("unknown alias") << "secret1" << "nobody" << "secret1" << "Exception";
+        QTest::newRow("wrong key password") << "secret1" << "release" << "wrong12" << "Wrong password?";
+        QTest::newRow("unknown alias") << "secret1" << "nobody" << "secret1" << "\"nobody\" does not contain a key";
     }
 
     void failuresKeepTheOldDestination()
@@ -205,6 +205,7 @@ private slots:
         } catch (const QbError &e) {
             QVERIFY2(e.text().contains(errorPart), qPrintable(e.text()));
             QVERIFY(!e.text().contains(storePass == "wrong12" ? "wrong12" : "secret1"));
+            QVERIFY2(!e.text().contains("\tat "), qPrintable(e.text())); // no Java stack frames
         }
         QCOMPARE(readAll(dest), QByteArray("the previous build"));
         QVERIFY(QFileInfo::exists(apk)); // left for inspection

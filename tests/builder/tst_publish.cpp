@@ -498,14 +498,6 @@ private slots:
         QVERIFY(!QFileInfo::exists(b + "lib"));          // no PDF shipped whole
         QVERIFY(!QFileInfo::exists(b + "assets/cover.png"));
         QVERIFY(!QFileInfo::exists(b + "assets/thumbnail1.png"));
-        // A cover in any other format becomes a PNG.
-        QVERIFY(savePicture(mag.dir + "cover.bmp", 120, 160, Qt::darkGreen));
-        mag.cover.setAddCover(true);
-        mag.cover.setCoverPath(mag.dir + "cover.bmp");
-        TPublish withCover(pictures, mag.cover, mag.settings.get());
-        withCover.WriteCover(b + "assets/cover.xml");
-        QCOMPARE(QImageReader(b + "assets/cover.png").format(), QByteArray("png"));
-        QCOMPARE(QImage(b + "assets/cover.png").size(), QSize(120, 160));
         const QDomElement images = parseXml(readAll(b + "assets/images.xml")).documentElement();
         QCOMPARE(images.attribute("showThumbnail"), QString("false"));
         QCOMPARE(images.attribute("publishId"), QString(""));
@@ -514,6 +506,15 @@ private slots:
         const QDomElement configs = parseXml(readAll(b + "assets/cover.xml")).documentElement();
         QCOMPARE(configs.firstChildElement("coverImage").text(), QString("cover.png"));
         QCOMPARE(configs.firstChildElement("addCover").text(), QString("false"));
+
+        // A cover in any other format becomes a PNG.
+        QVERIFY(savePicture(mag.dir + "cover.bmp", 120, 160, Qt::darkGreen));
+        mag.cover.setAddCover(true);
+        mag.cover.setCoverPath(mag.dir + "cover.bmp");
+        TPublish withCover(pictures, mag.cover, mag.settings.get());
+        withCover.WriteCover(b + "assets/cover.xml");
+        QCOMPARE(QImageReader(b + "assets/cover.png").format(), QByteArray("png"));
+        QCOMPARE(QImage(b + "assets/cover.png").size(), QSize(120, 160));
     }
 
     // Cleartext is allowed only to the hosts the app itself loads media from over http:, in a
