@@ -1,7 +1,6 @@
 #include "uPublish.h"
 
 #include "uApkZip.h"
-#include "uAppBundle.h"
 #include "uGlobal.h"
 #include "uHermite.h"
 #include "uKeyTool.h"

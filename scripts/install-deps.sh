@@ -3,6 +3,8 @@
 set -euo pipefail
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
+# Run time of a build: zipalign, apksigner (v1-v3 signatures) and aapt, which brings aapt2 (app
+# bundles); aapt, android-framework-res, libsmali-java and dexdump also build the app templates.
 PKGS=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-image-formats-plugins
       libqt6svg6 libpoppler-qt6-dev libzip-dev zipcmp zipmerge ziptool zip unzip
