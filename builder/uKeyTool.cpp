@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,9 +19,11 @@ namespace {
 const QString kStorePassVar = QStringLiteral("QB_TOOL_STOREPASS");
 const QString kKeyPassVar = QStringLiteral("QB_TOOL_KEYPASS");
 
+QProcessEnvironment childEnvironment();
+
 QProcessEnvironment passwordEnvironment(const QString &storePass, const QString &keyPass)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = childEnvironment();
     env.insert(kStorePassVar, storePass);
     env.insert(kKeyPassVar, keyPass);
     return env;
@@ -53,11 +56,34 @@ QString escapeDnValue(const QString &value)
     return out;
 }
 
-// Replaces target by the complete file at temp (same folder): the old target stays until the
-// new one is whole.
-bool replaceFile(const QString &temp, const QString &target)
+// Replaces target by the complete file at temp: renamed when both lie on one file system,
+// otherwise copied into a fresh file beside target (QSaveFile) that is renamed over it. The
+// old target stays until the new one is whole; temp is gone afterwards.
+bool moveIntoPlace(const QString &temp, const QString &target)
 {
-    return std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0;
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    QFile in(temp);
+    QSaveFile out(target);
+    bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
+    while (ok && !in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+    }
+    ok = ok && out.commit();
+    QFile::remove(temp);
+    return ok;
+}
+
+// Children that get no password still must not inherit one that reached this process.
+QProcessEnvironment childEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QUILLBOX_STORE_PASSWORD"));
+    env.remove(QStringLiteral("QUILLBOX_KEY_PASSWORD"));
+    env.remove(kStorePassVar);
+    env.remove(kKeyPassVar);
+    return env;
 }
 
 } // namespace
@@ -159,19 +185,21 @@ void TJarSigner::signApkFile(const QString &storeFile, const QString &storePassw
     if (signOutput.contains(QLatin1String("Exception")) || signOutput.contains(QLatin1String("jarsigner")) || code != 0)
         throw QbError(signOutput);
 
-    // The result goes to a temporary file beside the destination and replaces it only whole.
-    const QString temp = destApk + QStringLiteral(".part");
-    QFile::remove(temp);
     const QString zipalign = fToolPath + QStringLiteral("zipalign");
     if (QFileInfo::exists(zipalign)) {
+        // The aligner writes into a fresh folder of our private temporary folder, where no one
+        // else can plant a link at its output name (beside the destination, in a shared folder,
+        // a fixed name could); the result then replaces the destination whole.
+        QTemporaryDir work(GetTempFolder() + QStringLiteral("align-XXXXXX"));
+        if (!work.isValid())
+            throw QbError(Msg(128, apkFile, work.errorString()));
+        const QString temp = work.filePath(QStringLiteral("aligned.apk"));
         const QString output = runTool(fToolPath, {zipalign, "-f", "-v", "4", apkFile, temp},
-                                       QProcessEnvironment(), &code);
+                                       childEnvironment(), &code);
         // Older aligners spell their verdict "succesful"; both spellings count.
         const bool verified = output.contains(QLatin1String("succesful")) || output.contains(QLatin1String("successful"));
-        if (code != 0 || !verified || !replaceFile(temp, destApk)) {
-            QFile::remove(temp);
+        if (code != 0 || !verified || !moveIntoPlace(temp, destApk))
             throw QbError(Msg(128, apkFile, output));
-        }
     } else {
         QFile in(apkFile);
         QSaveFile out(destApk);

@@ -238,8 +238,8 @@ public:
     void Copy(const TGifEmbeddedInfo &other);
 
     QString resourceFile() const { return FresourceFile; }
-    // Existing file: extracts its frames and starts the timer; otherwise stops the timer.
-    // Throws QbError when the GIF cannot be decoded; then no frames are kept.
+    // Names the GIF and forgets the frames of the previous one; the timer stops. Nothing is
+    // decoded here: frames are extracted when a page shows the GIF (extractFrames).
     void setResourceFile(const QString &v);
     qint32 interval() const { return Finterval; }
     void setInterval(qint32 v);
@@ -255,9 +255,21 @@ public:
     void addFrame(const QString &path) { Fframes.append(path); }
     void clearFrame() { Fframes.clear(); }
 
-    // Splits the GIF into PNG frame files under the temporary work folder's "gifExtract/".
-    // Throws QbError; on failure the frame list is empty and no partial folder is left.
+    // Splits the GIF into PNG frame files under the temporary work folder's "gifExtract/" and
+    // takes them as the frames. Throws QbError; on failure the frame list is empty and no
+    // partial folder is left.
     void extractFrames(const QString &file);
+    // extractFrames(resourceFile()) unless that has been done or the file does not exist.
+    void extractFramesOnce();
+    // The work of extractFrames without touching the object, for a worker thread: the frame
+    // files, in order. A GIF past the limits below is refused with a QbError before any frame
+    // is decoded.
+    static QStringList ExtractFrameFiles(const QString &file);
+    // Takes frame files made by ExtractFrameFiles (on the object's thread).
+    void setExtractedFrames(const QStringList &frames);
+    bool framesExtracted() const { return FframesExtracted; }
+    static constexpr int kMaxFrames = 1000;
+    static constexpr qint64 kMaxTotalPixels = qint64(400) * 1000 * 1000;
 
     // Timer handler: advances to the next frame when someone listens to OnFrameChanged.
     void nextFrame();
@@ -275,6 +287,7 @@ private:
     QStringList Fframes;
     qint32 Finterval = 100;
     bool FinTick = false;
+    bool FframesExtracted = false;
 };
 
 // A new object with the defaults of the given kind; nullptr for a number outside 0..5.
