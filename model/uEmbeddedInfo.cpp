@@ -285,6 +285,22 @@ void TGifEmbeddedInfo::Copy(const TGifEmbeddedInfo &other)
 
 void TGifEmbeddedInfo::setResourceFile(const QString &v)
 {
+    FresourceFile = v;
+    if (!v.isEmpty() && QFileInfo::exists(v)) {
+        try {
+            extractFrames(v);
+        } catch (...) {
+            stopTimer();
+            throw;
+        }
+        startTimer();
+    } else {
+        stopTimer();
+    }
+}
+
+void TGifEmbeddedInfo::setResourceFileDeferred(const QString &v)
+{
     stopTimer();
     if (v != FresourceFile) {
         Fframes.clear();

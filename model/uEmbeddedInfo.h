@@ -238,9 +238,14 @@ public:
     void Copy(const TGifEmbeddedInfo &other);
 
     QString resourceFile() const { return FresourceFile; }
-    // Names the GIF and forgets the frames of the previous one; the timer stops. Nothing is
-    // decoded here: frames are extracted when a page shows the GIF (extractFrames).
+    // Existing file: extracts its frames and starts the timer; otherwise stops the timer.
+    // Throws QbError when the GIF cannot be decoded or is past the limits below; then no
+    // frames are kept.
     void setResourceFile(const QString &v);
+    // Names the GIF without decoding it (a project load must not wait for a GIF of thousands
+    // of frames): forgets the frames of another file and stops the timer. The frames follow
+    // from extractFramesOnce when a page shows the GIF.
+    void setResourceFileDeferred(const QString &v);
     qint32 interval() const { return Finterval; }
     void setInterval(qint32 v);
     qint32 frameIndex() const { return FframeIndex; }

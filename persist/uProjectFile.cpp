@@ -460,7 +460,7 @@ public:
             // The frames are extracted from the GIF when a page shows it, not here: a GIF of
             // thousands of huge frames must not hold up the load. The stored frame paths serve
             // only when the GIF cannot be found.
-            gif->setResourceFile(RelocatedFile(fXml.getAttribute(e, QStringLiteral("resourceFile"), QString())));
+            gif->setResourceFileDeferred(RelocatedFile(fXml.getAttribute(e, QStringLiteral("resourceFile"), QString())));
             gif->setInterval(RequiredInteger(e, QStringLiteral("interval")));
             if (!IsExistingFile(gif->resourceFile())) {
                 const QDomElement frames = e.firstChildElement(QStringLiteral("frames"));

@@ -5,6 +5,7 @@
 
 #include <QDomDocument>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -129,6 +130,50 @@ private slots:
         QCOMPARE(doc.documentElement().firstChildElement("custom").firstChildElement("property").attribute("key"),
                  QString("Issue"));
         QVERIFY(run({"unzip", "-l", apk}).contains("assets/pdffile1.pdf"));
+    }
+
+    // An output named like a file of the app (the unsigned APK used to be made under that name
+    // inside the build folder, replacing the app's own file) still holds the whole app.
+    void outputNamedLikeAnAppFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("classes.dex") << "classes.dex";
+        QTest::newRow("AndroidManifest.xml") << "AndroidManifest.xml";
+    }
+    void outputNamedLikeAnAppFile()
+    {
+        QFETCH(QString, name);
+        const QString apk = fTmp.filePath("named/" + name);
+        const Result r = runCli({fProject, "--keystore", fStore, "--alias", "release", "--out", apk},
+                                {{"QUILLBOX_STORE_PASSWORD", "secret1"}});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        const QString entries = run({"unzip", "-l", apk});
+        QVERIFY2(entries.contains(" AndroidManifest.xml\n") && entries.contains(" classes.dex\n"), qPrintable(entries));
+        int code = -1;
+        const QString out = run({"apksigner", "verify", apk}, QString(), &code);
+        QVERIFY2(code == 0, qPrintable(out));
+    }
+
+    // The passwords reach the signing tools only: a RecordingJavaStandIn first on PATH (it runs
+    // the real java after noting its environment) sees the runtime search start without them.
+    void passwordsStayOutOfOtherChildren_recordingJavaStandIn()
+    {
+        const QString bin = fTmp.filePath("standin-bin");
+        QVERIFY(QDir().mkpath(bin));
+        const QString record = fTmp.filePath("java-environment.txt");
+        const QString realJava = QStandardPaths::findExecutable("java");
+        QVERIFY(!realJava.isEmpty());
+        QVERIFY(writeAll(bin + "/java", QStringLiteral("#!/bin/sh\nenv >> '%1'\nexec '%2' \"$@\"\n")
+                                            .arg(record, realJava).toUtf8()));
+        QVERIFY(QFile::setPermissions(bin + "/java", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString apk = fTmp.filePath("env/out.apk");
+        const Result r = runCli({fProject, "--keystore", fStore, "--alias", "release", "--out", apk},
+                                {{"QUILLBOX_STORE_PASSWORD", "secret1"}, {"QUILLBOX_KEY_PASSWORD", "secret1"},
+                                 {"PATH", bin + ":" + qEnvironmentVariable("PATH")}});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        const QByteArray seen = readAll(record);
+        QVERIFY2(seen.contains("PATH="), "the stand-in did not run");
+        QVERIFY(!seen.contains("secret1"));
     }
 
     void passwordsFromStandardInput()

@@ -150,6 +150,7 @@ private slots:
         QCOMPARE(ReadAll(unpacked + QStringLiteral("book.pdf")), QByteArray("%PDF-1.4 stand-in"));
         auto *gifBack = embedded_cast<TGifEmbeddedInfo>(data->pages[0]->embeddedInfos().getEmbeddedInfo(5));
         QCOMPARE(gifBack->resourceFile(), unpacked + QStringLiteral("spin.gif"));
+        gifBack->extractFramesOnce();
         QCOMPARE(gifBack->frameCount(), 3);
         gifBack->stopTimer();
         auto *webBack = embedded_cast<TVideoEmbeddedInfo>(data->pages[2]->embeddedInfos().getEmbeddedInfo(0));
