@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QImage>
@@ -406,10 +407,18 @@ QStringList TGifEmbeddedInfo::ExtractFrameFiles(const QString &file)
     QImageReader reader(file);
     reader.setDecideFormatFromContent(true);
     // A tiny file can announce thousands of huge frames; the header tells before any decoding.
+    // Every frame is drawn onto the GIF's whole screen, whose size only the file's header
+    // gives (the reader states the size of the first frame's own rectangle).
     const int announced = reader.imageCount();
-    const QSize size = reader.size();
+    QSize size = reader.size();
     if (!reader.canRead())
         throw refused(reader.errorString());
+    QFile header(file);
+    if (header.open(QIODevice::ReadOnly)) {
+        const QByteArray head = header.read(10);
+        if (head.size() == 10 && head.startsWith("GIF8"))
+            size = size.expandedTo(QSize(quint8(head[6]) | (quint8(head[7]) << 8), quint8(head[8]) | (quint8(head[9]) << 8)));
+    }
     const qint64 framePixels = size.isValid() ? qint64(size.width()) * size.height() : 0;
     if (announced > kMaxFrames)
         throw refused(QStringLiteral("it has %1 frames, more than the %2 an animation may have.").arg(announced).arg(kMaxFrames));
