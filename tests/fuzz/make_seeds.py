@@ -13,10 +13,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 PROJECT = """<?xml version="1.0" encoding="utf-8"?>
 <project><config><ApplicationName><![CDATA[Spring]]></ApplicationName><VersionCode><![CDATA[3]]></VersionCode>
 <packageName><![CDATA[com.example.spring]]></packageName></config>
-<cover><addCover><![CDATA[True]]></addCover><coverImage><![CDATA[C:\\mags\\cover.png]]></coverImage>
+<cover><addCover><![CDATA[True]]></addCover><showAuthor>False</showAuthor><showBlog>0</showBlog><showContact>1</showContact><coverImage><![CDATA[C:\\mags\\cover.png]]></coverImage>
 <lockOrientation><![CDATA[False]]></lockOrientation><orientationType><![CDATA[0]]></orientationType>
 <needAudio><![CDATA[false]]></needAudio><international><start><![CDATA[Start]]></start></international>
-<custom><property key="a" value="b"/></custom></cover>
+<author>Ann</author><custom><property key="a" value="b"/></custom><blogurl>http://b</blogurl></cover>
 <images><image imageShow="page1.png" imageType="0" imageSource="" imageIndex="0" imageAudio="../a.mp3">
 <searchText><![CDATA[words]]></searchText><embeddeds>
 <embedded embeddedType="0" parent_width="800.00" parent_height="600.00" left="1.00" top="2.00" width="3.00" height="4.00" transparency="100" linkType="1"><![CDATA[http://example.com]]></embedded>
