@@ -56,21 +56,27 @@ QString escapeDnValue(const QString &value)
     return out;
 }
 
-// Replaces target by the complete file at temp: renamed when both lie on one file system,
-// otherwise copied into a fresh file beside target (QSaveFile) that is renamed over it. The
-// old target stays until the new one is whole; temp is gone afterwards.
-bool moveIntoPlace(const QString &temp, const QString &target)
+// Copies source into a fresh file beside target (QSaveFile) that is renamed over it: the old
+// target stays until the new one is whole.
+bool copyIntoPlace(const QString &source, const QString &target)
 {
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0)
-        return true;
-    QFile in(temp);
+    QFile in(source);
     QSaveFile out(target);
     bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
     while (ok && !in.atEnd()) {
         const QByteArray chunk = in.read(1 << 20);
         ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
     }
-    ok = ok && out.commit();
+    return ok && out.commit();
+}
+
+// Replaces target by the complete file at temp: renamed when both lie on one file system,
+// otherwise copied into place. temp is gone afterwards.
+bool moveIntoPlace(const QString &temp, const QString &target)
+{
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    const bool ok = copyIntoPlace(temp, target);
     QFile::remove(temp);
     return ok;
 }
@@ -201,14 +207,7 @@ void TJarSigner::signApkFile(const QString &storeFile, const QString &storePassw
         if (code != 0 || !verified || !moveIntoPlace(temp, destApk))
             throw QbError(Msg(128, apkFile, output));
     } else {
-        QFile in(apkFile);
-        QSaveFile out(destApk);
-        bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
-        while (ok && !in.atEnd()) {
-            const QByteArray chunk = in.read(1 << 20);
-            ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
-        }
-        if (!ok || !out.commit()) {
+        if (!copyIntoPlace(apkFile, destApk)) {
             const int error = errno;
             throw QbError(Msg(127, apkFile, destApk, error));
         }
