@@ -154,8 +154,9 @@ private slots:
         QVERIFY2(code == 0, qPrintable(out));
     }
 
-    // The passwords reach the signing tools only: a RecordingJavaStandIn first on PATH (it runs
-    // the real java after noting its environment) sees the runtime search start without them.
+    // The passwords reach the signing tools only: a RecordingJavaStandIn first on PATH (it notes
+    // its arguments and environment, then runs the real java) sees the runtime search start
+    // without them, and no Java child sees the variables the passwords came in.
     void passwordsStayOutOfOtherChildren_recordingJavaStandIn()
     {
         const QString bin = fTmp.filePath("standin-bin");
@@ -163,7 +164,8 @@ private slots:
         const QString record = fTmp.filePath("java-environment.txt");
         const QString realJava = QStandardPaths::findExecutable("java");
         QVERIFY(!realJava.isEmpty());
-        QVERIFY(writeAll(bin + "/java", QStringLiteral("#!/bin/sh\nenv >> '%1'\nexec '%2' \"$@\"\n")
+        QVERIFY(writeAll(bin + "/java", QStringLiteral("#!/bin/sh\n{ echo \"ARGS $*\"; env; echo END; } >> '%1'\n"
+                                                       "exec '%2' \"$@\"\n")
                                             .arg(record, realJava).toUtf8()));
         QVERIFY(QFile::setPermissions(bin + "/java", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const QString apk = fTmp.filePath("env/out.apk");
@@ -171,9 +173,16 @@ private slots:
                                 {{"QUILLBOX_STORE_PASSWORD", "secret1"}, {"QUILLBOX_KEY_PASSWORD", "secret1"},
                                  {"PATH", bin + ":" + qEnvironmentVariable("PATH")}});
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
-        const QByteArray seen = readAll(record);
-        QVERIFY2(seen.contains("PATH="), "the stand-in did not run");
-        QVERIFY(!seen.contains("secret1"));
+        const QStringList runs = QString::fromUtf8(readAll(record)).split("END\n", Qt::SkipEmptyParts);
+        bool searched = false;
+        for (const QString &run : runs) {
+            QVERIFY2(!run.contains("QUILLBOX_"), qPrintable(run.section('\n', 0, 0)));
+            if (run.contains("FindJava.jar")) {
+                searched = true;
+                QVERIFY2(!run.contains("secret1"), qPrintable(run.section('\n', 0, 0)));
+            }
+        }
+        QVERIFY2(searched, "the runtime search did not run through the stand-in");
     }
 
     void passwordsFromStandardInput()

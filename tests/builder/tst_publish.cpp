@@ -674,7 +674,6 @@ private slots:
         QCOMPARE(buildFolders(), before);
         QCOMPARE(QDir(GetTempWorkFolder()).entryList({"*.unsigned"}, QDir::Dirs), QStringList());
     }
-    }
 
     // Icons and the cover come from the user or from a package: a file that is no picture, is cut
     // off, or states absurd dimensions is refused by name instead of being copied into the app.
