@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
@@ -184,6 +185,31 @@ bool IsWebImageFile(const QString& path)
 {
     const QString ext = LowerExtension(path);
     return !ext.isEmpty() && QStringLiteral(".jpg|.gif|.png|.jpeg").contains(ext);
+}
+
+QString PictureProblem(const QString& path, bool decodeWhole)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const auto refused = [&](const QString& why) {
+        return QStringLiteral("The file \"%1\" is not a usable picture: %2.").arg(path, why);
+    };
+    if (!reader.canRead())
+        return refused(reader.errorString());
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return refused(QStringLiteral("it states no size"));
+    if (qint64(size.width()) * size.height() > kMaxPicturePixels)
+        return refused(QStringLiteral("%1 x %2 pixels is more than any page or icon needs")
+                           .arg(size.width())
+                           .arg(size.height()));
+    if (decodeWhole) {
+        // Only decoding shows a picture cut off or damaged after its header.
+        QImage image;
+        if (!reader.read(&image) || image.isNull())
+            return refused(reader.errorString());
+    }
+    return QString();
 }
 
 bool FolderHasNoFiles(const QString& folder)

@@ -59,6 +59,12 @@ QString PlayButtonImagePath();
 // ---- file tests and folder operations ----
 bool IsImageFile(const QString& path);
 bool IsWebImageFile(const QString& path);
+// Pictures from outside (packages, chosen icons) are decoded before they are used or copied.
+// The reason a file is not a usable picture, naming the file ("" when it is one): unreadable,
+// not a picture, larger than kMaxPicturePixels, or, with decodeWhole, damaged anywhere in its
+// data (which only a full decode shows; a header check is enough to refuse bombs).
+constexpr qint64 kMaxPicturePixels = qint64(100) * 1000 * 1000;
+QString PictureProblem(const QString& path, bool decodeWhole);
 bool FolderHasNoFiles(const QString& folder);
 int CountFilesWithExt(const QString& folder, const QString& ext);
 void ListFilesRecursive(const QString& folder, QStringList* list);

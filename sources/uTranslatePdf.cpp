@@ -25,12 +25,11 @@ QString GhostscriptFolderInUse()
 
 QByteArray GhostscriptPasswordArgument(const QString& password)
 {
-    // Ghostscript reads argument files word by word: quotes keep blanks inside the value, a
-    // quote character only switches quoting and can never be part of a value. Dropping the
-    // quotes keeps a password from splitting into further arguments.
-    QString value = password;
-    value.remove(QLatin1Char('"'));
-    return QByteArrayLiteral("-sPDFPassword=\"") + value.toUtf8() + QByteArrayLiteral("\"\n");
+    // Ghostscript's argument files have no way to write a quote character, and a backslash
+    // before the closing quote escapes it: a password holding either would arrive changed.
+    // As a PostScript hex string every password arrives byte for byte, and the line holds
+    // nothing but hex digits, so it cannot split into further arguments.
+    return QByteArrayLiteral("-dPDFPassword=<") + password.toUtf8().toHex() + QByteArrayLiteral(">\n");
 }
 
 QStringList GhostscriptArguments(const QString& passwordArgFile, int dpi,

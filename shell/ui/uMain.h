@@ -4,6 +4,7 @@
 // commands that act on the magazine as a whole.
 
 #include "uPageView.h"
+#include "uProjectFile.h"
 #include "uThumbnailStrip.h"
 
 #include <QMainWindow>
@@ -75,7 +76,7 @@ public:
     // Project file and package (uProjectCommands.cpp). Each throws QbError when a file cannot be
     // read or written; SaveProjectFile binds the window only after the file is on disk.
     bool SaveProjectFile(const QString &path);
-    bool LoadProjectFile(const QString &path);
+    bool LoadProjectFile(const QString &path, TProjectPaths paths = TProjectPaths::AsStored);
     void RenameInProjectFile();
     bool SaveProjectFileAs();
     bool ExportPackage(const QString &packagePath);

@@ -114,7 +114,7 @@ bool TfrmMain::SaveProjectFile(const QString &path)
     return written;
 }
 
-bool TfrmMain::LoadProjectFile(const QString &path)
+bool TfrmMain::LoadProjectFile(const QString &path, TProjectPaths paths)
 {
     // A file that fails to load changes nothing: neither the pages, nor the settings, nor the
     // unsaved-changes state of the magazine still shown.
@@ -125,7 +125,7 @@ bool TfrmMain::LoadProjectFile(const QString &path)
         data = ReadProjectFile(path, *UserSettings, [this](int i, int n) {
             SetStatusText(Msg(105, i, n));
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+        }, paths);
     } catch (...) {
         SetBusy(false);
         actSaveProject->setEnabled(hadChanges);
@@ -277,7 +277,8 @@ bool TfrmMain::ImportPackage(const QString &packagePath)
         throw;
     }
     ShowInformation(this, Msg(117, ExcludeSlash(folder)));
-    return LoadProjectFile(FindProjectFileInFolder(folder));
+    // The package's project may name only files of its own folder.
+    return LoadProjectFile(FindProjectFileInFolder(folder), TProjectPaths::InsideFolder);
 }
 
 void TfrmMain::actExportProjectExecute()

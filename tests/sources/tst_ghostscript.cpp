@@ -146,12 +146,12 @@ private slots:
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QByteArray>("line");
-        QTest::newRow("none") << "" << QByteArray("-sPDFPassword=\"\"\n");
-        QTest::newRow("blanks stay inside")
-            << "a b  c" << QByteArray("-sPDFPassword=\"a b  c\"\n");
+        QTest::newRow("none") << "" << QByteArray("-dPDFPassword=<>\n");
+        QTest::newRow("blanks stay inside") << "a b" << QByteArray("-dPDFPassword=<612062>\n");
         QTest::newRow("quotes cannot split it")
-            << "x\" -dNOSAFER \"y" << QByteArray("-sPDFPassword=\"x -dNOSAFER y\"\n");
-        QTest::newRow("utf-8") << "ünï" << QByteArray("-sPDFPassword=\"\xc3\xbcn\xc3\xaf\"\n");
+            << "x\" -dNOSAFER \"y" << QByteArray("-dPDFPassword=<7822202d644e4f5341464552202279>\n");
+        QTest::newRow("ends with a backslash") << "pw\\" << QByteArray("-dPDFPassword=<70775c>\n");
+        QTest::newRow("utf-8") << "ünï" << QByteArray("-dPDFPassword=<c3bc6ec3af>\n");
     }
     void passwordArgument()
     {

@@ -219,6 +219,28 @@ private slots:
         QCOMPARE(QDir(GetTempWorkFolder()).entryList({"gsargs-*"}, QDir::Files), QStringList());
     }
 
+    // Every password the PDF library accepts renders: quotes and a closing backslash, which
+    // Ghostscript's argument files cannot carry as text, included.
+    void passwordsWithQuoteAndBackslash_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("quote") << "say \"hi\"";
+        QTest::newRow("ends with a backslash") << "C:\\";
+        QTest::newRow("both") << "a\"b c\\";
+    }
+    void passwordsWithQuoteAndBackslash()
+    {
+        QFETCH(QString, password);
+        const QString pdf = path(QStringLiteral("Quoted%1.pdf").arg(QTest::currentDataTag()).remove(' '));
+        QVERIFY(fixtures::MakePdf(pdf, fixtures::NumberedPages(2), {},
+                                  {"-sOwnerPassword=owner", "-sUserPassword=" + password,
+                                   "-dEncryptionR=3", "-dKeyLength=128"}));
+        const Outcome o = translate(pdf, 12, false, {password});
+        QCOMPARE(o.prompts, 1);
+        QCOMPARE(int(o.result), int(TTranslateResult::ttr_complete));
+        QCOMPARE(o.images, expectedPages(pdf, 12, 2));
+    }
+
     void badInput_data()
     {
         QTest::addColumn<QString>("file");

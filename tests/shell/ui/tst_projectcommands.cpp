@@ -37,7 +37,13 @@ namespace {
 class TModalScript
 {
 public:
-    ~TModalScript() { FclosedDown = true; }
+    TModalScript()
+    {
+        // The poll timer is a member: it dies with the script, so no poll is left pending
+        // that would run on a script gone out of scope.
+        Fpoll.setSingleShot(true);
+        QObject::connect(&Fpoll, &QTimer::timeout, &Fpoll, [this] { poll(); });
+    }
 
     // Message box: the button to press.
     TModalScript &box(QMessageBox::StandardButton answer)
@@ -88,7 +94,7 @@ public:
         return *this;
     }
 
-    void start() { QTimer::singleShot(0, [this] { poll(); }); }
+    void start() { Fpoll.start(0); }
     bool done() const { return Fsteps.empty() && Funexpected.isEmpty(); }
     QString unexpected() const { return Funexpected; }
 
@@ -119,7 +125,7 @@ private:
     }
     void poll()
     {
-        if (FclosedDown || Fsteps.empty())
+        if (Fsteps.empty())
             return;
         QWidget *modal = QApplication::activeModalWidget();
         if (modal && modal->isVisible() && modal != Flast) {
@@ -128,14 +134,14 @@ private:
             Fsteps.pop_front();
             step(modal);
         }
-        QTimer::singleShot(10, [this] { poll(); });
+        Fpoll.start(10);
     }
 
     std::deque<std::function<void(QWidget *)>> Fsteps;
     // A QPointer, since the next dialog may be created where the last one was freed.
     QPointer<QWidget> Flast;
     QString Funexpected;
-    bool FclosedDown = false;
+    QTimer Fpoll;
 };
 
 QAction *Action(QWidget *window, const char *name)
