@@ -10,6 +10,9 @@
 #include <QProcessEnvironment>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <vector>
+
 QString PdfCacheFolder(const QString& pdfPath, int dpi)
 {
     return GetWorkFolder() + QStringLiteral("Pdf2Image/") + FileNameWithoutExt(pdfPath)
@@ -35,14 +38,22 @@ QByteArray GhostscriptPasswordArgument(const QString& password)
 
 QStringList GhostscriptArguments(const QString& passwordArgFile, int dpi,
                                  const QString& cacheFolder, const QString& name,
-                                 const QString& pdfPath)
+                                 const QString& pdfPath, const QList<int>& pages)
 {
-    // Ghostscript fills "%d" of the output name with the page number; any other '%' of the
-    // folder or file name must reach it doubled.
+    // Ghostscript fills "%d" of the output name with the number of the page it writes; any
+    // other '%' of the folder or file name must reach it doubled.
     QString output = cacheFolder + name;
     output.replace(QLatin1Char('%'), QStringLiteral("%%"));
     output += QStringLiteral("%d.jpg");
-    return {QStringLiteral("-dSAFER"),
+    QStringList selection;
+    if (!pages.isEmpty()) {
+        QStringList numbers;
+        numbers.reserve(pages.size());
+        for (int page : pages)
+            numbers.append(QString::number(page));
+        selection.append(QStringLiteral("-sPageList=") + numbers.join(QLatin1Char(',')));
+    }
+    return QStringList{QStringLiteral("-dSAFER"),
             QStringLiteral("-dBATCH"),
             QStringLiteral("-dNOPAUSE"),
             QStringLiteral("-dUseCropBox"),
@@ -53,10 +64,18 @@ QStringList GhostscriptArguments(const QString& passwordArgFile, int dpi,
             QStringLiteral("-dJPEGQ=80"),
             QLatin1Char('@') + passwordArgFile,
             QStringLiteral("-dDOINTERPOLATE"),
-            QStringLiteral("-r") + QString::number(dpi),
-            QStringLiteral("-o"),
-            output,
-            QFileInfo(pdfPath).absoluteFilePath()};
+            QStringLiteral("-r") + QString::number(dpi)}
+        + selection
+        + QStringList{QStringLiteral("-o"), output, QFileInfo(pdfPath).absoluteFilePath()};
+}
+
+QList<QList<int>> GhostscriptPageShares(int pageCount, int runs)
+{
+    runs = qMin(qMax(runs, 1), qMax(pageCount, 0));
+    QList<QList<int>> shares(runs);
+    for (int page = 1; page <= pageCount; ++page)
+        shares[(page - 1) % runs].append(page);
+    return shares;
 }
 
 bool IsCompleteJpeg(const QString& path)
@@ -153,7 +172,7 @@ TTranslateResult TTranslateThread::Execute()
     const QString name = FileNameWithoutExt(FpdfFile);
     TTranslateResult result = TTranslateResult::ttr_complete;
     if (render) {
-        result = Render(password, name);
+        result = Render(password, name, pageCount);
         if (result == TTranslateResult::ttr_noGhostscript
             || result == TTranslateResult::ttr_startFailed)
             return result;
@@ -164,7 +183,43 @@ TTranslateResult TTranslateThread::Execute()
     return result;
 }
 
-TTranslateResult TTranslateThread::Render(const QString& password, const QString& name)
+namespace {
+
+// One of the Ghostscript runs of a render: its pages, in the order it writes them, and the
+// folder it writes them into.
+struct TGhostscriptRun
+{
+    QList<int> pages;
+    QString folder;
+    int moved = 0;  // its pages already under their final names
+};
+
+QString PageFile(const QString& folder, const QString& name, int number)
+{
+    return folder + name + QString::number(number) + QStringLiteral(".jpg");
+}
+
+// Moves each whole page of the run to its final name, in the order the run writes them. A page
+// still being written is left for the next look; Ghostscript writes a page's end-of-image
+// marker last, so a file that ends with it is done.
+void MoveFinishedPages(TGhostscriptRun& run, const QString& cacheFolder, const QString& name)
+{
+    while (run.moved < run.pages.size()) {
+        const QString written = PageFile(run.folder, name, run.moved + 1);
+        if (!IsCompleteJpeg(written))
+            return;
+        const QString page = PageFile(cacheFolder, name, run.pages[run.moved]);
+        QFile::remove(page);
+        if (!QFile::rename(written, page))
+            return;
+        ++run.moved;
+    }
+}
+
+} // namespace
+
+TTranslateResult TTranslateThread::Render(const QString& password, const QString& name,
+                                          int pageCount)
 {
     const QString gsFolder = GhostscriptFolderInUse();
     const QString exe = gsFolder.isEmpty() ? QString() : FindGhostscriptExe(gsFolder);
@@ -175,7 +230,7 @@ TTranslateResult TTranslateThread::Render(const QString& password, const QString
 
     // The password goes to Ghostscript through a file only this user can read (a temporary
     // file is created with mode 0600 in the private temporary folder), removed as soon as
-    // the run is over.
+    // the runs are over.
     QDir().mkpath(GetTempWorkFolder());
     QTemporaryFile passwordFile(GetTempWorkFolder() + QStringLiteral("gsargs-XXXXXX"));
     if (!passwordFile.open())
@@ -183,28 +238,62 @@ TTranslateResult TTranslateThread::Render(const QString& password, const QString
     passwordFile.write(GhostscriptPasswordArgument(password));
     passwordFile.close();
 
-    QStringList command{gsFolder + QStringLiteral("/bin/") + exe};
-    command += GhostscriptArguments(passwordFile.fileName(), Fdpi, FcacheFolder, name, FpdfFile);
-    // Ghostscript finds its own libraries first; the change is for this child only.
+    // Ghostscript numbers the files of a run 1, 2, ...: each run writes into a folder of its
+    // own, and its pages are renamed as they are done.
+    std::vector<TGhostscriptRun> runs;
+    QList<QStringList> commands;
+    const QList<QList<int>> shares = GhostscriptPageShares(pageCount, QThread::idealThreadCount());
+    for (qsizetype i = 0; i < shares.size(); ++i) {
+        TGhostscriptRun run{shares[i], FcacheFolder + QStringLiteral(".render%1/").arg(i + 1)};
+        QDir().mkpath(run.folder);
+        commands.append(QStringList{gsFolder + QStringLiteral("/bin/") + exe}
+                        + GhostscriptArguments(passwordFile.fileName(), Fdpi, run.folder, name,
+                                               FpdfFile, run.pages));
+        runs.push_back(std::move(run));
+    }
+    // Ghostscript finds its own libraries first; the change is for these children only.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PATH"), gsFolder + QStringLiteral("/lib")
                                                    + QDir::listSeparator() + gsFolder
                                                    + QStringLiteral("/bin"));
+    const auto movePages = [&] {
+        for (TGhostscriptRun& run : runs)
+            MoveFinishedPages(run, FcacheFolder, name);
+    };
     FranGhostscript.store(true);
-    const int exitCode = RunAndWait(command, environment, &Fcancel);
+    const std::vector<int> exitCodes = RunAllAndWait(commands, environment, &Fcancel, movePages);
+    movePages();
+    // What is left is a page cut short by Cancel or by a failing run.
+    for (const TGhostscriptRun& run : runs)
+        DeleteFolder(run.folder);
+    KeepUnbrokenPages(name, pageCount);
+
     if (Fcancel.load())
         return TTranslateResult::ttr_cancelled;
-    if (exitCode == -1)
+    if (std::all_of(exitCodes.begin(), exitCodes.end(), [](int code) { return code == -1; }))
         return TTranslateResult::ttr_startFailed;
     // Ghostscript may exit 0 without writing a page (a password it did not accept): the
-    // files it wrote decide, in Execute.
+    // files written decide, in Execute.
     return TTranslateResult::ttr_complete;
+}
+
+void TTranslateThread::KeepUnbrokenPages(const QString& name, int pageCount)
+{
+    // Runs stopped early (Cancel, an error) leave pages past the first missing one. One
+    // render gives pages from page 1 on without a gap, as a single run does: a magazine with
+    // a page missing in the middle would look complete when it is not, and an incomplete
+    // cache is rendered again on the next import anyway.
+    int page = 1;
+    while (page <= pageCount && QFileInfo::exists(PageFile(FcacheFolder, name, page)))
+        ++page;
+    for (; page <= pageCount; ++page)
+        QFile::remove(PageFile(FcacheFolder, name, page));
 }
 
 void TTranslateThread::Collect(const QString& name, int pageCount)
 {
     for (int k = 1; k <= pageCount; ++k) {
-        const QString page = FcacheFolder + name + QString::number(k) + QStringLiteral(".jpg");
+        const QString page = PageFile(FcacheFolder, name, k);
         if (!QFileInfo::exists(page))
             continue;
         if (IsCompleteJpeg(page)) {
