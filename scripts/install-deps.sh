@@ -8,7 +8,8 @@ PKGS=(build-essential cmake ninja-build pkg-config
       libqt6svg6 libpoppler-qt6-dev libzip-dev zipcmp zipmerge ziptool zip unzip
       ghostscript default-jdk-headless zipalign adb fonts-noto-core fonts-noto-mono
       aapt android-framework-res libsmali-java dexdump apksigner chromium
-      xvfb xauth xfonts-base)
+      xvfb xauth xfonts-base
+      poppler-utils)  # pdftoppm: the baseline of the PDF import benchmark
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
