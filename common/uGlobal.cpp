@@ -19,8 +19,8 @@
 #include <QUuid>
 
 #include <chrono>
-#include <memory>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
 #ifdef Q_OS_UNIX

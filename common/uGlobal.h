@@ -12,9 +12,9 @@
 // MakeUniqueName, NewGuidText, GetVersionText, MemoToBr/BrToMemo, ToQtFilter.
 // Errors: QbError is the exception that file operations and build steps throw; its text() is
 // meant for the user.
-// Processes: RunCaptured/RunAndWait/RunAllAndWait/RunNoWait run argument lists (element 0 is the program)
-// through QProcess, never a shell. An empty QProcessEnvironment means "inherit ours". There is
-// deliberately no "kill by name": keep the QProcess (or the pid from RunNoWait) you started.
+// Processes: RunCaptured/RunAndWait/RunAllAndWait/RunNoWait run argument lists (element 0 is
+// the program) through QProcess, never a shell. An empty QProcessEnvironment means "inherit
+// ours". Deliberately no "kill by name": keep the QProcess (or the pid from RunNoWait) you started.
 // Java archives run as JavaCommand() + {archive, args...}.
 // Fonts: InstallFonts()/RemoveFonts() register the files under fonts/ for this process and map
 // the old Droid family names onto the shipped Noto families.

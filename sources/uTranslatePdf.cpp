@@ -54,17 +54,17 @@ QStringList GhostscriptArguments(const QString& passwordArgFile, int dpi,
         selection.append(QStringLiteral("-sPageList=") + numbers.join(QLatin1Char(',')));
     }
     return QStringList{QStringLiteral("-dSAFER"),
-            QStringLiteral("-dBATCH"),
-            QStringLiteral("-dNOPAUSE"),
-            QStringLiteral("-dUseCropBox"),
-            QStringLiteral("-dTextAlphaBits=4"),
-            QStringLiteral("-dGraphicsAlphaBits=4"),
-            QStringLiteral("-dDOINTERPOLATE"),
-            QStringLiteral("-sDEVICE=jpeg"),
-            QStringLiteral("-dJPEGQ=80"),
-            QLatin1Char('@') + passwordArgFile,
-            QStringLiteral("-dDOINTERPOLATE"),
-            QStringLiteral("-r") + QString::number(dpi)}
+                       QStringLiteral("-dBATCH"),
+                       QStringLiteral("-dNOPAUSE"),
+                       QStringLiteral("-dUseCropBox"),
+                       QStringLiteral("-dTextAlphaBits=4"),
+                       QStringLiteral("-dGraphicsAlphaBits=4"),
+                       QStringLiteral("-dDOINTERPOLATE"),
+                       QStringLiteral("-sDEVICE=jpeg"),
+                       QStringLiteral("-dJPEGQ=80"),
+                       QLatin1Char('@') + passwordArgFile,
+                       QStringLiteral("-dDOINTERPOLATE"),
+                       QStringLiteral("-r") + QString::number(dpi)}
         + selection
         + QStringList{QStringLiteral("-o"), output, QFileInfo(pdfPath).absoluteFilePath()};
 }
