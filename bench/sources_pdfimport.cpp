@@ -5,9 +5,11 @@
 // pdftoppm (targets: import <= 1.0, import from the cache <= 0.1) and how the imported pages
 // compare with the single run's pages (size and per-pixel difference).
 //
-// Usage: bench_sources_pdfimport [--rounds R] [--pages N] [file.pdf ...]
+// Usage: bench_sources_pdfimport [--rounds R] [--pages N] [--variants] [file.pdf ...]
 //   Without files it makes a magazine-like PDF of N pages (default 40) with text and
 //   pictures. Figures are medians of R rounds (default 3). pdftoppm comes with poppler-utils.
+//   --variants also times bare Ghostscript runs with its own rendering threads
+//   (-dNumRenderingThreads, which work on bands, -dBufferSpace), alone and shared out.
 
 #include "uGhostscript.h"
 #include "uGlobal.h"
@@ -195,8 +197,68 @@ Difference Compare(const QStringList& imported, const QString& singleFolder, con
     return d;
 }
 
+// Ghostscript's own threads against runs side by side: the command lines of `runs` runs
+// sharing the pages as the import does, with extra options, into folder.
+QList<QStringList> VariantCommands(const QStringList& program, const QString& passwordFile,
+                                   int dpi, const QString& folder, const QString& pdf,
+                                   int pages, int runs, const QStringList& extra)
+{
+    QList<QStringList> commands;
+    const QList<QList<int>> shares = GhostscriptPageShares(pages, runs);
+    for (qsizetype i = 0; i < shares.size(); ++i) {
+        QStringList args = GhostscriptArguments(passwordFile, dpi,
+                                                folder + QString::number(i) + QLatin1Char('-'),
+                                                QStringLiteral("p"), pdf,
+                                                runs > 1 ? shares[i] : QList<int>());
+        for (const QString& option : extra)
+            args.insert(args.indexOf(QStringLiteral("-o")), option);
+        commands.append(program + args);
+    }
+    return commands;
+}
+
+void BenchVariants(const QStringList& program, const QString& passwordFile, int dpi,
+                   const QString& pdf, int pages, int rounds, const QString& scratch,
+                   const QProcessEnvironment& environment)
+{
+    const QStringList threads{QStringLiteral("-dNumRenderingThreads=2"),
+                              QStringLiteral("-dMaxBitmap=0")};
+    const struct
+    {
+        const char* label;
+        int runs;
+        QStringList extra;
+    } variants[] = {
+        {"one run", 1, {}},
+        {"one run, 2 threads", 1, threads},
+        {"one run, 2 threads, 64 MB buffer", 1,
+         threads + QStringList{QStringLiteral("-dBufferSpace=64000000")}},
+        {"one run, 2 threads, 1 MB buffer", 1,
+         threads + QStringList{QStringLiteral("-dBufferSpace=1000000")}},
+        {"shared runs", QThread::idealThreadCount(), {}},
+        {"shared runs, 2 threads each", QThread::idealThreadCount(), threads},
+    };
+    const QString folder = scratch + QStringLiteral("variants/");
+    for (const auto& variant : variants) {
+        const QList<QStringList> commands =
+            VariantCommands(program, passwordFile, dpi, folder, pdf, pages, variant.runs,
+                            variant.extra);
+        Timing timing;
+        for (int r = 0; r < rounds; ++r) {
+            DeleteFolder(folder);
+            QDir().mkpath(folder);
+            Measure(timing, [&] {
+                const std::vector<int> codes = RunAllAndWait(commands, environment);
+                return std::all_of(codes.begin(), codes.end(), [](int c) { return c == 0; });
+            });
+        }
+        std::printf("  bare: %-34s %9.1f ms  cpu %6.2f s  (%d files)\n", variant.label,
+                    timing.wall(), timing.cpu(), CountFilesWithExt(folder, QStringLiteral("jpg")));
+    }
+}
+
 // Measures one file at one resolution; false when a run failed.
-bool BenchFile(const QString& pdf, int dpi, int rounds, const QString& scratch)
+bool BenchFile(const QString& pdf, int dpi, int rounds, bool variants, const QString& scratch)
 {
     const int pages = PDF_GetPageCount(pdf, QString());
     if (pages <= 0) {
@@ -215,9 +277,9 @@ bool BenchFile(const QString& pdf, int dpi, int rounds, const QString& scratch)
                        gsFolder + QStringLiteral("/lib:") + gsFolder + QStringLiteral("/bin"));
     const QString singleFolder = scratch + QStringLiteral("single/");
     const QString popplerFolder = scratch + QStringLiteral("pdftoppm/");
-    const QStringList single = QStringList{gsFolder + QStringLiteral("/bin/")
-                                           + FindGhostscriptExe(gsFolder)}
-        + GhostscriptArguments(passwordFile.fileName(), dpi, singleFolder, name, pdf);
+    const QStringList program{gsFolder + QStringLiteral("/bin/") + FindGhostscriptExe(gsFolder)};
+    const QStringList single =
+        program + GhostscriptArguments(passwordFile.fileName(), dpi, singleFolder, name, pdf);
     const QStringList poppler{QStandardPaths::findExecutable(QStringLiteral("pdftoppm")),
                               QStringLiteral("-jpeg"), QStringLiteral("-jpegopt"),
                               QStringLiteral("quality=80"), QStringLiteral("-r"),
@@ -267,6 +329,9 @@ bool BenchFile(const QString& pdf, int dpi, int rounds, const QString& scratch)
                 "max channel difference %d, mean %.4f, pixels differing %.4f%%\n",
                 d.sameSize, d.pages, d.identicalFiles, d.pages, d.maxChannel, d.meanChannel,
                 100 * d.differingPixels);
+    if (variants)
+        BenchVariants(program, passwordFile.fileName(), dpi, pdf, pages, rounds, scratch,
+                      environment);
     std::fflush(stdout);
     return d.sameSize == d.pages;
 }
@@ -281,6 +346,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     int rounds = 3;
     int pages = 40;
+    bool variants = false;
     QStringList pdfs;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
@@ -288,6 +354,8 @@ int main(int argc, char** argv)
             rounds = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--pages") && i + 1 < args.size())
             pages = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--variants"))
+            variants = true;
         else
             pdfs << QFileInfo(args[i]).absoluteFilePath();
     }
@@ -315,7 +383,8 @@ int main(int argc, char** argv)
     bool ok = true;
     for (const QString& pdf : pdfs) {
         for (int dpi : {96, 150})
-            ok = BenchFile(pdf, dpi, rounds, home.filePath(QStringLiteral("scratch/"))) && ok;
+            ok = BenchFile(pdf, dpi, rounds, variants, home.filePath(QStringLiteral("scratch/")))
+                 && ok;
     }
     if (getloadavg(load, 3) > 0)
         std::printf("load average at end %.2f\n", load[0]);

@@ -185,36 +185,66 @@ TTranslateResult TTranslateThread::Execute()
 
 namespace {
 
-// One of the Ghostscript runs of a render: its pages, in the order it writes them, and the
-// folder it writes them into.
-struct TGhostscriptRun
-{
-    QList<int> pages;
-    QString folder;
-    int moved = 0;  // its pages already under their final names
-};
-
 QString PageFile(const QString& folder, const QString& name, int number)
 {
     return folder + name + QString::number(number) + QStringLiteral(".jpg");
 }
 
-// Moves each whole page of the run to its final name, in the order the run writes them. A page
-// still being written is left for the next look; Ghostscript writes a page's end-of-image
-// marker last, so a file that ends with it is done.
-void MoveFinishedPages(TGhostscriptRun& run, const QString& cacheFolder, const QString& name)
+// The Ghostscript runs of one render. Each run writes its share of the pages into a folder of
+// its own, numbered 1, 2, ... in the order of its share. Pages move to their final names in
+// page order only, so the cache folder holds pages 1..k without a gap at any moment: the
+// progress count is the number of pages done, and Cancel or a failing run leaves the pages
+// before the first one missing, as a single run did.
+class TRenderRuns
 {
-    while (run.moved < run.pages.size()) {
-        const QString written = PageFile(run.folder, name, run.moved + 1);
-        if (!IsCompleteJpeg(written))
-            return;
-        const QString page = PageFile(cacheFolder, name, run.pages[run.moved]);
-        QFile::remove(page);
-        if (!QFile::rename(written, page))
-            return;
-        ++run.moved;
+public:
+    TRenderRuns(const QString& cacheFolder, const QString& name, int pageCount, int runs)
+        : FcacheFolder(cacheFolder), Fname(name), Fshares(GhostscriptPageShares(pageCount, runs))
+    {
+        Fplaces.resize(size_t(pageCount) + 1);
+        for (qsizetype run = 0; run < Fshares.size(); ++run) {
+            Ffolders.append(cacheFolder + QStringLiteral(".render%1/").arg(run + 1));
+            for (qsizetype i = 0; i < Fshares[run].size(); ++i)
+                Fplaces[size_t(Fshares[run][i])] = {int(run), int(i) + 1};
+        }
     }
-}
+
+    qsizetype Count() const { return Fshares.size(); }
+    const QList<int>& Pages(qsizetype run) const { return Fshares[run]; }
+    const QString& Folder(qsizetype run) const { return Ffolders[run]; }
+
+    // Ghostscript writes a page's end-of-image marker last, so a file that ends with it is
+    // done; a page still being written waits for the next look.
+    void MoveFinishedPages()
+    {
+        while (FnextPage < int(Fplaces.size())) {
+            const auto [run, number] = Fplaces[size_t(FnextPage)];
+            const QString written = PageFile(Ffolders[run], Fname, number);
+            if (!IsCompleteJpeg(written))
+                return;
+            const QString page = PageFile(FcacheFolder, Fname, FnextPage);
+            QFile::remove(page);
+            if (!QFile::rename(written, page))
+                return;
+            ++FnextPage;
+        }
+    }
+
+    // What is left after the runs: pages past a gap, or a page cut short.
+    void RemoveFolders()
+    {
+        for (const QString& folder : Ffolders)
+            DeleteFolder(folder);
+    }
+
+private:
+    const QString FcacheFolder;
+    const QString Fname;
+    const QList<QList<int>> Fshares;
+    QStringList Ffolders;
+    std::vector<std::pair<int, int>> Fplaces;  // page -> (run, file number in that run)
+    int FnextPage = 1;
+};
 
 } // namespace
 
@@ -238,35 +268,24 @@ TTranslateResult TTranslateThread::Render(const QString& password, const QString
     passwordFile.write(GhostscriptPasswordArgument(password));
     passwordFile.close();
 
-    // Ghostscript numbers the files of a run 1, 2, ...: each run writes into a folder of its
-    // own, and its pages are renamed as they are done.
-    std::vector<TGhostscriptRun> runs;
+    TRenderRuns runs(FcacheFolder, name, pageCount, QThread::idealThreadCount());
     QList<QStringList> commands;
-    const QList<QList<int>> shares = GhostscriptPageShares(pageCount, QThread::idealThreadCount());
-    for (qsizetype i = 0; i < shares.size(); ++i) {
-        TGhostscriptRun run{shares[i], FcacheFolder + QStringLiteral(".render%1/").arg(i + 1)};
-        QDir().mkpath(run.folder);
+    for (qsizetype run = 0; run < runs.Count(); ++run) {
+        QDir().mkpath(runs.Folder(run));
         commands.append(QStringList{gsFolder + QStringLiteral("/bin/") + exe}
-                        + GhostscriptArguments(passwordFile.fileName(), Fdpi, run.folder, name,
-                                               FpdfFile, run.pages));
-        runs.push_back(std::move(run));
+                        + GhostscriptArguments(passwordFile.fileName(), Fdpi, runs.Folder(run),
+                                               name, FpdfFile, runs.Pages(run)));
     }
     // Ghostscript finds its own libraries first; the change is for these children only.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PATH"), gsFolder + QStringLiteral("/lib")
                                                    + QDir::listSeparator() + gsFolder
                                                    + QStringLiteral("/bin"));
-    const auto movePages = [&] {
-        for (TGhostscriptRun& run : runs)
-            MoveFinishedPages(run, FcacheFolder, name);
-    };
     FranGhostscript.store(true);
-    const std::vector<int> exitCodes = RunAllAndWait(commands, environment, &Fcancel, movePages);
-    movePages();
-    // What is left is a page cut short by Cancel or by a failing run.
-    for (const TGhostscriptRun& run : runs)
-        DeleteFolder(run.folder);
-    KeepUnbrokenPages(name, pageCount);
+    const std::vector<int> exitCodes =
+        RunAllAndWait(commands, environment, &Fcancel, [&runs] { runs.MoveFinishedPages(); });
+    runs.MoveFinishedPages();
+    runs.RemoveFolders();
 
     if (Fcancel.load())
         return TTranslateResult::ttr_cancelled;
@@ -275,19 +294,6 @@ TTranslateResult TTranslateThread::Render(const QString& password, const QString
     // Ghostscript may exit 0 without writing a page (a password it did not accept): the
     // files written decide, in Execute.
     return TTranslateResult::ttr_complete;
-}
-
-void TTranslateThread::KeepUnbrokenPages(const QString& name, int pageCount)
-{
-    // Runs stopped early (Cancel, an error) leave pages past the first missing one. One
-    // render gives pages from page 1 on without a gap, as a single run does: a magazine with
-    // a page missing in the middle would look complete when it is not, and an incomplete
-    // cache is rendered again on the next import anyway.
-    int page = 1;
-    while (page <= pageCount && QFileInfo::exists(PageFile(FcacheFolder, name, page)))
-        ++page;
-    for (; page <= pageCount; ++page)
-        QFile::remove(PageFile(FcacheFolder, name, page));
 }
 
 void TTranslateThread::Collect(const QString& name, int pageCount)

@@ -1,8 +1,8 @@
 #pragma once
 // Rendering the pages of a PDF file into JPEG images with Ghostscript, on a worker thread.
 // Ghostscript renders one page at a time, so one run per processor core shares the pages;
-// each run writes into a folder of its own inside the cache folder, and each page moves to its
-// final name as soon as it is whole, so the progress count sees every run's pages.
+// each run writes into a folder of its own inside the cache folder, and the pages move to
+// their final names in page order as they are done, so the cache folder never has a gap.
 //
 // The images stay in a cache folder per PDF file name and resolution (work folder +
 // "Pdf2Image/" + name + dpi + "/", page k as name + k + ".jpg"), so importing the same file at
@@ -85,7 +85,6 @@ private:
     TTranslateResult Execute();
     bool AskPassword(QString& password);
     TTranslateResult Render(const QString& password, const QString& name, int pageCount);
-    void KeepUnbrokenPages(const QString& name, int pageCount);
     void Collect(const QString& name, int pageCount);
 
     const QString FpdfFile;
