@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
 #ifdef Q_OS_UNIX
@@ -575,6 +576,62 @@ int RunAndWait(const QStringList& commandLine, const QProcessEnvironment& enviro
     if (cancel && cancel->load())
         return -1;
     return ExitCodeOf(process);
+}
+
+std::vector<int> RunAllAndWait(const QList<QStringList>& commandLines,
+                               const QProcessEnvironment& environment,
+                               const std::atomic_bool* cancel,
+                               const std::function<void()>& poll)
+{
+    std::vector<int> exitCodes(size_t(commandLines.size()), -1);
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const QStringList& commandLine : commandLines) {
+        auto process = std::make_unique<QProcess>();
+        if (PrepareProcess(*process, commandLine, environment)) {
+            process->setStandardInputFile(QProcess::nullDevice());
+            process->setStandardOutputFile(QProcess::nullDevice());
+            process->setStandardErrorFile(QProcess::nullDevice());
+            process->start();
+            if (!process->waitForStarted(-1))
+                process.reset();
+        } else {
+            process.reset();
+        }
+        processes.push_back(std::move(process));
+    }
+
+    const bool mainThread = OnMainThread();
+    for (;;) {
+        if (cancel && cancel->load()) {
+            for (auto& process : processes) {
+                if (process && process->state() != QProcess::NotRunning) {
+                    process->kill();
+                    process->waitForFinished(-1);
+                }
+            }
+            return std::vector<int>(exitCodes.size(), -1);
+        }
+        // One child is waited for in a short slice, the others are only looked at, so that
+        // the poll and Cancel come round often whichever child ends first.
+        bool running = false;
+        for (auto& process : processes) {
+            if (!process || process->state() == QProcess::NotRunning)
+                continue;
+            process->waitForFinished(running ? 0 : 50);
+            running = running || process->state() != QProcess::NotRunning;
+        }
+        if (poll)
+            poll();
+        if (!running)
+            break;
+        if (mainThread)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    for (size_t i = 0; i < processes.size(); ++i) {
+        if (processes[i])
+            exitCodes[i] = ExitCodeOf(*processes[i]);
+    }
+    return exitCodes;
 }
 
 int RunNoWait(const QStringList& commandLine, qint64* pid)
