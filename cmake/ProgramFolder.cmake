@@ -31,6 +31,4 @@ foreach(tool zipalign adb)
   endif()
 endforeach()
 
-if(EXISTS ${CMAKE_SOURCE_DIR}/tools/java/CMakeLists.txt)
-  add_subdirectory(tools/java)
-endif()
+add_subdirectory(tools/java)
