@@ -2,7 +2,7 @@
 // the save questions, the file dialogs, and saving, loading, renaming, exporting and importing
 // through the window.
 
-#include "../../persist/MagazineFixture.h"
+#include "MagazineFixture.h"
 
 #include "uCustomList.h"
 #include "uExtendDialogs.h"
