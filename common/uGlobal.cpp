@@ -31,8 +31,6 @@
 #include <unistd.h>
 #endif
 
-QbError::QbError(const QString& text) : std::runtime_error(text.toStdString()), fText(text) {}
-
 // ---------------------------------------------------------------- folders and paths
 
 QString GetSpecialFolder(int folderId)

@@ -20,6 +20,8 @@
 // the old Droid family names onto the shipped Noto families.
 #pragma once
 
+#include "uError.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -29,16 +31,6 @@
 #include <stdexcept>
 #include <vector>
 
-// The exception raised by file operations and build steps; the text is shown to the user.
-class QbError : public std::runtime_error
-{
-public:
-    explicit QbError(const QString& text);
-    QString text() const { return fText; }
-
-private:
-    QString fText;
-};
 
 // ---- folders and paths ----
 // 5 = the user's documents folder, 38 = the folder that holds installed programs; no trailing '/'.

@@ -1,6 +1,6 @@
 #include "uXmlHelper.h"
 
-#include "uGlobal.h"
+#include "uError.h"
 
 #include <QDomCDATASection>
 #include <QFile>

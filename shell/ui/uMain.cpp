@@ -1,16 +1,19 @@
 #include "uMain.h"
 
+#include "uAudioSearchZoom.h"
 #include "uCoverConfig.h"
 #include "uCustomList.h"
 #include "uExtendDialogs.h"
 #include "uFindJre.h"
 #include "uFormTranslation.h"
+#include "uFrmGsPath.h"
 #include "uGlobal.h"
 #include "uImageInfoPool.h"
 #include "uLanguage.h"
 #include "uMainIcons.h"
 #include "uPageList.h"
 #include "uPageView.h"
+#include "uProjectCommands.h"
 #include "uThumbnailStrip.h"
 #include "uUserConfig.h"
 
@@ -18,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGraphicsScene>
@@ -28,6 +32,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -73,12 +78,11 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowIcon(MainIcon(TMainIcon::AppIcon));
     CreateActions();
-    ConnectProjectCommands();
     CreateMenus();
     CreateToolBar();
     CreateCentralArea();
     CreateStatusBar();
-    ConnectPageCommands();
+    ConnectAreas();
     resize(1180, 780);
     FormCreate();
 }
@@ -194,25 +198,6 @@ void TfrmMain::CreateActions()
     actManageSDK = NewAction("actManageSDK", QStringLiteral("Manage android SDK"));
     actManageAVD = NewAction("actManageAVD", QStringLiteral("Manage android virtual device"));
     actOpenDebugTool = NewAction("actOpenDebugTool", QStringLiteral("Android debug monitor"));
-
-    connect(actCloseProject, &QAction::triggered, this, &TfrmMain::actCloseProjectExecute);
-    connect(actExit, &QAction::triggered, this, &TfrmMain::actExitExecute);
-    connect(actHelp, &QAction::triggered, this, &TfrmMain::actHelpExecute);
-    connect(actContact, &QAction::triggered, this, &TfrmMain::actContactExecute);
-    connect(actAbout, &QAction::triggered, this, &TfrmMain::actAboutExecute);
-    connect(actOpenRoot, &QAction::triggered, this, &TfrmMain::actOpenRootExecute);
-
-    // Commands whose handlers are not built yet stay disabled whatever the window state says;
-    // each handler takes its command off this list when it is connected.
-    for (QAction *action : {actAddImageFiles, actAddImageFolder, actAddPDF, actRenameProject,
-                            actLoadProject, actSaveProject, actSaveProjectAs, actImportProject,
-                            actExportProject, actSetGsPath, actBuild, actConfig, actCloseConfig,
-                            actSelectAll, actRemove, actClear, actMovefirst, actMoveup,
-                            actMovedown, actMovelast, actEditText, actRunAudio, actStopAudio,
-                            actSelectAudio, actClearAudio, actFitWidth, actFitHeight,
-                            actReduction, actZoomout, actZoomin, actSetAndroidSdk, actManageSDK,
-                            actManageAVD, actOpenDebugTool})
-        MarkNotBuilt(action);
 }
 
 void TfrmMain::CreateMenus()
@@ -235,16 +220,7 @@ void TfrmMain::CreateMenus()
     build->setObjectName(QStringLiteral("miBuild"));
     build->addAction(actBuild);
 
-    // The Tool menu is hidden until the window is shown (ShowOrHideRunMenu).
-    miRun = menuBar()->addMenu(QStringLiteral("&Tool"));
-    miRun->setObjectName(QStringLiteral("miRun"));
-    miRun->addAction(actSetAndroidSdk);
-    miRun->addSeparator();
-    miRun->addActions({actManageSDK, actManageAVD, actOpenDebugTool});
-    miRunAppIn = miRun->addMenu(QStringLiteral("Install application package file to"));
-    miRunAppIn->setObjectName(QStringLiteral("miRunAppIn"));
-    MarkNotBuilt(miRunAppIn->menuAction());
-    miRun->menuAction()->setVisible(false);
+    CreateToolMenu();
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("miHelp"));
@@ -295,8 +271,6 @@ void TfrmMain::CreateToolBar()
     btnSelAddWay->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     connect(btnSelAddWay, &QToolButton::clicked, this, &TfrmMain::btnSelAddWayClick);
     tbMain->addWidget(btnSelAddWay);
-    MarkNotBuilt(btnAddImages);
-    MarkNotBuilt(btnSelAddWay);
 
     tbMain->addAction(actAddPDF);
     tbMain->addSeparator();
@@ -329,7 +303,7 @@ void TfrmMain::CreateCentralArea()
     FpageList->setObjectName(QStringLiteral("pageList"));
     iemFiles->setPageList(FpageList);
     connect(iemFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TfrmMain::UpdateCommands);
+            [this] { UpdateCommands(); });
     splitter->addWidget(iemFiles);
 
     pgcPages = new QTabWidget(splitter);
@@ -410,7 +384,6 @@ QWidget *TfrmMain::CreatePagePreviewTab()
     middle->addWidget(pnlEditPage);
 
     ievPreview = new TPageView(page);
-    FpreviewScene = ievPreview->scene();
     middle->addWidget(ievPreview, 1);
 
     pnlProperty = CreatePropertyPanel();
@@ -423,6 +396,7 @@ QWidget *TfrmMain::CreatePagePreviewTab()
 
 QWidget *TfrmMain::CreateEditPagePanel()
 {
+    actEditText->setEnabled(false);
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("pnlEditPage"));
     panel->setFrameShape(QFrame::StyledPanel);
@@ -511,6 +485,8 @@ QWidget *TfrmMain::CreateSearchTab()
 
 QWidget *TfrmMain::CreateCoverTab()
 {
+    actConfig->setEnabled(false);
+    actCloseConfig->setEnabled(false);
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("tsCover"));
     auto *layout = new QHBoxLayout(page);
@@ -597,30 +573,90 @@ void TfrmMain::CreateStatusBar()
     statusBar()->addWidget(FstatusPanel, 1);
 }
 
+void TfrmMain::ConnectAreas()
+{
+    const std::pair<QAction *, void (TfrmMain::*)()> commands[] = {
+        {actCloseProject, &TfrmMain::actCloseProjectExecute},
+        {actSetGsPath, &TfrmMain::actSetGsPathExecute},
+        {actExit, &TfrmMain::actExitExecute},
+        {actHelp, &TfrmMain::actHelpExecute},
+        {actContact, &TfrmMain::actContactExecute},
+        {actAbout, &TfrmMain::actAboutExecute},
+        {actOpenRoot, &TfrmMain::actOpenRootExecute},
+    };
+    for (const auto &[action, handler] : commands)
+        connect(action, &QAction::triggered, this, handler);
+
+    FprojectCommands = new TProjectCommands(
+        *this, {actRenameProject, actLoadProject, actSaveProject, actSaveProjectAs, actExportProject,
+                actImportProject});
+
+    TPageListCommands::TControls strip;
+    strip.iemFiles = iemFiles;
+    strip.ievPreview = ievPreview;
+    strip.actAddImageFiles = actAddImageFiles;
+    strip.actAddImageFolder = actAddImageFolder;
+    strip.actAddPDF = actAddPDF;
+    strip.actSelectAll = actSelectAll;
+    strip.actRemove = actRemove;
+    strip.actClear = actClear;
+    strip.actMovefirst = actMovefirst;
+    strip.actMoveup = actMoveup;
+    strip.actMovedown = actMovedown;
+    strip.actMovelast = actMovelast;
+    strip.actCloseConfig = actCloseConfig;
+    FpageCommands = new TPageListCommands(this, *this, FpageList, strip);
+
+    TAudioSearchZoom::TControls bars;
+    bars.pgcPages = pgcPages;
+    bars.tsPreview = tsPreview;
+    bars.tsSearch = tsSearch;
+    bars.tsCover = tsCover;
+    bars.ievPreview = ievPreview;
+    bars.lblZoom = lblZoom;
+    bars.btnCropZoom = btnCropZoom;
+    bars.btnHand = btnHand;
+    bars.edtAudio = edtAudio;
+    bars.mmoSearchText = mmoSearchText;
+    bars.actRunAudio = actRunAudio;
+    bars.actStopAudio = actStopAudio;
+    bars.actSelectAudio = actSelectAudio;
+    bars.actClearAudio = actClearAudio;
+    bars.actFitWidth = actFitWidth;
+    bars.actFitHeight = actFitHeight;
+    bars.actReduction = actReduction;
+    bars.actZoomout = actZoomout;
+    bars.actZoomin = actZoomin;
+    FaudioSearchZoom = new TAudioSearchZoom(this, *this, *FpageCommands, bars);
+
+    ConnectBuildWizard();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Areas still to come
+
+void TfrmMain::ConnectBuildWizard()
+{
+    actBuild->setEnabled(false);
+}
+
+void TfrmMain::CreateToolMenu()
+{
+    // The Tool menu is hidden until the window is shown (ShowOrHideRunMenu).
+    miRun = menuBar()->addMenu(QStringLiteral("&Tool"));
+    miRun->setObjectName(QStringLiteral("miRun"));
+    miRun->addAction(actSetAndroidSdk);
+    miRun->addSeparator();
+    miRun->addActions({actManageSDK, actManageAVD, actOpenDebugTool});
+    miRunAppIn = miRun->addMenu(QStringLiteral("Install application package file to"));
+    miRunAppIn->setObjectName(QStringLiteral("miRunAppIn"));
+    for (QAction *action : {actSetAndroidSdk, actManageSDK, actManageAVD, actOpenDebugTool, miRunAppIn->menuAction()})
+        action->setEnabled(false);
+    miRun->menuAction()->setVisible(false);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Command state
-
-void TfrmMain::MarkNotBuilt(QAction *action)
-{
-    FnotBuilt.insert(action);
-    action->setEnabled(false);
-}
-
-void TfrmMain::MarkNotBuilt(QWidget *control)
-{
-    FnotBuilt.insert(control);
-    control->setEnabled(false);
-}
-
-void TfrmMain::EnableCommand(QAction *action, bool enabled)
-{
-    action->setEnabled(enabled && !FnotBuilt.contains(action));
-}
-
-void TfrmMain::EnableCommand(QWidget *control, bool enabled)
-{
-    control->setEnabled(enabled && !FnotBuilt.contains(control));
-}
 
 void TfrmMain::SetBusy(bool busy)
 {
@@ -634,12 +670,33 @@ void TfrmMain::SetBusy(bool busy)
             action->setEnabled(false);
         return;
     }
-    EnableCommand(btnAddImages, true);
-    EnableCommand(btnSelAddWay, true);
-    for (QAction *action : {actAddImageFiles, actAddImageFolder, actAddPDF, actLoadProject,
-                            actImportProject, actConfig})
-        EnableCommand(action, true);
+    btnAddImages->setEnabled(true);
+    btnSelAddWay->setEnabled(true);
+    for (QAction *action : {actAddImageFiles, actAddImageFolder, actAddPDF, actLoadProject, actImportProject})
+        action->setEnabled(true);
     UpdateCommands();
+}
+
+void TfrmMain::UpdateCommands()
+{
+    // Selection signals reach here while the window is still being built.
+    if (!FaudioSearchZoom)
+        return;
+    const bool hasPages = FpageList->count() > 0;
+    if (hasPages) {
+        actExportProject->setEnabled(true);
+    } else {
+        actSaveProject->setEnabled(false);
+        actExportProject->setEnabled(false);
+    }
+    FpageCommands->UpdateCommands();
+    actCloseProject->setEnabled(!fProjectPath.isEmpty());
+    FaudioSearchZoom->UpdateCommands(hasPages);
+}
+
+void TfrmMain::MarkChanged()
+{
+    actSaveProject->setEnabled(true);
 }
 
 void TfrmMain::SetStatusText(const QString &text)
@@ -721,11 +778,7 @@ void TfrmMain::ShowOrHideRunMenu()
 
 void TfrmMain::NewMagazine()
 {
-    if (FpageList)
-        FpageList->clear();
-    ievPreview->Clear();
-    fImageWidth = 0;
-    fImageHeight = 0;
+    FpageCommands->Clear();
     SetStatusText(QString());
     ResetMagazineSettings();
     fProjectPath.clear();
@@ -749,12 +802,7 @@ void TfrmMain::ResetMagazineSettings()
 
 void TfrmMain::StopAllGifs()
 {
-    if (!FpageList)
-        return;
-    for (int row = 0; row < FpageList->count(); ++row) {
-        if (TImageInfo *page = FpageList->page(row))
-            page->embeddedInfos().stopGifs();
-    }
+    FpageCommands->StopAllGifs();
 }
 
 bool TfrmMain::SaveQuestion(int messageNo)
@@ -807,6 +855,18 @@ void TfrmMain::FormClose()
     StopAllGifs();
 }
 
+TCustomList *TfrmMain::customList()
+{
+    // The author page shows this list; it belongs to the window so that saving and loading
+    // work whether or not that page was ever opened.
+    auto *list = findChild<TCustomList *>(QStringLiteral("customList"), Qt::FindDirectChildrenOnly);
+    if (!list) {
+        list = new TCustomList(this);
+        list->setObjectName(QStringLiteral("customList"));
+    }
+    return list;
+}
+
 void TfrmMain::LoadCustomProperties()
 {
     customList()->clear();
@@ -853,6 +913,12 @@ void TfrmMain::actCloseProjectExecute()
     NewMagazine();
 }
 
+void TfrmMain::actSetGsPathExecute()
+{
+    TfrmGsPath window(this);
+    window.exec();
+}
+
 void TfrmMain::actExitExecute()
 {
     // Ends the run without the closing question and without writing the settings.
@@ -887,4 +953,20 @@ void TfrmMain::btnSelAddWayClick()
 void TfrmMain::iemFilesContextMenu(const QPoint &pos)
 {
     pmImageList->popup(iemFiles->viewport()->mapToGlobal(pos));
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    event->acceptProposedAction();
+    FpageCommands->WMDropFiles(paths);
 }

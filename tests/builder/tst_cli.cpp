@@ -1,5 +1,6 @@
 // quillbox-build end to end: a saved project (moved to another folder) becomes an APK that the
 // real Android tools accept; usage errors, password sources and failures.
+#include "BuilderFixtures.h"
 #include "MagazineFixture.h"
 #include "uProjectFile.h"
 
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 using namespace fixtures;
+using namespace MagazineFixture;
 
 namespace {
 

@@ -1,5 +1,6 @@
 // The APK build: number forms, PDF link files, the app template, the data files, and whole
 // builds checked with the real Android and Java tools.
+#include "BuilderFixtures.h"
 #include "MagazineFixture.h"
 #include "uCipher.h"
 #include "uHermite.h"
@@ -22,6 +23,7 @@
 #include <clocale>
 
 using namespace fixtures;
+using namespace MagazineFixture;
 
 namespace {
 
@@ -611,7 +613,7 @@ private slots:
     void pictureHelpers()
     {
         const QString dir = fTmp.filePath("pictures/");
-        QVERIFY(savePicture(dir + "photo.jpg", 120, 90, Qt::red));
+        MakePicture(dir + "photo.jpg", Qt::red, QSize(120, 90));
         QVERIFY(writeAll(dir + "notes.txt", "not a picture"));
         QVERIFY(TPublish::ConvertToPng(dir + "photo.jpg", dir + "photo-out.png"));
         QCOMPARE(QImageReader(dir + "photo-out.png").format(), QByteArray("png"));
