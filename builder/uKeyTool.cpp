@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -90,6 +91,18 @@ QProcessEnvironment childEnvironment()
     env.remove(kStorePassVar);
     env.remove(kKeyPassVar);
     return env;
+}
+
+// The signer's failure text without the Java stack frames, which tell the user nothing: what
+// failed and every "Caused by" stay.
+QString withoutStackFrames(const QString &output)
+{
+    static const QRegularExpression frame(QStringLiteral("^\\s+(at |\\.\\.\\. \\d+ more)"));
+    QStringList kept;
+    for (const QString &line : output.split(QLatin1Char('\n')))
+        if (!frame.match(line).hasMatch())
+            kept << line;
+    return kept.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -180,37 +193,54 @@ void TJarSigner::signApkFile(const QString &storeFile, const QString &storePassw
     if (!QFileInfo::exists(apkFile))
         throw QbError(QStringLiteral("File \"%1\" not exists.").arg(apkFile));
 
+    // Android refuses an APK of target API 30 or later whose resource table is not 4-byte
+    // aligned, and a v2/v3 signature covers the whole file, so the aligner runs first and
+    // nothing may touch the file after the signer: without the aligner there is no APK.
+    const QString zipalign = fToolPath + QStringLiteral("zipalign");
+    if (!QFileInfo::exists(zipalign))
+        throw QbError(Msg(128, apkFile, QStringLiteral("%1 is missing.").arg(zipalign)));
+    // The aligner and the signer write into a fresh folder of our private temporary folder,
+    // where no one else can plant a link at their output names (beside the destination, in a
+    // shared folder, a fixed name could); the signed file then replaces the destination whole.
+    QTemporaryDir work(GetTempFolder() + QStringLiteral("sign-XXXXXX"));
+    if (!work.isValid())
+        throw QbError(Msg(128, apkFile, work.errorString()));
+    const QString aligned = work.filePath(QStringLiteral("aligned.apk"));
+    const QString temp = work.filePath(QStringLiteral("signed.apk"));
     int code = 0;
-    const QString signOutput = runTool(
+    QString output = runTool(fToolPath, {zipalign, "-f", "-v", "4", apkFile, aligned}, childEnvironment(), &code);
+    // Older aligners spell their verdict "succesful"; both spellings count.
+    const bool verified = output.contains(QLatin1String("succesful")) || output.contains(QLatin1String("successful"));
+    if (code != 0 || !verified || !QFileInfo::exists(aligned))
+        throw QbError(Msg(128, apkFile, output));
+
+    output = runTool(fToolPath,
+                     javaTool(QStringLiteral("apksigner.jar"),
+                              {"sign", "--ks", storeFile, "--ks-key-alias", keyName, "--ks-pass",
+                               QStringLiteral("env:") + kStorePassVar, "--key-pass", QStringLiteral("env:") + kKeyPassVar,
+                               "--v1-signing-enabled", "true", "--v2-signing-enabled", "true",
+                               "--v3-signing-enabled", "true", "--out", temp, aligned}),
+                     passwordEnvironment(storePassword, keyPassword), &code);
+    if (code != 0 || output.contains(QLatin1String("Exception")) || !QFileInfo::exists(temp) || !moveIntoPlace(temp, destApk))
+        throw QbError(output.trimmed().isEmpty() ? QStringLiteral("apksigner failed (exit code %1)").arg(code)
+                                                 : withoutStackFrames(output));
+    QFile::remove(apkFile);
+}
+
+void TJarSigner::signBundleFile(const QString &storeFile, const QString &storePassword, const QString &keyName,
+                                const QString &keyPassword, const QString &bundleFile, const QString &destBundle)
+{
+    if (!QFileInfo::exists(bundleFile))
+        throw QbError(QStringLiteral("File \"%1\" not exists.").arg(bundleFile));
+    int code = 0;
+    const QString output = runTool(
         fToolPath,
         javaTool(QStringLiteral("JarSigner.jar"),
                  {"-verbose", "-keystore", storeFile, "-storepass:env", kStorePassVar, "-keypass:env", kKeyPassVar,
-                  apkFile, keyName}),
+                  bundleFile, keyName}),
         passwordEnvironment(storePassword, keyPassword), &code);
-    // A signer that failed without saying so must not pass either.
-    if (signOutput.contains(QLatin1String("Exception")) || signOutput.contains(QLatin1String("jarsigner")) || code != 0)
-        throw QbError(signOutput);
-
-    const QString zipalign = fToolPath + QStringLiteral("zipalign");
-    if (QFileInfo::exists(zipalign)) {
-        // The aligner writes into a fresh folder of our private temporary folder, where no one
-        // else can plant a link at its output name (beside the destination, in a shared folder,
-        // a fixed name could); the result then replaces the destination whole.
-        QTemporaryDir work(GetTempFolder() + QStringLiteral("align-XXXXXX"));
-        if (!work.isValid())
-            throw QbError(Msg(128, apkFile, work.errorString()));
-        const QString temp = work.filePath(QStringLiteral("aligned.apk"));
-        const QString output = runTool(fToolPath, {zipalign, "-f", "-v", "4", apkFile, temp},
-                                       childEnvironment(), &code);
-        // Older aligners spell their verdict "succesful"; both spellings count.
-        const bool verified = output.contains(QLatin1String("succesful")) || output.contains(QLatin1String("successful"));
-        if (code != 0 || !verified || !moveIntoPlace(temp, destApk))
-            throw QbError(Msg(128, apkFile, output));
-    } else {
-        if (!copyIntoPlace(apkFile, destApk)) {
-            const int error = errno;
-            throw QbError(Msg(127, apkFile, destApk, error));
-        }
-    }
-    QFile::remove(apkFile);
+    if (output.contains(QLatin1String("Exception")) || output.contains(QLatin1String("jarsigner")) || code != 0)
+        throw QbError(output);
+    if (!moveIntoPlace(bundleFile, destBundle))
+        throw QbError(Msg(127, bundleFile, destBundle, errno));
 }

@@ -3,7 +3,7 @@
 # second time under the sanitizers and each fuzz target for a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --test
 bash scripts/build.sh
 ctest --test-dir "${QB_BUILD_DIR:-build}" --output-on-failure -j "$(nproc)"
 # The whole suite again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer
