@@ -199,9 +199,9 @@ void TJarSigner::signApkFile(const QString &storeFile, const QString &storePassw
     const QString zipalign = fToolPath + QStringLiteral("zipalign");
     if (!QFileInfo::exists(zipalign))
         throw QbError(Msg(128, apkFile, QStringLiteral("%1 is missing.").arg(zipalign)));
-    // Both tools write into a fresh folder of our private temporary folder, where no one else
-    // can plant a link at their output names (beside the destination, in a shared folder, a
-    // fixed name could); the signed result then replaces the destination whole.
+    // The aligner and the signer write into a fresh folder of our private temporary folder,
+    // where no one else can plant a link at their output names (beside the destination, in a
+    // shared folder, a fixed name could); the signed file then replaces the destination whole.
     QTemporaryDir work(GetTempFolder() + QStringLiteral("sign-XXXXXX"));
     if (!work.isValid())
         throw QbError(Msg(128, apkFile, work.errorString()));
@@ -221,11 +221,9 @@ void TJarSigner::signApkFile(const QString &storeFile, const QString &storePassw
                                "--v1-signing-enabled", "true", "--v2-signing-enabled", "true",
                                "--v3-signing-enabled", "true", "--out", temp, aligned}),
                      passwordEnvironment(storePassword, keyPassword), &code);
-    if (code != 0 || output.contains(QLatin1String("Exception")) || !QFileInfo::exists(temp)
-        || !moveIntoPlace(temp, destApk)) {
+    if (code != 0 || output.contains(QLatin1String("Exception")) || !QFileInfo::exists(temp) || !moveIntoPlace(temp, destApk))
         throw QbError(output.trimmed().isEmpty() ? QStringLiteral("apksigner failed (exit code %1)").arg(code)
                                                  : withoutStackFrames(output));
-    }
     QFile::remove(apkFile);
 }
 

@@ -527,7 +527,7 @@ void TPublish::WriteCover(const QString &coverXmlPath)
         // cover.xml names the picture "cover.png" in every app, but the reader's WebView (and
         // Android's bitmap decoder) tell a picture by its content: a JPEG cover keeps its bytes
         // instead of growing to a PNG several times its size.
-        if (QFileInfo::exists(c.coverPath()) && QImageReader(c.coverPath()).format() == "jpeg") {
+        if (QImageReader(c.coverPath()).format() == "jpeg") {
             const int error = CopyAssetFile(c.coverPath(), picture);
             if (error != 0)
                 throw QbError(Msg(132, c.coverPath(), picture, error));

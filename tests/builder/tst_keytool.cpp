@@ -161,7 +161,7 @@ private slots:
         QVERIFY2(code == 0, qPrintable(out));
     }
 
-    // In a folder others can write to, a link planted where the aligner's output used to go
+    // In a folder others can write to, a link planted where the signed file used to be written
     // (destination + ".part") must not make signing overwrite the file it points to.
     void plantedLinkBesideTheDestinationIsNotFollowed()
     {
@@ -176,7 +176,7 @@ private slots:
         signer.signApkFile(fStore, "secret1", "release", "secret1", apk, dest);
         QCOMPARE(readAll(victim), QByteArray("someone else's file"));
         int code = -1;
-        const QString out = run({"zipalign", "-c", "4", dest}, QString(), &code);
+        const QString out = run({"apksigner", "verify", dest}, QString(), &code);
         QVERIFY2(code == 0, qPrintable(out));
     }
 
