@@ -23,6 +23,8 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TAppPreviewLauncher;
+class TCoverPanel;
 class TCustomList;
 class TEmbeddedInfos;
 class TImageInfo;
@@ -136,6 +138,9 @@ private:
     void MarkNotBuilt(QWidget *control);
 
     void actCloseProjectExecute();
+    void actConfigExecute();
+    void actCloseConfigExecute();
+    void actPreviewAppExecute();
     void actExitExecute();
     void actHelpExecute();
     void actContactExecute();
@@ -220,6 +225,7 @@ private:
     QAction *actBuild = nullptr;
     QAction *actConfig = nullptr;
     QAction *actCloseConfig = nullptr;
+    QAction *actPreviewApp = nullptr;
     QAction *actHelp = nullptr;
     QAction *actAbout = nullptr;
     QAction *actContact = nullptr;
@@ -274,6 +280,8 @@ private:
     QLineEdit *edtAudio = nullptr;
     QPlainTextEdit *mmoSearchText = nullptr;
     QTabWidget *pgcSetting = nullptr;
+    TCoverPanel *FcoverPanel = nullptr;
+    TAppPreviewLauncher *FappPreview = nullptr;
     QWidget *pnlInstallApk = nullptr;
     QToolButton *btnCloseInstall = nullptr;
 };

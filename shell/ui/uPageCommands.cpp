@@ -6,6 +6,7 @@
 #include "uMain.h"
 
 #include "uCommonEvents.h"
+#include "uCoverPanel.h"
 #include "uExtendDialogs.h"
 #include "uGlobal.h"
 #include "uImageInfoPool.h"
@@ -366,7 +367,7 @@ void TfrmMain::UpdateCommands()
     const QList<int> selected = iemFiles ? iemFiles->selectedRows() : QList<int>();
 
     if (count > 0) {
-        for (QAction *action : {actExportProject, actBuild, actClear, actSelectAll})
+        for (QAction *action : {actExportProject, actBuild, actPreviewApp, actClear, actSelectAll})
             EnableCommand(action, true);
         const bool any = !selected.isEmpty();
         EnableCommand(actRemove, any);
@@ -387,7 +388,7 @@ void TfrmMain::UpdateCommands()
         EnableCommand(actSelectAudio, true);
         EnableCommand(actClearAudio, true);
     } else {
-        for (QAction *action : {actSaveProject, actExportProject, actBuild, actClear, actSelectAll,
+        for (QAction *action : {actSaveProject, actExportProject, actBuild, actPreviewApp, actClear, actSelectAll,
                                 actRemove, actMoveup, actMovefirst, actMovedown, actMovelast,
                                 actSelectAudio, actClearAudio})
             action->setEnabled(false);
@@ -403,6 +404,7 @@ void TfrmMain::UpdateCommands()
     EnableCommand(actCloseProject, !fProjectPath.isEmpty());
     const QString audio = edtAudio->text().trimmed();
     EnableCommand(actRunAudio, !audio.isEmpty() && QFileInfo::exists(edtAudio->text()));
+    FcoverPanel->UpdateCustomButtons();
     UpdateSearchTab();
 }
 

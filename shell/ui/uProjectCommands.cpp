@@ -4,6 +4,7 @@
 
 #include "uMain.h"
 
+#include "uCoverPanel.h"
 #include "uCustomList.h"
 #include "uExtendDialogs.h"
 #include "uGlobal.h"
@@ -136,6 +137,7 @@ bool TfrmMain::LoadProjectFile(const QString &path)
     if (data->hasCover) {
         customList()->clear();
         customList()->ShowCustomContent(&data->custom);
+        FcoverPanel->ShowCoverSettings(false);
     }
     StopAllGifs();
     FpageList->clear();
