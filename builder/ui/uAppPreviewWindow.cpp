@@ -18,6 +18,11 @@ TAppPreviewLauncher::TAppPreviewLauncher(QObject *parent) : QObject(parent) {}
 
 TAppPreviewLauncher::~TAppPreviewLauncher()
 {
+#ifdef QB_HAVE_WEBENGINE
+    // Its pages come from the server that goes now.
+    if (Fwindow)
+        Fwindow->close();
+#endif
     Discard();
 }
 

@@ -246,6 +246,14 @@ private slots:
         QCOMPARE(config.contact_email(), user.contact_email);
         QCOMPARE(entries(config.customConfig()), entries(custom));
 
+        // Texts left empty go to the app in English.
+        user.in_Start.clear();
+        user.in_NoSDCard.clear();
+        const TCoverConfig untranslated = GatherCoverConfig(user, custom);
+        QCOMPARE(untranslated.in_Start(), QStringLiteral("Start"));
+        QCOMPARE(untranslated.in_NoSDCard(), QStringLiteral("Your SD card is not exists or can not be writen."));
+        QCOMPARE(untranslated.in_Ok(), user.in_Ok);
+
         const TCoverConfig fresh;
         QVERIFY(fresh.author().isEmpty() && !fresh.addCover() && fresh.orientationType() == 0);
         QCOMPARE(fresh.customConfig().Count(), 0);

@@ -17,6 +17,10 @@
 #include <QCheckBox>
 #include <QToolButton>
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
@@ -36,6 +40,34 @@ QByteArray ReadAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs headless Chromium on an address while this thread's events (the preview server) go on;
+// answers what it printed. extra: --dump-dom or --screenshot=...
+QByteArray RunBrowser(const QUrl &url, const QStringList &extra)
+{
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        return QByteArray();
+    QTemporaryDir profile;
+    QProcess browser;
+    browser.start(chromium, QStringList{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                                        QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+                                        QStringLiteral("--mute-audio"), QStringLiteral("--window-size=400,720"),
+                                        QStringLiteral("--virtual-time-budget=8000"),
+                                        QStringLiteral("--user-data-dir=") + profile.path()}
+                                + extra + QStringList{url.toString()});
+    QByteArray out;
+    QElapsedTimer timer;
+    timer.start();
+    while (browser.state() != QProcess::NotRunning && timer.elapsed() < 60000) {
+        QTest::qWait(20);
+        out += browser.readAllStandardOutput();
+    }
+    if (browser.state() != QProcess::NotRunning)
+        browser.kill();
+    browser.waitForFinished();
+    return out + browser.readAllStandardOutput();
 }
 } // namespace
 
@@ -238,6 +270,31 @@ private slots:
         Fform->close();
         Fform.reset();
         QVERIFY(!QFileInfo::exists(second));
+    }
+
+    // A real browser runs the reader on the preview: it gets ready and shows the magazine's texts.
+    void readerRunsInABrowser()
+    {
+        AddPage(Fwork + QStringLiteral("pics/a.png"));
+        EditCover(QStringLiteral("Ann"), QStringLiteral("Editor"), QStringLiteral("Los"));
+        act("actPreviewApp")->trigger();
+        QCOMPARE(Frecorder.opened.size(), 1);
+        const QUrl url = Frecorder.opened.constFirst();
+        if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+            QSKIP("chromium is not installed");
+        const QByteArray dom = RunBrowser(url, {QStringLiteral("--dump-dom")});
+        QVERIFY2(dom.contains("data-ready=\"1\""), dom.left(2000).constData());
+        QVERIFY(dom.contains("<button id=\"btnStart\" class=\"big\">Los</button>"));
+        // Texts nobody translated are shipped in English.
+        QVERIFY(dom.contains("<button id=\"btnHome\">Home</button>"));
+        const QString shots = qEnvironmentVariable("QB_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            RunBrowser(url, {QStringLiteral("--screenshot=") + shots + QStringLiteral("/app-preview.png")});
+            act("actConfig")->trigger();
+            Fform->grab().save(shots + QStringLiteral("/cover-setting.png"));
+            child<QTabWidget>("pgcSetting")->setCurrentIndex(2);
+            Fform->grab().save(shots + QStringLiteral("/cover-author.png"));
+        }
     }
 };
 
