@@ -2,6 +2,7 @@
 // changes, the values surviving a restart and a project round trip, and the app preview.
 
 #include "../../common/ui/ModalHelpers.h"
+#include "../../builder/BuilderFixtures.h"
 #include "../../persist/MagazineFixture.h"
 
 #include "uAppPreviewWindow.h"
@@ -270,6 +271,40 @@ private slots:
         Fform->close();
         Fform.reset();
         QVERIFY(!QFileInfo::exists(second));
+    }
+
+    // What a user sets up in the panel reaches the app: the project saved from the window builds
+    // into an APK whose cover.xml is the one the preview showed.
+    void panelValuesReachTheBuiltApp()
+    {
+        AddPage(Fwork + QStringLiteral("pics/a.png"));
+        EditCover(QStringLiteral("Ann & Co"), QStringLiteral("Editor"), QStringLiteral("Los"));
+        child<QTabWidget>("pgcSetting")->setCurrentIndex(0);
+        child<QCheckBox>("chkShowContact")->click();
+        child<QTabWidget>("pgcSetting")->setCurrentIndex(4);
+        retype(child<QLineEdit>("edtContactEmail"), QStringLiteral("ann@example.org"));
+        const QString project = Fwork + QStringLiteral("Projects/built.xml");
+        QVERIFY(Fform->SaveProjectFile(project));
+        act("actPreviewApp")->trigger();
+        const QByteArray previewed = ReadAll(Fform->findChild<TAppPreviewLauncher *>()->folder() + "cover.xml");
+
+        const QString store = Fwork + QStringLiteral("release.p12");
+        QVERIFY(fixtures::makeKeystore(store, QStringLiteral("release"), QStringLiteral("secret1"),
+                                       QStringLiteral("secret1")));
+        const QString apk = Fwork + QStringLiteral("out/built.apk");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUILLBOX_STORE_PASSWORD"), QStringLiteral("secret1"));
+        int code = -1;
+        const QString out = fixtures::run({GetExeFolder() + QStringLiteral("quillbox-build"), project, "--keystore", store,
+                                           "--alias", "release", "--out", apk},
+                                          QString(), &code, env);
+        QVERIFY2(code == 0, qPrintable(out));
+        const QByteArray built = fixtures::run({"unzip", "-p", apk, "assets/cover.xml"}).toUtf8();
+        QCOMPARE(built, previewed);
+        for (const char *value : {"<author><![CDATA[Ann & Co]]></author>", "<start><![CDATA[Los]]></start>",
+                                  "key=\"Editor\"", "<showContact><![CDATA[true]]></showContact>",
+                                  "<contactemail><![CDATA[ann@example.org]]></contactemail>"})
+            QVERIFY2(built.contains(value), value);
     }
 
     // A real browser runs the reader on the preview: it gets ready and shows the magazine's texts.
