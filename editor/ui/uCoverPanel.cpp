@@ -207,6 +207,7 @@ TCoverPanel::TCoverPanel(TCustomList *customList, QWidget *parent) : QWidget(par
 
     Connect();
     UpdateCustomButtons();
+    ShowCustomPreview();
 }
 
 TCoverPanel::~TCoverPanel() = default;
@@ -293,7 +294,15 @@ QWidget *TCoverPanel::CreatePhone()
     mmoDescPreviewValue->setWordWrap(true);
     mmoDescPreviewValue->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     mmoDescPreviewValue->setStyleSheet(QStringLiteral("color: #222;"));
-    authorLayout->addWidget(mmoDescPreviewValue, 1);
+    authorLayout->addWidget(mmoDescPreviewValue);
+    // The custom properties stand under the description, as the app lists them.
+    lblCustomPreview = new QLabel(author);
+    lblCustomPreview->setObjectName(QStringLiteral("lblCustomPreview"));
+    lblCustomPreview->setTextFormat(Qt::PlainText);
+    lblCustomPreview->setWordWrap(true);
+    lblCustomPreview->setStyleSheet(QStringLiteral("color: #222;"));
+    authorLayout->addWidget(lblCustomPreview);
+    authorLayout->addStretch(1);
     nbPagePreview->addWidget(author);
 
     // 2: the blog in a browser (or its address, where the program has no browser component).
@@ -575,6 +584,10 @@ void TCoverPanel::Connect()
     connect(FcustomList, &QAbstractItemModel::modelReset, this, &TCoverPanel::UpdateCustomButtons);
     connect(FcustomList, &QAbstractItemModel::rowsInserted, this, &TCoverPanel::UpdateCustomButtons);
     connect(FcustomList, &QAbstractItemModel::rowsRemoved, this, &TCoverPanel::UpdateCustomButtons);
+    connect(FcustomList, &QAbstractItemModel::modelReset, this, &TCoverPanel::ShowCustomPreview);
+    connect(FcustomList, &QAbstractItemModel::rowsInserted, this, &TCoverPanel::ShowCustomPreview);
+    connect(FcustomList, &QAbstractItemModel::rowsRemoved, this, &TCoverPanel::ShowCustomPreview);
+    connect(FcustomList, &QAbstractItemModel::dataChanged, this, &TCoverPanel::ShowCustomPreview);
     connect(edtCustomKey, &QLineEdit::textEdited, this,
             [this] { edtCustomFieldChange(edtCustomKey, TCustomList::KeyColumn); });
     connect(edtCustomValue, &QLineEdit::textEdited, this,
@@ -714,6 +727,16 @@ void TCoverPanel::OpenBlogPreview(const QString &address)
                         : QStringLiteral("<p style='margin:12px'><a href=\"%1\">%2</a></p>")
                               .arg(QString::fromUtf8(url.toEncoded()).toHtmlEscaped(), escaped));
 #endif
+}
+
+void TCoverPanel::ShowCustomPreview()
+{
+    QStringList lines;
+    for (int row = 0; row < FcustomList->count(); ++row) {
+        const TCustomInfo info = FcustomList->item(row);
+        lines << info.key + QStringLiteral(": ") + info.value;
+    }
+    lblCustomPreview->setText(lines.join(QLatin1Char('\n')));
 }
 
 void TCoverPanel::KeyValueListResize(QAbstractItemView *list)

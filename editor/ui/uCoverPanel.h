@@ -95,6 +95,7 @@ private:
     void ShowPreviewPage(int tab, int page);
     void SetPreviewCaption(int menuRow, const QString &text);
     void OpenBlogPreview(const QString &address);
+    void ShowCustomPreview();
 
     void pgcSettingChange(int index);
     void chkShowClick(QCheckBox *box, bool TUser::*setting, int tab);
@@ -135,6 +136,7 @@ private:
     QLabel *lblWebsitePreviewValue = nullptr;
     QLabel *lblDescPreviewTitle = nullptr;
     QLabel *mmoDescPreviewValue = nullptr;
+    QLabel *lblCustomPreview = nullptr;
     QLabel *lblContactEmailShow = nullptr;
 #ifdef QB_HAVE_WEBENGINE
     QWebEngineView *wbBlog = nullptr;

@@ -329,6 +329,8 @@ private slots:
         child<QPushButton>("btnPropDown")->click();
         QCOMPARE(Flist->item(2).key, QStringLiteral("alpha"));
         QVERIFY(!child<QPushButton>("btnPropDown")->isEnabled());
+        // The author page of the phone lists them in their order.
+        QCOMPARE(label("lblCustomPreview"), Msg(129) + ": v-\ngamma: v-gamma\nalpha: v-alpha");
         child<QPushButton>("btnPropUp")->click();
         QCOMPARE(Flist->item(1).key, QStringLiteral("alpha"));
 
