@@ -183,13 +183,13 @@ TCoverConfig GatherCoverConfig(const TUser &user, const TCustomContent &customCo
     config.setLockOrientation(user.lockOrientation);
     config.setOrientationType(user.orientationType);
     config.setNeedAudio(user.needAudio);
-    // The app has no texts of its own: a text the user left empty is shipped in English, as the
-    // editor's preview shows it, instead of as a blank button or message.
+    // A text the user never set takes its source wording: the app would otherwise show blank
+    // buttons and prompts (six of the texts are not even kept in the project file).
     for (const auto *rows : {&InAppMenuTexts(), &InAppInformationTexts()})
         for (const TInAppTextRow &row : *rows) {
             const QString text = user.*row.setting;
             config.setInAppText(QString::fromLatin1(row.property),
-                                text.isEmpty() ? QString::fromLatin1(row.sourceText) : text);
+                                text.trimmed().isEmpty() ? QString::fromUtf8(row.sourceText) : text);
         }
     config.setAuthor(user.author);
     config.setWebsite(user.website);

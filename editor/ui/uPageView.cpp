@@ -289,6 +289,12 @@ void TPageView::DrawPageObjects(TEmbeddedInfos &infos, const QString &programFol
                     Qt::UniqueConnection);
             Fgifs.emplace_back(gif);
             const QString file = gif->resourceFile();
+            // The load leaves the frames to the first page that shows the GIF; one past the
+            // frame and pixel limits shows the placeholder.
+            try {
+                gif->extractFramesOnce();
+            } catch (const QbError &) {
+            }
             if (!file.isEmpty() && QFileInfo::exists(file) && gif->frameCount() > 0) {
                 item->setPicture(QImage(gif->getFrameBitmap()));
                 gif->startTimer();

@@ -1,18 +1,22 @@
 #include "uMain.h"
 
 #include "uAppPreviewWindow.h"
-#include "uCoverConfig.h"
 #include "uCoverPanel.h"
+
+#include "uAudioSearchZoom.h"
+#include "uCoverConfig.h"
 #include "uCustomList.h"
 #include "uExtendDialogs.h"
 #include "uFindJre.h"
 #include "uFormTranslation.h"
+#include "uFrmGsPath.h"
 #include "uGlobal.h"
 #include "uImageInfoPool.h"
 #include "uLanguage.h"
 #include "uMainIcons.h"
 #include "uPageList.h"
 #include "uPageView.h"
+#include "uProjectCommands.h"
 #include "uThumbnailStrip.h"
 #include "uUserConfig.h"
 
@@ -20,6 +24,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGraphicsScene>
@@ -30,6 +35,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -75,12 +81,11 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowIcon(MainIcon(TMainIcon::AppIcon));
     CreateActions();
-    ConnectProjectCommands();
     CreateMenus();
     CreateToolBar();
     CreateCentralArea();
     CreateStatusBar();
-    ConnectPageCommands();
+    ConnectAreas();
     resize(1180, 780);
     FormCreate();
 }
@@ -198,28 +203,6 @@ void TfrmMain::CreateActions()
     actManageSDK = NewAction("actManageSDK", QStringLiteral("Manage android SDK"));
     actManageAVD = NewAction("actManageAVD", QStringLiteral("Manage android virtual device"));
     actOpenDebugTool = NewAction("actOpenDebugTool", QStringLiteral("Android debug monitor"));
-
-    connect(actCloseProject, &QAction::triggered, this, &TfrmMain::actCloseProjectExecute);
-    connect(actExit, &QAction::triggered, this, &TfrmMain::actExitExecute);
-    connect(actHelp, &QAction::triggered, this, &TfrmMain::actHelpExecute);
-    connect(actContact, &QAction::triggered, this, &TfrmMain::actContactExecute);
-    connect(actAbout, &QAction::triggered, this, &TfrmMain::actAboutExecute);
-    connect(actOpenRoot, &QAction::triggered, this, &TfrmMain::actOpenRootExecute);
-    connect(actConfig, &QAction::triggered, this, &TfrmMain::actConfigExecute);
-    connect(actCloseConfig, &QAction::triggered, this, &TfrmMain::actCloseConfigExecute);
-    connect(actPreviewApp, &QAction::triggered, this, &TfrmMain::actPreviewAppExecute);
-
-    // Commands whose handlers are not built yet stay disabled whatever the window state says;
-    // each handler takes its command off this list when it is connected.
-    for (QAction *action : {actAddImageFiles, actAddImageFolder, actAddPDF, actRenameProject,
-                            actLoadProject, actSaveProject, actSaveProjectAs, actImportProject,
-                            actExportProject, actSetGsPath, actBuild,
-                            actSelectAll, actRemove, actClear, actMovefirst, actMoveup,
-                            actMovedown, actMovelast, actEditText, actRunAudio, actStopAudio,
-                            actSelectAudio, actClearAudio, actFitWidth, actFitHeight,
-                            actReduction, actZoomout, actZoomin, actSetAndroidSdk, actManageSDK,
-                            actManageAVD, actOpenDebugTool})
-        MarkNotBuilt(action);
 }
 
 void TfrmMain::CreateMenus()
@@ -243,16 +226,7 @@ void TfrmMain::CreateMenus()
     build->addAction(actBuild);
     build->addAction(actPreviewApp);
 
-    // The Tool menu is hidden until the window is shown (ShowOrHideRunMenu).
-    miRun = menuBar()->addMenu(QStringLiteral("&Tool"));
-    miRun->setObjectName(QStringLiteral("miRun"));
-    miRun->addAction(actSetAndroidSdk);
-    miRun->addSeparator();
-    miRun->addActions({actManageSDK, actManageAVD, actOpenDebugTool});
-    miRunAppIn = miRun->addMenu(QStringLiteral("Install application package file to"));
-    miRunAppIn->setObjectName(QStringLiteral("miRunAppIn"));
-    MarkNotBuilt(miRunAppIn->menuAction());
-    miRun->menuAction()->setVisible(false);
+    CreateToolMenu();
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("miHelp"));
@@ -303,8 +277,6 @@ void TfrmMain::CreateToolBar()
     btnSelAddWay->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     connect(btnSelAddWay, &QToolButton::clicked, this, &TfrmMain::btnSelAddWayClick);
     tbMain->addWidget(btnSelAddWay);
-    MarkNotBuilt(btnAddImages);
-    MarkNotBuilt(btnSelAddWay);
 
     tbMain->addAction(actAddPDF);
     tbMain->addSeparator();
@@ -337,7 +309,7 @@ void TfrmMain::CreateCentralArea()
     FpageList->setObjectName(QStringLiteral("pageList"));
     iemFiles->setPageList(FpageList);
     connect(iemFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TfrmMain::UpdateCommands);
+            [this] { UpdateCommands(); });
     splitter->addWidget(iemFiles);
 
     pgcPages = new QTabWidget(splitter);
@@ -418,7 +390,6 @@ QWidget *TfrmMain::CreatePagePreviewTab()
     middle->addWidget(pnlEditPage);
 
     ievPreview = new TPageView(page);
-    FpreviewScene = ievPreview->scene();
     middle->addWidget(ievPreview, 1);
 
     pnlProperty = CreatePropertyPanel();
@@ -431,6 +402,7 @@ QWidget *TfrmMain::CreatePagePreviewTab()
 
 QWidget *TfrmMain::CreateEditPagePanel()
 {
+    actEditText->setEnabled(false);
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("pnlEditPage"));
     panel->setFrameShape(QFrame::StyledPanel);
@@ -524,8 +496,44 @@ QWidget *TfrmMain::CreateCoverTab()
     FcoverPanel->setPreviewAppAction(actPreviewApp);
     pgcSetting = FcoverPanel->settingTabs();
     // The cover and text values are the magazine's: a change is an unsaved change.
-    connect(FcoverPanel, &TCoverPanel::changed, this, [this] { actSaveProject->setEnabled(true); });
+    connect(FcoverPanel, &TCoverPanel::changed, this, &TfrmMain::MarkChanged);
     return FcoverPanel;
+}
+
+void TfrmMain::actConfigExecute()
+{
+    if (pgcPages->currentWidget() == tsCover)
+        return;
+    pgcPages->setTabVisible(pgcPages->indexOf(tsPreview), false);
+    pgcPages->setTabVisible(pgcPages->indexOf(tsSearch), false);
+    pgcPages->setTabVisible(pgcPages->indexOf(tsCover), true);
+    pgcPages->setCurrentWidget(tsCover);
+}
+
+void TfrmMain::actCloseConfigExecute()
+{
+    if (pgcPages->currentWidget() != tsCover)
+        return;
+    pgcPages->setTabVisible(pgcPages->indexOf(tsPreview), true);
+    pgcPages->setCurrentWidget(tsPreview);
+    pgcPages->setTabVisible(pgcPages->indexOf(tsCover), false);
+    // The search tab is offered for the selected page only.
+    FaudioSearchZoom->UpdateSearchTab();
+}
+
+void TfrmMain::actPreviewAppExecute()
+{
+    if (!FappPreview)
+        FappPreview = new TAppPreviewLauncher(this);
+    SetStatusText(QStringLiteral("Preparing the app preview..."));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    try {
+        FappPreview->Show(this, FpageList->GatherPagePool(),
+                          GatherCoverConfig(*UserSettings, customList()->GatherCustomContent()));
+    } catch (const QbError &error) {
+        ShowError(this, error.text());
+    }
+    UpdateCommands();
 }
 
 QWidget *TfrmMain::CreateInstallPanel()
@@ -560,30 +568,93 @@ void TfrmMain::CreateStatusBar()
     statusBar()->addWidget(FstatusPanel, 1);
 }
 
+void TfrmMain::ConnectAreas()
+{
+    const std::pair<QAction *, void (TfrmMain::*)()> commands[] = {
+        {actCloseProject, &TfrmMain::actCloseProjectExecute},
+        {actSetGsPath, &TfrmMain::actSetGsPathExecute},
+        {actExit, &TfrmMain::actExitExecute},
+        {actHelp, &TfrmMain::actHelpExecute},
+        {actContact, &TfrmMain::actContactExecute},
+        {actAbout, &TfrmMain::actAboutExecute},
+        {actOpenRoot, &TfrmMain::actOpenRootExecute},
+        {actConfig, &TfrmMain::actConfigExecute},
+        {actCloseConfig, &TfrmMain::actCloseConfigExecute},
+        {actPreviewApp, &TfrmMain::actPreviewAppExecute},
+    };
+    for (const auto &[action, handler] : commands)
+        connect(action, &QAction::triggered, this, handler);
+
+    FprojectCommands = new TProjectCommands(
+        *this, {actRenameProject, actLoadProject, actSaveProject, actSaveProjectAs, actExportProject,
+                actImportProject});
+
+    TPageListCommands::TControls strip;
+    strip.iemFiles = iemFiles;
+    strip.ievPreview = ievPreview;
+    strip.actAddImageFiles = actAddImageFiles;
+    strip.actAddImageFolder = actAddImageFolder;
+    strip.actAddPDF = actAddPDF;
+    strip.actSelectAll = actSelectAll;
+    strip.actRemove = actRemove;
+    strip.actClear = actClear;
+    strip.actMovefirst = actMovefirst;
+    strip.actMoveup = actMoveup;
+    strip.actMovedown = actMovedown;
+    strip.actMovelast = actMovelast;
+    strip.actCloseConfig = actCloseConfig;
+    FpageCommands = new TPageListCommands(this, *this, FpageList, strip);
+
+    TAudioSearchZoom::TControls bars;
+    bars.pgcPages = pgcPages;
+    bars.tsPreview = tsPreview;
+    bars.tsSearch = tsSearch;
+    bars.tsCover = tsCover;
+    bars.ievPreview = ievPreview;
+    bars.lblZoom = lblZoom;
+    bars.btnCropZoom = btnCropZoom;
+    bars.btnHand = btnHand;
+    bars.edtAudio = edtAudio;
+    bars.mmoSearchText = mmoSearchText;
+    bars.actRunAudio = actRunAudio;
+    bars.actStopAudio = actStopAudio;
+    bars.actSelectAudio = actSelectAudio;
+    bars.actClearAudio = actClearAudio;
+    bars.actFitWidth = actFitWidth;
+    bars.actFitHeight = actFitHeight;
+    bars.actReduction = actReduction;
+    bars.actZoomout = actZoomout;
+    bars.actZoomin = actZoomin;
+    FaudioSearchZoom = new TAudioSearchZoom(this, *this, *FpageCommands, bars);
+
+    ConnectBuildWizard();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Areas still to come
+
+void TfrmMain::ConnectBuildWizard()
+{
+    actBuild->setEnabled(false);
+}
+
+void TfrmMain::CreateToolMenu()
+{
+    // The Tool menu is hidden until the window is shown (ShowOrHideRunMenu).
+    miRun = menuBar()->addMenu(QStringLiteral("&Tool"));
+    miRun->setObjectName(QStringLiteral("miRun"));
+    miRun->addAction(actSetAndroidSdk);
+    miRun->addSeparator();
+    miRun->addActions({actManageSDK, actManageAVD, actOpenDebugTool});
+    miRunAppIn = miRun->addMenu(QStringLiteral("Install application package file to"));
+    miRunAppIn->setObjectName(QStringLiteral("miRunAppIn"));
+    for (QAction *action : {actSetAndroidSdk, actManageSDK, actManageAVD, actOpenDebugTool, miRunAppIn->menuAction()})
+        action->setEnabled(false);
+    miRun->menuAction()->setVisible(false);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Command state
-
-void TfrmMain::MarkNotBuilt(QAction *action)
-{
-    FnotBuilt.insert(action);
-    action->setEnabled(false);
-}
-
-void TfrmMain::MarkNotBuilt(QWidget *control)
-{
-    FnotBuilt.insert(control);
-    control->setEnabled(false);
-}
-
-void TfrmMain::EnableCommand(QAction *action, bool enabled)
-{
-    action->setEnabled(enabled && !FnotBuilt.contains(action));
-}
-
-void TfrmMain::EnableCommand(QWidget *control, bool enabled)
-{
-    control->setEnabled(enabled && !FnotBuilt.contains(control));
-}
 
 void TfrmMain::SetBusy(bool busy)
 {
@@ -597,12 +668,36 @@ void TfrmMain::SetBusy(bool busy)
             action->setEnabled(false);
         return;
     }
-    EnableCommand(btnAddImages, true);
-    EnableCommand(btnSelAddWay, true);
-    for (QAction *action : {actAddImageFiles, actAddImageFolder, actAddPDF, actLoadProject,
-                            actImportProject, actConfig})
-        EnableCommand(action, true);
+    btnAddImages->setEnabled(true);
+    btnSelAddWay->setEnabled(true);
+    for (QAction *action : {actAddImageFiles, actAddImageFolder, actAddPDF, actLoadProject, actImportProject,
+                            actConfig})
+        action->setEnabled(true);
     UpdateCommands();
+}
+
+void TfrmMain::UpdateCommands()
+{
+    // Selection signals reach here while the window is still being built.
+    if (!FaudioSearchZoom)
+        return;
+    const bool hasPages = FpageList->count() > 0;
+    if (hasPages) {
+        actExportProject->setEnabled(true);
+    } else {
+        actSaveProject->setEnabled(false);
+        actExportProject->setEnabled(false);
+    }
+    actPreviewApp->setEnabled(hasPages);
+    FpageCommands->UpdateCommands();
+    actCloseProject->setEnabled(!fProjectPath.isEmpty());
+    FaudioSearchZoom->UpdateCommands(hasPages);
+    FcoverPanel->UpdateCustomButtons();
+}
+
+void TfrmMain::MarkChanged()
+{
+    actSaveProject->setEnabled(true);
 }
 
 void TfrmMain::SetStatusText(const QString &text)
@@ -684,11 +779,7 @@ void TfrmMain::ShowOrHideRunMenu()
 
 void TfrmMain::NewMagazine()
 {
-    if (FpageList)
-        FpageList->clear();
-    ievPreview->Clear();
-    fImageWidth = 0;
-    fImageHeight = 0;
+    FpageCommands->Clear();
     SetStatusText(QString());
     ResetMagazineSettings();
     FcoverPanel->ShowCoverSettings(false);
@@ -713,12 +804,7 @@ void TfrmMain::ResetMagazineSettings()
 
 void TfrmMain::StopAllGifs()
 {
-    if (!FpageList)
-        return;
-    for (int row = 0; row < FpageList->count(); ++row) {
-        if (TImageInfo *page = FpageList->page(row))
-            page->embeddedInfos().stopGifs();
-    }
+    FpageCommands->StopAllGifs();
 }
 
 bool TfrmMain::SaveQuestion(int messageNo)
@@ -771,6 +857,18 @@ void TfrmMain::FormClose()
     StopAllGifs();
 }
 
+TCustomList *TfrmMain::customList()
+{
+    // The author page shows this list; it belongs to the window so that saving and loading
+    // work whether or not that page was ever opened.
+    auto *list = findChild<TCustomList *>(QStringLiteral("customList"), Qt::FindDirectChildrenOnly);
+    if (!list) {
+        list = new TCustomList(this);
+        list->setObjectName(QStringLiteral("customList"));
+    }
+    return list;
+}
+
 void TfrmMain::LoadCustomProperties()
 {
     customList()->clear();
@@ -819,40 +917,10 @@ void TfrmMain::actCloseProjectExecute()
     NewMagazine();
 }
 
-void TfrmMain::actConfigExecute()
+void TfrmMain::actSetGsPathExecute()
 {
-    if (pgcPages->currentWidget() == tsCover)
-        return;
-    pgcPages->setTabVisible(pgcPages->indexOf(tsPreview), false);
-    pgcPages->setTabVisible(pgcPages->indexOf(tsSearch), false);
-    pgcPages->setTabVisible(pgcPages->indexOf(tsCover), true);
-    pgcPages->setCurrentWidget(tsCover);
-}
-
-void TfrmMain::actCloseConfigExecute()
-{
-    if (pgcPages->currentWidget() != tsCover)
-        return;
-    pgcPages->setTabVisible(pgcPages->indexOf(tsPreview), true);
-    pgcPages->setCurrentWidget(tsPreview);
-    pgcPages->setTabVisible(pgcPages->indexOf(tsCover), false);
-    // The search tab is offered for the selected page only.
-    UpdateSearchTab();
-}
-
-void TfrmMain::actPreviewAppExecute()
-{
-    if (!FappPreview)
-        FappPreview = new TAppPreviewLauncher(this);
-    SetStatusText(QStringLiteral("Preparing the app preview..."));
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    try {
-        FappPreview->Show(this, FpageList->GatherPagePool(),
-                          GatherCoverConfig(*UserSettings, customList()->GatherCustomContent()));
-    } catch (const QbError &error) {
-        ShowError(this, error.text());
-    }
-    UpdateCommands();
+    TfrmGsPath window(this);
+    window.exec();
 }
 
 void TfrmMain::actExitExecute()
@@ -889,4 +957,20 @@ void TfrmMain::btnSelAddWayClick()
 void TfrmMain::iemFilesContextMenu(const QPoint &pos)
 {
     pmImageList->popup(iemFiles->viewport()->mapToGlobal(pos));
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    event->acceptProposedAction();
+    FpageCommands->WMDropFiles(paths);
 }

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 using namespace fixtures;
+using namespace MagazineFixture;
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "../../common/ui/ModalHelpers.h"
 #include "../../builder/BuilderFixtures.h"
-#include "../../persist/MagazineFixture.h"
+#include "MagazineFixture.h"
 
 #include "uAppPreviewWindow.h"
 #include "uCustomList.h"
