@@ -1,5 +1,8 @@
 #include "uMain.h"
 
+#include "uAppPreviewWindow.h"
+#include "uCoverPanel.h"
+
 #include "uAudioSearchZoom.h"
 #include "uCoverConfig.h"
 #include "uCustomList.h"
@@ -154,6 +157,8 @@ void TfrmMain::CreateActions()
     actConfig->setIcon(MainIcon(TMainIcon::Config));
     actCloseConfig = NewAction("actCloseConfig", QStringLiteral("Close"));
     actCloseConfig->setIcon(MainIcon(TMainIcon::Close));
+    actPreviewApp = NewAction("actPreviewApp", QStringLiteral("Preview app"), QString(),
+                              QStringLiteral("Show the magazine in a browser as the app will show it"));
     actHelp = NewAction("actHelp", QStringLiteral("Help"), QStringLiteral("F1"), QStringLiteral("Help"));
     actHelp->setIcon(MainIcon(TMainIcon::Help));
     actAbout = NewAction("actAbout", QStringLiteral("About"));
@@ -219,6 +224,7 @@ void TfrmMain::CreateMenus()
     QMenu *build = menuBar()->addMenu(QStringLiteral("&Build"));
     build->setObjectName(QStringLiteral("miBuild"));
     build->addAction(actBuild);
+    build->addAction(actPreviewApp);
 
     CreateToolMenu();
 
@@ -485,60 +491,49 @@ QWidget *TfrmMain::CreateSearchTab()
 
 QWidget *TfrmMain::CreateCoverTab()
 {
-    actConfig->setEnabled(false);
-    actCloseConfig->setEnabled(false);
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("tsCover"));
-    auto *layout = new QHBoxLayout(page);
+    FcoverPanel = new TCoverPanel(customList());
+    FcoverPanel->setCloseAction(actCloseConfig);
+    FcoverPanel->setPreviewAppAction(actPreviewApp);
+    pgcSetting = FcoverPanel->settingTabs();
+    // The cover and text values are the magazine's: a change is an unsaved change.
+    connect(FcoverPanel, &TCoverPanel::changed, this, &TfrmMain::MarkChanged);
+    return FcoverPanel;
+}
 
-    // Phone mock-up with the preview pages and its button bar.
-    auto *phone = new QFrame(page);
-    phone->setObjectName(QStringLiteral("pnlPhone"));
-    phone->setFixedWidth(300);
-    phone->setStyleSheet(QStringLiteral("#pnlPhone { background: #24272c; border-radius: 18px; }"));
-    auto *phoneLayout = new QVBoxLayout(phone);
-    phoneLayout->setContentsMargins(14, 28, 14, 28);
-    phoneLayout->setSpacing(0);
-    auto *nbPagePreview = new QStackedWidget(phone);
-    nbPagePreview->setObjectName(QStringLiteral("nbPagePreview"));
-    nbPagePreview->setStyleSheet(QStringLiteral("background: white;"));
-    for (const char *name : {"Background", "Author", "Blog", "Contact"}) {
-        auto *preview = new QWidget(nbPagePreview);
-        preview->setObjectName(QString::fromLatin1(name));
-        nbPagePreview->addWidget(preview);
+void TfrmMain::actConfigExecute()
+{
+    if (pgcPages->currentWidget() == tsCover)
+        return;
+    pgcPages->setTabVisible(pgcPages->indexOf(tsPreview), false);
+    pgcPages->setTabVisible(pgcPages->indexOf(tsSearch), false);
+    pgcPages->setTabVisible(pgcPages->indexOf(tsCover), true);
+    pgcPages->setCurrentWidget(tsCover);
+}
+
+void TfrmMain::actCloseConfigExecute()
+{
+    if (pgcPages->currentWidget() != tsCover)
+        return;
+    pgcPages->setTabVisible(pgcPages->indexOf(tsPreview), true);
+    pgcPages->setCurrentWidget(tsPreview);
+    pgcPages->setTabVisible(pgcPages->indexOf(tsCover), false);
+    // The search tab is offered for the selected page only.
+    FaudioSearchZoom->UpdateSearchTab();
+}
+
+void TfrmMain::actPreviewAppExecute()
+{
+    if (!FappPreview)
+        FappPreview = new TAppPreviewLauncher(this);
+    SetStatusText(QStringLiteral("Preparing the app preview..."));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    try {
+        FappPreview->Show(this, FpageList->GatherPagePool(),
+                          GatherCoverConfig(*UserSettings, customList()->GatherCustomContent()));
+    } catch (const QbError &error) {
+        ShowError(this, error.text());
     }
-    phoneLayout->addWidget(nbPagePreview, 1);
-    auto *pnlBtnPreview = new QWidget(phone);
-    pnlBtnPreview->setObjectName(QStringLiteral("pnlBtnPreview"));
-    pnlBtnPreview->setFixedHeight(48);
-    pnlBtnPreview->setStyleSheet(QStringLiteral("background: black;"));
-    phoneLayout->addWidget(pnlBtnPreview);
-    layout->addWidget(phone);
-
-    auto *right = new QVBoxLayout;
-    auto *switches = new QHBoxLayout;
-    switches->addStretch(1);
-    auto *btnCloseConfig = new QToolButton(page);
-    btnCloseConfig->setObjectName(QStringLiteral("btnCloseConfig"));
-    btnCloseConfig->setDefaultAction(actCloseConfig);
-    btnCloseConfig->setAutoRaise(true);
-    switches->addWidget(btnCloseConfig);
-    right->addLayout(switches);
-
-    pgcSetting = new QTabWidget(page);
-    pgcSetting->setObjectName(QStringLiteral("pgcSetting"));
-    const std::pair<const char *, const char *> tabs[] = {
-        {"tsBasic", "Basic"}, {"tsInternational", "International"}, {"tsAuthor", "Author"},
-        {"tsBlog", "Blog"},   {"tsContact", "Contact"},
-    };
-    for (const auto &[name, caption] : tabs) {
-        auto *tab = new QWidget;
-        tab->setObjectName(QString::fromLatin1(name));
-        pgcSetting->addTab(tab, QString::fromLatin1(caption));
-    }
-    right->addWidget(pgcSetting, 1);
-    layout->addLayout(right, 1);
-    return page;
+    UpdateCommands();
 }
 
 QWidget *TfrmMain::CreateInstallPanel()
@@ -583,6 +578,9 @@ void TfrmMain::ConnectAreas()
         {actContact, &TfrmMain::actContactExecute},
         {actAbout, &TfrmMain::actAboutExecute},
         {actOpenRoot, &TfrmMain::actOpenRootExecute},
+        {actConfig, &TfrmMain::actConfigExecute},
+        {actCloseConfig, &TfrmMain::actCloseConfigExecute},
+        {actPreviewApp, &TfrmMain::actPreviewAppExecute},
     };
     for (const auto &[action, handler] : commands)
         connect(action, &QAction::triggered, this, handler);
@@ -665,14 +663,15 @@ void TfrmMain::SetBusy(bool busy)
             control->setEnabled(false);
         for (QAction *action : {actAddImageFiles, actAddImageFolder, actAddPDF, actLoadProject,
                                 actConfig, actSaveProject, actImportProject, actExportProject,
-                                actBuild, actClear, actSelectAll, actRemove, actMoveup,
+                                actBuild, actPreviewApp, actClear, actSelectAll, actRemove, actMoveup,
                                 actMovedown, actMovefirst, actMovelast})
             action->setEnabled(false);
         return;
     }
     btnAddImages->setEnabled(true);
     btnSelAddWay->setEnabled(true);
-    for (QAction *action : {actAddImageFiles, actAddImageFolder, actAddPDF, actLoadProject, actImportProject})
+    for (QAction *action : {actAddImageFiles, actAddImageFolder, actAddPDF, actLoadProject, actImportProject,
+                            actConfig})
         action->setEnabled(true);
     UpdateCommands();
 }
@@ -689,9 +688,11 @@ void TfrmMain::UpdateCommands()
         actSaveProject->setEnabled(false);
         actExportProject->setEnabled(false);
     }
+    actPreviewApp->setEnabled(hasPages);
     FpageCommands->UpdateCommands();
     actCloseProject->setEnabled(!fProjectPath.isEmpty());
     FaudioSearchZoom->UpdateCommands(hasPages);
+    FcoverPanel->UpdateCustomButtons();
 }
 
 void TfrmMain::MarkChanged()
@@ -781,6 +782,7 @@ void TfrmMain::NewMagazine()
     FpageCommands->Clear();
     SetStatusText(QString());
     ResetMagazineSettings();
+    FcoverPanel->ShowCoverSettings(false);
     fProjectPath.clear();
     ShowMagazineCaption(kNewMagazineName);
     actSaveProject->setEnabled(false);
@@ -880,6 +882,8 @@ void TfrmMain::LoadCustomProperties()
 
 void TfrmMain::FormDestroy()
 {
+    delete FappPreview;
+    FappPreview = nullptr;
     StopAllGifs();
     FreeImagePool();
 }

@@ -18,7 +18,9 @@ class QStackedWidget;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class TAppPreviewLauncher;
 class TAudioSearchZoom;
+class TCoverPanel;
 class TCustomList;
 class TPageList;
 class TPageView;
@@ -72,6 +74,8 @@ public:
     TPageList *pageList() const { return FpageList; }
     TPageListCommands *pageCommands() const { return FpageCommands; }
     TAudioSearchZoom *audioSearchZoom() const { return FaudioSearchZoom; }
+    // The Cover setting tab.
+    TCoverPanel *coverPanel() const { return FcoverPanel; }
     TProjectCommands *projectCommands() const { return FprojectCommands; }
     // The custom properties of the author page.
     TCustomList *customList();
@@ -114,9 +118,12 @@ private:
     // property panels at its right, actEditText.
     QWidget *CreateEditPagePanel();
     QWidget *CreatePropertyPanel();
-    // The cover, author, blog, contact and international panels: the Cover setting tab,
-    // actConfig and actCloseConfig.
+    // The cover, author, blog, contact and international panels (editor/ui, TCoverPanel): the
+    // Cover setting tab, actConfig and actCloseConfig; actPreviewApp shows the app in a browser.
     QWidget *CreateCoverTab();
+    void actConfigExecute();
+    void actCloseConfigExecute();
+    void actPreviewAppExecute();
     // The device tools (devices/ui): the Tool menu and the install panel.
     void CreateToolMenu();
     QWidget *CreateInstallPanel();
@@ -141,6 +148,8 @@ private:
     TPageList *FpageList = nullptr;
     TPageListCommands *FpageCommands = nullptr;
     TAudioSearchZoom *FaudioSearchZoom = nullptr;
+    TCoverPanel *FcoverPanel = nullptr;
+    TAppPreviewLauncher *FappPreview = nullptr;
     TProjectCommands *FprojectCommands = nullptr;
 
     // Commands.
@@ -160,6 +169,7 @@ private:
     QAction *actBuild = nullptr;
     QAction *actConfig = nullptr;
     QAction *actCloseConfig = nullptr;
+    QAction *actPreviewApp = nullptr;
     QAction *actHelp = nullptr;
     QAction *actAbout = nullptr;
     QAction *actContact = nullptr;

@@ -1,5 +1,6 @@
 #include "uProjectCommands.h"
 
+#include "uCoverPanel.h"
 #include "uCustomList.h"
 #include "uExtendDialogs.h"
 #include "uGlobal.h"
@@ -121,6 +122,7 @@ bool TProjectCommands::LoadProjectFile(const QString &path, TProjectPaths paths)
     if (data->hasCover) {
         Fwindow.customList()->clear();
         Fwindow.customList()->ShowCustomContent(&data->custom);
+        Fwindow.coverPanel()->ShowCoverSettings(false);
     }
     Fwindow.pageCommands()->ReplacePages(std::move(data->pages));
     Fwindow.SetProjectPath(path);

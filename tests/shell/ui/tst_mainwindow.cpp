@@ -240,8 +240,6 @@ void TestMainWindow::everyCommandHasAHandler()
 {
     const QMap<QString, QString> notBuiltYet = {
         {QStringLiteral("actBuild"), QStringLiteral("issue 13, the build wizard")},
-        {QStringLiteral("actConfig"), QStringLiteral("issue 14, the cover panels")},
-        {QStringLiteral("actCloseConfig"), QStringLiteral("issue 14, the cover panels")},
         {QStringLiteral("actEditText"), QStringLiteral("issue 15, the page editor")},
         {QStringLiteral("actSetAndroidSdk"), QStringLiteral("issue 16, the device tools")},
         {QStringLiteral("actManageSDK"), QStringLiteral("issue 16, the device tools")},
@@ -408,8 +406,8 @@ void TestMainWindow::busySwitch()
 {
     const char *locked[] = {"actAddImageFiles", "actAddImageFolder", "actAddPDF", "actLoadProject",
                             "actConfig", "actSaveProject", "actImportProject", "actExportProject",
-                            "actBuild", "actClear", "actSelectAll", "actRemove", "actMoveup",
-                            "actMovedown", "actMovefirst", "actMovelast"};
+                            "actBuild", "actPreviewApp", "actClear", "actSelectAll", "actRemove",
+                            "actMoveup", "actMovedown", "actMovefirst", "actMovelast"};
     for (const char *name : locked)
         Action(Fform.get(), name)->setEnabled(true);
     Fform->SetBusy(true);
