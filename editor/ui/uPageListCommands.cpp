@@ -55,6 +55,10 @@ TPageListCommands::TPageListCommands(QWidget *window, TPageHost &host, TPageList
     connect(FpageList, &QAbstractItemModel::modelReset, this, &TPageListCommands::ForgetShownPage);
     connect(&ImagePool(), &TImageInfoPool::aboutToClear, this, &TPageListCommands::ForgetShownPage);
     connect(Fui.ievPreview, &TPageView::gifFrameFailed, this, &TPageListCommands::StopAllGifs);
+    // A GIF past the frame or pixel limits says why it stays still (queued: never from inside
+    // the page drawing).
+    connect(Fui.ievPreview, &TPageView::gifRefused, this, [this](const QString &text) { ShowError(Fwindow, text); },
+            Qt::QueuedConnection);
 }
 
 void TPageListCommands::ForgetShownPage()

@@ -5,6 +5,8 @@
 #include "uPageRules.h"
 
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QImageReader>
@@ -289,13 +291,12 @@ void TPageView::DrawPageObjects(TEmbeddedInfos &infos, const QString &programFol
                     Qt::UniqueConnection);
             Fgifs.emplace_back(gif);
             const QString file = gif->resourceFile();
-            // The load leaves the frames to the first page that shows the GIF; one past the
-            // frame and pixel limits shows the placeholder.
-            try {
-                gif->extractFramesOnce();
-            } catch (const QbError &) {
-            }
-            if (!file.isEmpty() && QFileInfo::exists(file) && gif->frameCount() > 0) {
+            // The load leaves the frames to the first page that shows the GIF; they are made off
+            // this thread and the placeholder shows until they are there.
+            if (!gif->framesExtracted() && !file.isEmpty() && QFileInfo(file).isFile()) {
+                item->setPicture(QImage(ResourcePath(QStringLiteral("gif.png"))));
+                ExtractGifFrames(gif, handle);
+            } else if (!file.isEmpty() && QFileInfo::exists(file) && gif->frameCount() > 0) {
                 item->setPicture(QImage(gif->getFrameBitmap()));
                 gif->startTimer();
             } else {
@@ -305,6 +306,40 @@ void TPageView::DrawPageObjects(TEmbeddedInfos &infos, const QString &programFol
         }
         }
     }
+}
+
+void TPageView::ExtractGifFrames(TGifEmbeddedInfo *gif, int handle)
+{
+    struct TFrames {
+        QStringList files;
+        QString error;
+    };
+    const QString file = gif->resourceFile();
+    auto *watcher = new QFutureWatcher<TFrames>(this);
+    connect(watcher, &QFutureWatcher<TFrames>::finished, this, [this, watcher, file, handle, target = QPointer(gif)] {
+        watcher->deleteLater();
+        const TFrames made = watcher->result();
+        // The page may have changed, or the object may name another file by now.
+        const bool shown = target && std::find(Fgifs.begin(), Fgifs.end(), target) != Fgifs.end();
+        if (!shown || target->resourceFile() != file || target->framesExtracted())
+            return;
+        if (!made.error.isEmpty()) {
+            emit gifRefused(made.error);
+            return;
+        }
+        target->setExtractedFrames(made.files);
+        if (TPageViewObject *item = object(handle); item && target->frameCount() > 0) {
+            item->setPicture(QImage(target->getFrameBitmap()));
+            target->startTimer();
+        }
+    });
+    watcher->setFuture(QtConcurrent::run([file]() -> TFrames {
+        try {
+            return {TGifEmbeddedInfo::ExtractFrameFiles(file), QString()};
+        } catch (const QbError &error) {
+            return {QStringList(), error.text()};
+        }
+    }));
 }
 
 void TPageView::RedrawTextObject(TEmbeddedInfos &infos, int handle)

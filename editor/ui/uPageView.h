@@ -120,6 +120,9 @@ signals:
     void zoomOut();
     // A GIF frame could not be shown.
     void gifFrameFailed();
+    // A GIF shown on the page could not be split into frames (too many, too large, damaged):
+    // it keeps the placeholder; text names the file and the reason.
+    void gifRefused(const QString &text);
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
@@ -132,6 +135,9 @@ private:
     // Fits the page's width (Horizontal) or height (Vertical) into the view.
     void Fit(Qt::Orientation along);
     void DisconnectGifs();
+    // Splits the GIF into frames on a worker thread; the object drawn with handle takes them
+    // when it is still on the page.
+    void ExtractGifFrames(TGifEmbeddedInfo *gif, int handle);
     QString ResourcePath(const QString &name) const;
 
     QGraphicsScene *Fscene;

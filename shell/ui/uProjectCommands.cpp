@@ -17,6 +17,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QLocale>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <limits>
 
 namespace {
 
@@ -237,21 +245,67 @@ bool TProjectCommands::ImportPackage(const QString &packagePath)
 {
     const QString folder = PackageFolderFor(packagePath);
     // A package that cannot be unpacked safely is refused before anything on disk changes.
-    CheckPackage(packagePath);
-    if (QFileInfo::exists(ExcludeSlash(folder))) {
-        if (AskQuestion(&Fwindow, Msg(116, ExcludeSlash(folder))) != QMessageBox::Yes)
-            return false;
-        if (!DeleteFolder(folder))
-            throw QbError(QStringLiteral("The folder \"%1\" cannot be deleted.").arg(ExcludeSlash(folder)));
+    const qint64 total = CheckPackage(packagePath);
+    if (QFileInfo::exists(ExcludeSlash(folder)) && AskQuestion(&Fwindow, Msg(116, ExcludeSlash(folder))) != QMessageBox::Yes)
+        return false;
+    TUnpackControl control;
+    if (total > control.limits.askAboveBytes
+        && AskQuestion(&Fwindow, QStringLiteral("The magazine package \"%1\" unpacks to %2. Unpack it?")
+                                     .arg(packagePath, QLocale().formattedDataSize(total)))
+               != QMessageBox::Yes)
+        return false;
+    control.confirmLarge = [](qint64) { return true; };  // asked above, on this thread
+
+    // The unpacking runs on a worker thread, so the window stays responsive and Cancel works;
+    // an existing folder is replaced only once the new one is complete.
+    std::atomic_bool cancel{false};
+    std::atomic<qint64> done{0};
+    control.cancel = &cancel;
+    control.progress = [&done](qint64 written, qint64) { done = written; };
+    struct TOutcome {
+        QString folder;
+        QString error;
+    };
+    QProgressDialog progress(QStringLiteral("Unpacking \"%1\"...").arg(FileNamePart(packagePath)),
+                             QStringLiteral("Cancel"), 0, 1000, &Fwindow);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(std::numeric_limits<int>::max());  // shown below, when needed
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&cancel] { cancel = true; });
+    QFutureWatcher<TOutcome> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<TOutcome>::finished, &loop, &QEventLoop::quit);
+    QTimer tick;
+    tick.setInterval(100);
+    QObject::connect(&tick, &QTimer::timeout, &progress, [&] {
+        if (total > 0 && !progress.wasCanceled())
+            progress.setValue(int(std::min<qint64>(999, done.load() * 1000 / total)));
+    });
+    watcher.setFuture(QtConcurrent::run([packagePath, &control]() -> TOutcome {
+        try {
+            return {UnpackPackage(packagePath, control), QString()};
+        } catch (const QbError &error) {
+            return {QString(), error.text()};
+        }
+    }));
+    // A small package is done at once: the first half second takes no input, so nothing else
+    // starts meanwhile; a longer unpacking then shows the window-modal progress with Cancel.
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    if (!watcher.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!watcher.isFinished()) {
+        progress.show();
+        tick.start();
+        loop.exec();
     }
-    if (!QDir().mkpath(folder))
-        throw QbError(QStringLiteral("The folder \"%1\" cannot be created.").arg(ExcludeSlash(folder)));
-    try {
-        ExtractPackage(packagePath, folder);
-    } catch (...) {
-        DeleteFolder(folder);
-        throw;
-    }
+    tick.stop();
+    progress.close();
+    const TOutcome outcome = watcher.result();
+    if (!outcome.error.isEmpty())
+        throw QbError(outcome.error);
+    if (outcome.folder.isEmpty())
+        return false;  // cancelled: the partial folder is gone, an earlier import kept
     ShowInformation(&Fwindow, Msg(117, ExcludeSlash(folder)));
     // The package's project may name only files of its own folder.
     return LoadProjectFile(FindProjectFileInFolder(folder), TProjectPaths::InsideFolder);
