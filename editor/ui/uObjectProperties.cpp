@@ -129,10 +129,10 @@ TUpDown::TUpDown(QLineEdit *associate, int min, int max, int increment, QWidget 
     connect(Fdown, &QToolButton::clicked, this, [this] { Step(-1); });
 }
 
-void TUpDown::setPosition(int value)
+void TUpDown::setPosition(int value, bool showInEdit)
 {
     Fposition = qBound(Fmin, value, Fmax);
-    if (Fassociate && Fassociate->text() != QString::number(Fposition))
+    if (showInEdit && Fassociate && Fassociate->text() != QString::number(Fposition))
         Fassociate->setText(QString::number(Fposition));
 }
 
@@ -306,6 +306,8 @@ QWidget *TObjectPropertyPanel::CreateTextPage()
     cbbFontSize->setObjectName(QStringLiteral("cbbFontSize"));
     cbbFontSize->setEditable(true);
     cbbFontSize->setInsertPolicy(QComboBox::NoInsert);
+    // Typing "2" must mean 2, not the first listed size that starts with it.
+    cbbFontSize->setCompleter(nullptr);
     for (const char *size : {"5", "6", "7", "8", "10", "9", "11", "12", "14", "16", "18", "22", "20", "24", "26",
                              "28", "36", "48", "72"})
         cbbFontSize->addItem(QString::fromLatin1(size));
@@ -601,9 +603,16 @@ void TObjectPropertyPanel::UpdateVideoWebRows()
 // ---------------------------------------------------------------------------------------------
 // Changes
 
+TEmbeddedInfo *TObjectPropertyPanel::Selected() const
+{
+    return Feditor ? Feditor->SelectedInfo() : nullptr;
+}
+
 bool TObjectPropertyPanel::Change(int field, const std::function<void(TEmbeddedInfo &)> &change, int look,
                                   bool marksModified)
 {
+    if (!Feditor)
+        return false;
     try {
         return Feditor->ChangeSelectedObject(TObjectField(field), change, TObjectLook(look), marksModified);
     } catch (const QbError &e) {
@@ -617,7 +626,7 @@ void TObjectPropertyPanel::OnObjectPositionExit(int which)
     QLineEdit *const fields[] = {edtLeft, edtTop, edtWidth, edtHeight};
     QLineEdit *edit = fields[which];
     // Only a field the user typed in: a value shown truncated must not be stored truncated.
-    if (Ffilling || !edit->isModified())
+    if (Ffilling || !edit->isModified() || !Feditor)
         return;
     edit->setModified(false);
     Feditor->SetSelectedCoordinate(which, ParseDecimal(edit->text()));
@@ -655,7 +664,7 @@ void TObjectPropertyPanel::edtPageIndexKeyUp()
 
 void TObjectPropertyPanel::mmoTextChange()
 {
-    auto *text = dynamic_cast<TTextEmbeddedInfo *>(Feditor->SelectedInfo());
+    auto *text = dynamic_cast<TTextEmbeddedInfo *>(Selected());
     const QString value = mmoText->toPlainText();
     if (Ffilling || !text || text->text() == value)
         return;
@@ -665,7 +674,7 @@ void TObjectPropertyPanel::mmoTextChange()
 
 void TObjectPropertyPanel::cbbFontNameChange(int index)
 {
-    auto *text = dynamic_cast<TTextEmbeddedInfo *>(Feditor->SelectedInfo());
+    auto *text = dynamic_cast<TTextEmbeddedInfo *>(Selected());
     if (Ffilling || !text || index < 0 || text->fontType() == index)
         return;
     Change(int(TObjectField::FontType), As<TTextEmbeddedInfo>([index](TTextEmbeddedInfo &t) { t.setFontType(index); }),
@@ -674,7 +683,7 @@ void TObjectPropertyPanel::cbbFontNameChange(int index)
 
 void TObjectPropertyPanel::cbbFontSizeChange(const QString &value)
 {
-    auto *text = dynamic_cast<TTextEmbeddedInfo *>(Feditor->SelectedInfo());
+    auto *text = dynamic_cast<TTextEmbeddedInfo *>(Selected());
     bool ok = false;
     const int size = value.trimmed().toInt(&ok);
     if (Ffilling || !text || !ok || size == text->fontSize())
@@ -685,7 +694,7 @@ void TObjectPropertyPanel::cbbFontSizeChange(const QString &value)
 
 void TObjectPropertyPanel::shpFontColorMouseUp()
 {
-    auto *text = dynamic_cast<TTextEmbeddedInfo *>(Feditor->SelectedInfo());
+    auto *text = dynamic_cast<TTextEmbeddedInfo *>(Selected());
     if (!text)
         return;
     const qint32 color = PickColor(window(), text->fontColor());
@@ -696,7 +705,7 @@ void TObjectPropertyPanel::shpFontColorMouseUp()
 
 void TObjectPropertyPanel::chkTextStyleClick(QCheckBox *box)
 {
-    auto *text = dynamic_cast<TTextEmbeddedInfo *>(Feditor->SelectedInfo());
+    auto *text = dynamic_cast<TTextEmbeddedInfo *>(Selected());
     if (Ffilling || !text)
         return;
     const bool on = box->isChecked();
@@ -714,7 +723,7 @@ void TObjectPropertyPanel::chkTextStyleClick(QCheckBox *box)
 void TObjectPropertyPanel::chkFillBackgroundClick()
 {
     UpdateFillControls();
-    auto *text = dynamic_cast<TTextEmbeddedInfo *>(Feditor->SelectedInfo());
+    auto *text = dynamic_cast<TTextEmbeddedInfo *>(Selected());
     const bool on = chkFillBackground->isChecked();
     if (Ffilling || !text || text->fillBackground() == on)
         return;
@@ -725,7 +734,7 @@ void TObjectPropertyPanel::chkFillBackgroundClick()
 
 void TObjectPropertyPanel::shpBkColorMouseUp()
 {
-    auto *text = dynamic_cast<TTextEmbeddedInfo *>(Feditor->SelectedInfo());
+    auto *text = dynamic_cast<TTextEmbeddedInfo *>(Selected());
     if (!text)
         return;
     const qint32 color = PickColor(window(), text->backgroundColor());
@@ -738,29 +747,19 @@ void TObjectPropertyPanel::shpBkColorMouseUp()
 
 void TObjectPropertyPanel::edtTransparencyKeyUp(QLineEdit *edit, TUpDown *upDown)
 {
-    if (Ffilling || !Feditor->SelectedInfo())
+    if (Ffilling || !Selected())
         return;
     bool ok = false;
-    const QString text = edit->text();
-    int value = text.trimmed().toInt(&ok);
-    if (!ok)
-        value = 0;
-    // An empty field stays empty while the user types; any other text shows the stored value.
-    const int position = qBound(0, value, 100);
-    if (text.isEmpty()) {
-        Ffilling = true;
-        upDown->setPosition(position);
-        edit->clear();
-        Ffilling = false;
-    } else {
-        upDown->setPosition(position);
-    }
+    const int value = edit->text().trimmed().toInt(&ok);
+    // A value beyond the range shows the limit; a text that is no integer counts as 0 but
+    // stays as typed.
+    upDown->setPosition(ok ? value : 0, ok);
     udTransparencyClick(upDown->position());
 }
 
 void TObjectPropertyPanel::udTransparencyClick(int position)
 {
-    TEmbeddedInfo *info = Feditor->SelectedInfo();
+    TEmbeddedInfo *info = Selected();
     if (Ffilling || !info || info->transparency() == position)
         return;
     // Opacity is not counted as an unsaved change.
@@ -770,7 +769,7 @@ void TObjectPropertyPanel::udTransparencyClick(int position)
 
 void TObjectPropertyPanel::edtImagePathChange()
 {
-    auto *image = dynamic_cast<TImageEmbeddedInfo *>(Feditor->SelectedInfo());
+    auto *image = dynamic_cast<TImageEmbeddedInfo *>(Selected());
     const QString path = edtImagePath->text();
     if (Ffilling || !image || image->resourceFile() == path)
         return;
@@ -781,14 +780,14 @@ void TObjectPropertyPanel::edtImagePathChange()
 void TObjectPropertyPanel::chkClickEventClick()
 {
     UpdateClickRows();
-    if (Ffilling || !dynamic_cast<TImageEmbeddedInfo *>(Feditor->SelectedInfo()))
+    if (Ffilling || !dynamic_cast<TImageEmbeddedInfo *>(Selected()))
         return;
     const bool on = chkClickEvent->isChecked();
     const int index = rgClickEvent->itemIndex() == kClickPage ? kClickPage : kClickWeb;
     Change(int(TObjectField::ClickType), As<TImageEmbeddedInfo>([on, index](TImageEmbeddedInfo &i) {
                i.setClickType(on ? quint8(index) : kClickNone);
            }), int(TObjectLook::None), true);
-    auto *image = static_cast<TImageEmbeddedInfo *>(Feditor->SelectedInfo());
+    auto *image = static_cast<TImageEmbeddedInfo *>(Selected());
     Ffilling = true;
     if (on) {
         edtImagePageAddress->setText(index == kClickWeb ? image->clickDesc() : QString());
@@ -841,7 +840,7 @@ void TObjectPropertyPanel::chkAudioFromNetClick()
 
 void TObjectPropertyPanel::edtAudioPathChange()
 {
-    auto *audio = dynamic_cast<TAudioEmbeddedInfo *>(Feditor->SelectedInfo());
+    auto *audio = dynamic_cast<TAudioEmbeddedInfo *>(Selected());
     const QString path = edtAudioPath->text();
     if (Ffilling || !audio || audio->resourceFile() == path)
         return;
@@ -851,7 +850,7 @@ void TObjectPropertyPanel::edtAudioPathChange()
 
 void TObjectPropertyPanel::edtPreviewImageChange()
 {
-    auto *video = dynamic_cast<TVideoEmbeddedInfo *>(Feditor->SelectedInfo());
+    auto *video = dynamic_cast<TVideoEmbeddedInfo *>(Selected());
     const QString path = edtPreviewImage->text();
     if (Ffilling || !video || video->previewImage() == path)
         return;
@@ -874,7 +873,7 @@ void TObjectPropertyPanel::chkVideoFromNetClick()
 
 void TObjectPropertyPanel::edtVideoPathChange()
 {
-    auto *video = dynamic_cast<TVideoEmbeddedInfo *>(Feditor->SelectedInfo());
+    auto *video = dynamic_cast<TVideoEmbeddedInfo *>(Selected());
     const QString path = edtVideoPath->text();
     if (Ffilling || !video || video->resourceFile() == path)
         return;
@@ -884,7 +883,7 @@ void TObjectPropertyPanel::edtVideoPathChange()
 
 void TObjectPropertyPanel::edtGifPathChange()
 {
-    auto *gif = dynamic_cast<TGifEmbeddedInfo *>(Feditor->SelectedInfo());
+    auto *gif = dynamic_cast<TGifEmbeddedInfo *>(Selected());
     const QString path = edtGifPath->text();
     if (Ffilling || !gif || gif->resourceFile() == path)
         return;
@@ -898,7 +897,7 @@ void TObjectPropertyPanel::edtGifPathChange()
 
 void TObjectPropertyPanel::udGifIntervalClick(int position)
 {
-    auto *gif = dynamic_cast<TGifEmbeddedInfo *>(Feditor->SelectedInfo());
+    auto *gif = dynamic_cast<TGifEmbeddedInfo *>(Selected());
     if (Ffilling || !gif || gif->interval() == position)
         return;
     Change(int(TObjectField::GifInterval), As<TGifEmbeddedInfo>([position](TGifEmbeddedInfo &g) {

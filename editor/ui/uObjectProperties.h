@@ -5,6 +5,7 @@
 // selected in the page view through the page editor, so each edit is one undoable step.
 
 #include <QFrame>
+#include <QPointer>
 
 #include <functional>
 
@@ -26,8 +27,8 @@ class TUpDown : public QWidget
 public:
     TUpDown(QLineEdit *associate, int min, int max, int increment, QWidget *parent = nullptr);
     int position() const { return Fposition; }
-    // Limits the value to the range and shows it in the edit.
-    void setPosition(int value);
+    // Limits the value to the range and, unless told otherwise, shows it in the edit.
+    void setPosition(int value, bool showInEdit = true);
     QToolButton *upButton() const { return Fup; }
     QToolButton *downButton() const { return Fdown; }
 
@@ -143,9 +144,11 @@ private:
     // in the setting. Empty when cancelled.
     QString PickFile(QString &rememberedFile, const QString &filter);
     // Runs a change of the selected object; an error is shown to the user.
+    TEmbeddedInfo *Selected() const;
     bool Change(int field, const std::function<void(TEmbeddedInfo &)> &change, int look, bool marksModified);
 
-    TPageEditor *Feditor;
+    // The editor goes before the panel when the window closes.
+    QPointer<TPageEditor> Feditor;
     // Set while the controls are filled from an entry, so their change handlers keep still.
     bool Ffilling = false;
 

@@ -316,11 +316,7 @@ TPageEditor::TPageEditor(TPageView *view, QWidget *window)
     EnablePositionFields(false);
 }
 
-TPageEditor::~TPageEditor()
-{
-    // The view may outlive the editor within the window's destruction.
-    disconnect(ievPreview, nullptr, this, nullptr);
-}
+TPageEditor::~TPageEditor() = default;
 
 void TPageEditor::setProgramFolder(const QString &folder)
 {
@@ -590,17 +586,20 @@ bool TPageEditor::ChangeSelectedObject(TObjectField field, const std::function<v
     if (!info)
         return false;
     std::unique_ptr<TEmbeddedInfo> before = info->clone();
+    // A change that fails half-way (a picture that cannot be read) keeps what it stored, as
+    // the field shows it; it is undone like any other.
+    std::exception_ptr failure;
     try {
         change(*info);
     } catch (...) {
-        CopyInto(*info, *before);
-        RefreshObject(handle, look);
-        throw;
+        failure = std::current_exception();
     }
     FundoStack->push(new TChangeCommand(this, handle, field, std::move(before), info->clone(), look, marksModified));
     RefreshObject(handle, look);
     if (marksModified)
         emit modified();
+    if (failure)
+        std::rethrow_exception(failure);
     return true;
 }
 

@@ -95,7 +95,7 @@ public:
 
     // Changes the selected object through `change` as one undoable step, then redraws what
     // `look` names. Does nothing (false) when no object with an entry is selected. A failure
-    // of `change` (QbError) puts the object back as it was and is rethrown.
+    // of `change` (QbError) is rethrown after the step is recorded with what was stored.
     bool ChangeSelectedObject(TObjectField field, const std::function<void(TEmbeddedInfo &)> &change,
                               TObjectLook look, bool marksModified);
     // A position field: 0 left, 1 top, 2 width, 3 height. The entry takes the value, the view

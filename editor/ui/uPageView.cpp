@@ -666,7 +666,8 @@ void TPageView::mouseMoveEvent(QMouseEvent *event)
                 UpdateCursor(pos);
             break;
         case TDrag::Place:
-            FplaceRect = QRect(FdragOrigin, page).normalized();
+            FplaceRect = QRect(qMin(FdragOrigin.x(), page.x()), qMin(FdragOrigin.y(), page.y()),
+                               qAbs(delta.x()), qAbs(delta.y()));
             viewport()->update();
             break;
         case TDrag::Move:
@@ -759,7 +760,12 @@ void TPageView::mouseDoubleClickEvent(QMouseEvent *event)
         if (event->button() != Qt::LeftButton)
             return;
         const int handle = ObjectAt(event->position().toPoint());
-        if (handle >= 0)
+        if (handle < 0)
+            return;
+        // The object double-clicked is the one worked on, whatever the press before did.
+        if (!Fselected.contains(handle))
+            SelectObject(handle);
+        if (Fselected.value(0, -1) == handle)
             emit objectDblClick(handle);
         return;
     }
