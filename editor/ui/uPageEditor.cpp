@@ -298,6 +298,7 @@ TPageEditor::TPageEditor(TPageView *view, QWidget *window)
     FactEditObjects->setObjectName(QStringLiteral("actEditObjects"));
     FactEditObjects->setToolTip(QStringLiteral("Show the object tools and place, move and edit objects on the page"));
     FactEditObjects->setCheckable(true);
+    FactEditObjects->setIcon(FpnlEditPage->btnDefault()->icon());
     // The window's actions reach the shortcuts wherever the focus is.
     window->addAction(FactUndo);
     window->addAction(FactRedo);

@@ -1,7 +1,11 @@
 #include "uMain.h"
 
+#include "uObjectProperties.h"
+#include "uPageEditor.h"
+
 #include "uCoverConfig.h"
 #include "uCustomList.h"
+#include "uEditPageStrip.h"
 #include "uExtendDialogs.h"
 #include "uFindJre.h"
 #include "uFormTranslation.h"
@@ -9,6 +13,9 @@
 #include "uImageInfoPool.h"
 #include "uLanguage.h"
 #include "uMainIcons.h"
+#include "uEditPageStrip.h"
+#include "uObjectProperties.h"
+#include "uPageEditor.h"
 #include "uPageList.h"
 #include "uPageView.h"
 #include "uThumbnailStrip.h"
@@ -406,72 +413,20 @@ QWidget *TfrmMain::CreatePagePreviewTab()
     auto *middle = new QHBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
-    pnlEditPage = CreateEditPagePanel();
-    middle->addWidget(pnlEditPage);
-
     ievPreview = new TPageView(page);
     FpreviewScene = ievPreview->scene();
+    // The object editor brings the tool strip and the property panel of the view.
+    Feditor = new TPageEditor(ievPreview, this);
+    pnlEditPage = Feditor->pnlEditPage();
+    pnlProperty = Feditor->pnlProperty();
+    nbProperty = Feditor->pnlProperty()->nbProperty();
+    middle->addWidget(pnlEditPage);
     middle->addWidget(ievPreview, 1);
-
-    pnlProperty = CreatePropertyPanel();
     middle->addWidget(pnlProperty);
     layout->addLayout(middle, 1);
 
     layout->addWidget(CreateAudioPanel());
     return page;
-}
-
-QWidget *TfrmMain::CreateEditPagePanel()
-{
-    auto *panel = new QFrame;
-    panel->setObjectName(QStringLiteral("pnlEditPage"));
-    panel->setFrameShape(QFrame::StyledPanel);
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(2, 4, 2, 4);
-    layout->setSpacing(2);
-    struct Tool {
-        const char *name;
-        const char *hint;
-    };
-    const Tool tools[] = {
-        {"btnDefault", "Select and operate graphs"}, {"btnAddLink", "Add link"},
-        {"btnAddMemo", "Add text"},                  {"btnAddImage", "Add image"},
-        {"btnAddAudio", "Add music"},                {"btnAddVideo", "Add video"},
-        {"btnAddGif", "Add gif animation"},          {"btnDeleteLines", nullptr},
-    };
-    for (const Tool &tool : tools) {
-        auto *button = new QToolButton(panel);
-        button->setObjectName(QString::fromLatin1(tool.name));
-        if (tool.hint)
-            button->setToolTip(QString::fromLatin1(tool.hint));
-        button->setAutoRaise(true);
-        button->setEnabled(false);
-        layout->addWidget(button);
-    }
-    layout->addStretch(1);
-    return panel;
-}
-
-QWidget *TfrmMain::CreatePropertyPanel()
-{
-    auto *panel = new QFrame;
-    panel->setObjectName(QStringLiteral("pnlProperty"));
-    panel->setFrameShape(QFrame::StyledPanel);
-    panel->setMinimumWidth(230);
-    auto *layout = new QVBoxLayout(panel);
-    auto *position = new QWidget(panel);
-    position->setObjectName(QStringLiteral("pnlPosition"));
-    layout->addWidget(position);
-    nbProperty = new QStackedWidget(panel);
-    nbProperty->setObjectName(QStringLiteral("nbProperty"));
-    for (const char *name : {"Default", "LinkProperty", "TextProperty", "ImageProperty",
-                             "AudioProperty", "VideoProperty", "GifProperty"}) {
-        auto *page = new QWidget(nbProperty);
-        page->setObjectName(QString::fromLatin1(name));
-        nbProperty->addWidget(page);
-    }
-    layout->addWidget(nbProperty, 1);
-    return panel;
 }
 
 QWidget *TfrmMain::CreateAudioPanel()

@@ -27,6 +27,7 @@ class TCustomList;
 class TEmbeddedInfos;
 class TImageInfo;
 class TPageAudioPlayer;
+class TPageEditor;
 class TPageList;
 enum class TPageMove;
 
@@ -121,8 +122,6 @@ private:
     QWidget *CreatePagePreviewTab();
     QWidget *CreateSearchTab();
     QWidget *CreateCoverTab();
-    QWidget *CreateEditPagePanel();
-    QWidget *CreatePropertyPanel();
     QWidget *CreateAudioPanel();
     QWidget *CreateInstallPanel();
     void CreateStatusBar();
@@ -153,6 +152,7 @@ private:
     void actImportProjectExecute();
 
     void ConnectPageCommands();
+    void ConnectObjectEditor();
     TImageInfo *CurrentPage() const;
     void actAddImageFilesExecute();
     void actAddImageFolderExecute();
@@ -263,6 +263,7 @@ private:
     QWidget *tsSearch = nullptr;
     QWidget *tsCover = nullptr;
     TPageView *ievPreview = nullptr;
+    TPageEditor *Feditor = nullptr;
     QGraphicsScene *FpreviewScene = nullptr;
     QWidget *pnlEditPage = nullptr;
     QWidget *pnlProperty = nullptr;

@@ -12,6 +12,7 @@
 #include "uImageSource.h"
 #include "uLanguage.h"
 #include "uPageAudio.h"
+#include "uPageEditor.h"
 #include "uPageList.h"
 #include "uPageRules.h"
 #include "uPageView.h"
@@ -25,10 +26,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -123,6 +127,38 @@ void TfrmMain::ConnectPageCommands()
     // The search text tab.
     connect(pgcPages, &QTabWidget::currentChanged, this, &TfrmMain::pgcPagesChange);
     connect(mmoSearchText, &QPlainTextEdit::textChanged, this, &TfrmMain::mmoSearchTextKeyUp);
+
+    ConnectObjectEditor();
+}
+
+void TfrmMain::ConnectObjectEditor()
+{
+    connect(Feditor, &TPageEditor::modified, this, [this] { actSaveProject->setEnabled(true); });
+    FnotBuilt.remove(actEditText);
+    connect(actEditText, &QAction::triggered, Feditor, &TPageEditor::actEditTextExecute);
+
+    // Edit (undo, redo) and View (the object editor) menus before the Build menu.
+    QAction *buildMenu = findChild<QMenu *>(QStringLiteral("miBuild"))->menuAction();
+    QMenu *edit = new QMenu(QStringLiteral("&Edit"), this);
+    edit->setObjectName(QStringLiteral("miEdit"));
+    edit->addActions({Feditor->actUndo(), Feditor->actRedo()});
+    QMenu *view = new QMenu(QStringLiteral("&View"), this);
+    view->setObjectName(QStringLiteral("miView"));
+    view->addAction(Feditor->actEditObjects());
+    menuBar()->insertMenu(buildMenu, edit);
+    menuBar()->insertMenu(buildMenu, view);
+    tbMain->insertAction(actConfig, Feditor->actEditObjects());
+
+    // The zoom bar's mode buttons show the image mode, and none while an object mode is on.
+    connect(ievPreview, &TPageView::mouseModeChanged, this, [this] {
+        const TPageView::TMouseMode mode = ievPreview->mouseMode();
+        for (QToolButton *button : {btnHand, btnCropZoom}) {
+            button->setAutoExclusive(false);
+            button->setChecked((button == btnHand && mode == TPageView::TMouseMode::Hand)
+                               || (button == btnCropZoom && mode == TPageView::TMouseMode::CropZoom));
+            button->setAutoExclusive(true);
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -270,7 +306,8 @@ void TfrmMain::ShowPageAudioAndSearchText(TImageInfo *page)
 
 void TfrmMain::DrawPageObjects(TEmbeddedInfos &infos)
 {
-    ievPreview->DrawPageObjects(infos, fApplicationPath.isEmpty() ? GetExeFolder() : fApplicationPath);
+    Feditor->setProgramFolder(fApplicationPath.isEmpty() ? GetExeFolder() : fApplicationPath);
+    Feditor->DrawPageObjects(&infos);
 }
 
 void TfrmMain::MovePages(TPageMove move)
