@@ -162,7 +162,7 @@ void TestObjectEditor::placedObjectsSurviveSaveAndLoad()
     QCOMPARE(w.view->object(0)->pageRect(), QRect(40, 40, 120, 60));
     QCOMPARE(w.view->object(1)->pageRect(), QRect(50, 220, 200, 80));
     QVERIFY(!w.view->object(2));
-    // The undo history stays with the page it was made on.
+    // A page shown anew starts its own undo history.
     QVERIFY(!w.editor->undoStack()->canUndo());
 }
 
