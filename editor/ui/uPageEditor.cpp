@@ -71,38 +71,21 @@ public:
     }
     void undo() override
     {
-        TEmbeddedInfos *infos = Feditor->currentInfos();
-        TEmbeddedInfo *info = Feditor->CurrentObjectInfo(Fhandle);
-        if (!infos || !info)
-            return;
-        Fsnapshot = info->clone();
-        Fkind = infos->getEmbeddedType(Fhandle);
-        Feditor->view()->RemoveObject(Fhandle);
-        infos->Delete(Fhandle);
+        Ftaken = Feditor->TakeObject(Fhandle);
         Feditor->EmitModified();
     }
     void redo() override
     {
-        if (!Fsnapshot)
+        if (Ftaken.kind < 0)
             return; // first run: the object is in place already
-        TEmbeddedInfos *infos = Feditor->currentInfos();
-        if (!infos || infos->Count() != Fhandle)
-            return;
-        infos->Add(Fsnapshot->clone());
-        const bool box = Fkind == int(TEmbeddedKind::Link);
-        Feditor->view()->InsertObjectAt(Fhandle, box ? TViewObjectKind::Box : TViewObjectKind::Picture);
-        Feditor->CurrentObjectInfo(Fhandle)->setObjectId(Fhandle);
-        Feditor->ApplyGeometry(Fhandle, EntryRect(*Fsnapshot), false);
-        Feditor->RefreshObject(Fhandle, TObjectLook::Picture);
-        Feditor->Reveal(Fhandle);
+        Feditor->BringBackObject(Fhandle, Ftaken);
         Feditor->EmitModified();
     }
 
 private:
     TPageEditor *Feditor;
     int Fhandle;
-    int Fkind = -1;
-    std::unique_ptr<TEmbeddedInfo> Fsnapshot;
+    TPageEditor::TTakenObject Ftaken;
 };
 
 // Deleting keeps the handle rule: the last entry goes, any other is only marked deleted.
@@ -113,52 +96,13 @@ public:
         : QUndoCommand(QStringLiteral("Delete object")), Feditor(editor), Fhandle(handle)
     {
     }
-    void redo() override
-    {
-        TEmbeddedInfos *infos = Feditor->currentInfos();
-        TEmbeddedInfo *info = Feditor->CurrentObjectInfo(Fhandle);
-        if (!infos || !info)
-            return;
-        Fkind = infos->getEmbeddedType(Fhandle);
-        FwasLast = Fhandle == infos->Count() - 1;
-        Fsnapshot = FwasLast ? info->clone() : nullptr;
-        // A deleted GIF that kept animating would tell the view of frames for a handle
-        // that has no object any more.
-        if (auto *gif = embedded_cast<TGifEmbeddedInfo>(info))
-            gif->stopTimer();
-        Feditor->view()->RemoveObject(Fhandle);
-        infos->Delete(Fhandle);
-    }
-    void undo() override
-    {
-        TEmbeddedInfos *infos = Feditor->currentInfos();
-        if (!infos)
-            return;
-        if (FwasLast) {
-            if (!Fsnapshot || infos->Count() != Fhandle)
-                return;
-            infos->Add(Fsnapshot->clone());
-        } else {
-            TEmbeddedInfo *info = infos->getEmbeddedInfo(Fhandle);
-            if (!info)
-                return;
-            info->setIsDelete(false);
-        }
-        TEmbeddedInfo *info = infos->getEmbeddedInfo(Fhandle);
-        info->setObjectId(Fhandle);
-        const bool box = Fkind == int(TEmbeddedKind::Link);
-        Feditor->view()->InsertObjectAt(Fhandle, box ? TViewObjectKind::Box : TViewObjectKind::Picture);
-        Feditor->ApplyGeometry(Fhandle, EntryRect(*info), false);
-        Feditor->RefreshObject(Fhandle, TObjectLook::Picture);
-        Feditor->Reveal(Fhandle);
-    }
+    void redo() override { Ftaken = Feditor->TakeObject(Fhandle); }
+    void undo() override { Feditor->BringBackObject(Fhandle, Ftaken); }
 
 private:
     TPageEditor *Feditor;
     int Fhandle;
-    int Fkind = -1;
-    bool FwasLast = false;
-    std::unique_ptr<TEmbeddedInfo> Fsnapshot;
+    TPageEditor::TTakenObject Ftaken;
 };
 
 // A move or resize by mouse, or a position field.
@@ -606,6 +550,46 @@ bool TPageEditor::ChangeSelectedObject(TObjectField field, const std::function<v
 
 // ---------------------------------------------------------------------------------------------
 // Deleting, keys and double clicks
+
+TPageEditor::TTakenObject TPageEditor::TakeObject(int handle)
+{
+    TTakenObject taken;
+    TEmbeddedInfo *info = CurrentObjectInfo(handle);
+    if (!info)
+        return taken;
+    taken.kind = FcurrentInfos->getEmbeddedType(handle);
+    // The last entry is destroyed: a copy brings it back.
+    if (handle == FcurrentInfos->Count() - 1)
+        taken.removed = info->clone();
+    // A deleted GIF that kept animating would send frames to a handle without an object.
+    if (auto *gif = embedded_cast<TGifEmbeddedInfo>(info))
+        gif->stopTimer();
+    ievPreview->RemoveObject(handle);
+    FcurrentInfos->Delete(handle);
+    return taken;
+}
+
+void TPageEditor::BringBackObject(int handle, const TTakenObject &taken)
+{
+    if (!FcurrentInfos || taken.kind < 0)
+        return;
+    if (taken.removed) {
+        if (FcurrentInfos->Count() != handle)
+            return;
+        FcurrentInfos->Add(taken.removed->clone());
+    } else if (TEmbeddedInfo *marked = FcurrentInfos->getEmbeddedInfo(handle)) {
+        marked->setIsDelete(false);
+    } else {
+        return;
+    }
+    TEmbeddedInfo *info = FcurrentInfos->getEmbeddedInfo(handle);
+    info->setObjectId(handle);
+    const bool box = taken.kind == int(TEmbeddedKind::Link);
+    ievPreview->InsertObjectAt(handle, box ? TViewObjectKind::Box : TViewObjectKind::Picture);
+    ApplyGeometry(handle, EntryRect(*info), false);
+    RefreshObject(handle, TObjectLook::Picture);
+    Reveal(handle);
+}
 
 void TPageEditor::btnDeleteLinesClick()
 {

@@ -106,7 +106,16 @@ public:
     void actEditTextExecute();
     void btnDeleteLinesClick();
 
-    // Used by the undo steps.
+    // Used by the undo steps. An object taken away: its kind (-1 when there was none) and,
+    // when its entry was the last and so destroyed, a copy of it.
+    struct TTakenObject {
+        int kind = -1;
+        std::shared_ptr<TEmbeddedInfo> removed;
+    };
+    // Removes the view object and deletes the entry by the list's rule.
+    TTakenObject TakeObject(int handle);
+    // Puts a taken object back at its handle.
+    void BringBackObject(int handle, const TTakenObject &taken);
     void ApplyGeometry(int handle, const QRectF &rect, bool renderText);
     void RefreshObject(int handle, TObjectLook look);
     // Selects the object and shows it in the panel, so an undone step is seen where it happens.
