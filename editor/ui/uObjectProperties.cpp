@@ -698,6 +698,9 @@ void TObjectPropertyPanel::shpFontColorMouseUp()
     if (!text)
         return;
     const qint32 color = PickColor(window(), text->fontColor());
+    // A cancelled dialog (or the same colour) is no change and no undo step.
+    if (color == text->fontColor())
+        return;
     shpFontColor->setColorValue(color);
     Change(int(TObjectField::FontColor), As<TTextEmbeddedInfo>([color](TTextEmbeddedInfo &t) { t.setFontColor(color); }),
            int(TObjectLook::Picture), true);
@@ -738,6 +741,8 @@ void TObjectPropertyPanel::shpBkColorMouseUp()
     if (!text)
         return;
     const qint32 color = PickColor(window(), text->backgroundColor());
+    if (color == text->backgroundColor())
+        return;
     shpBkColor->setColorValue(color);
     // Without the fill the colour does not show: the picture stays as it is.
     Change(int(TObjectField::BackgroundColor),

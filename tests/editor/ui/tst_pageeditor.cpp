@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -208,6 +209,7 @@ private slots:
     void gifExtractionShowsLabelAndAnimates();
     void fontChangeUndoRedo();
     void editTextDialog();
+    void colourDialog();
     void editObjectsCommand();
 
 private:
@@ -763,6 +765,58 @@ void TestPageEditor::editTextDialog()
     QCOMPARE(w.modified->count(), 1);
     w.editor->undoStack()->undo();
     QCOMPARE(text->text(), Messages[134]);
+}
+
+void TestPageEditor::colourDialog()
+{
+    TEditorWindow w;
+    auto *text = static_cast<TTextEmbeddedInfo *>(AddEntry(w.infos, TEmbeddedKind::Text, QRectF(50, 50, 300, 100)));
+    text->setText(QStringLiteral("Colours"));
+    w.Draw();
+    w.Click(QPoint(100, 100));
+    const QImage black = w.view->object(0)->picture();
+    auto *swatch = w.Child<TColorSwatch>("shpFontColor");
+    // Cancelled: nothing changes.
+    WhenModal([](QWidget *modal) { modal->close(); });
+    QTest::mouseClick(swatch, Qt::LeftButton);
+    WaitUntilNoModal();
+    QCOMPARE(text->fontColor(), kColorBlack);
+    QCOMPARE(w.editor->undoStack()->count(), 0);
+    QCOMPARE(w.modified->count(), 0);
+    // Red is stored with red in the low byte, and the text is drawn in it.
+    QColor shown;
+    WhenModal([&shown](QWidget *modal) {
+        auto *dialog = qobject_cast<QColorDialog *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        shown = dialog->currentColor();
+        dialog->setCurrentColor(QColor(255, 0, 0));
+        dialog->accept();
+    });
+    QTest::mouseClick(swatch, Qt::LeftButton);
+    WaitUntilNoModal();
+    QCOMPARE(shown, QColor(Qt::black));
+    QCOMPARE(text->fontColor(), 0x0000FF);
+    QCOMPARE(swatch->colorValue(), 0x0000FF);
+    QVERIFY(w.view->object(0)->picture() != black);
+    QCOMPARE(w.modified->count(), 1);
+    // The background colour, with the fill on.
+    w.Tick(w.Child<QCheckBox>("chkFillBackground"));
+    const QImage red = w.view->object(0)->picture();
+    WhenModal([](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QColorDialog *>(modal)) {
+            dialog->setCurrentColor(QColor(0, 0, 255));
+            dialog->accept();
+        } else {
+            modal->close();
+        }
+    });
+    QTest::mouseClick(w.Child<TColorSwatch>("shpBkColor"), Qt::LeftButton);
+    WaitUntilNoModal();
+    QCOMPARE(text->backgroundColor(), 0xFF0000);
+    QVERIFY(w.view->object(0)->picture() != red);
 }
 
 void TestPageEditor::editObjectsCommand()
