@@ -256,6 +256,7 @@ TPageEditor::TPageEditor(TPageView *view, QWidget *window)
     connect(ievPreview, &TPageView::objectDblClick, this, &TPageEditor::ievPreviewObjectDblClick);
     connect(ievPreview, &TPageView::keyUp, this, &TPageEditor::ievPreviewKeyUp);
     connect(ievPreview, &TPageView::objectsCleared, this, &TPageEditor::ievPreviewObjectsCleared);
+    connect(ievPreview, &TPageView::objectsDrawn, this, &TPageEditor::ievPreviewObjectsDrawn);
 
     EnableObjectTools(false);
     EnablePositionFields(false);
@@ -286,8 +287,15 @@ void TPageEditor::DrawPageObjects(TEmbeddedInfos *infos)
         ievPreview->DrawPageObjects(*infos, FprogramFolder);
     else
         ievPreview->RemoveAllObjects();
+}
+
+void TPageEditor::ievPreviewObjectsDrawn(TEmbeddedInfos *infos)
+{
+    // Whoever draws a page on the view makes it the page edited.
     ievPreviewObjectsCleared();
     FcurrentInfos = infos;
+    if (!ievPreview->programFolder().isEmpty())
+        FprogramFolder = ievPreview->programFolder();
     EnableObjectTools(infos != nullptr);
     FpnlEditPage->btnDeleteLines()->setEnabled(false);
     EnablePositionFields(false);

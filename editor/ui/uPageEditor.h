@@ -73,8 +73,8 @@ public:
     void setProgramFolder(const QString &folder);
     QString programFolder() const { return FprogramFolder; }
 
-    // Draws the page's objects and makes that list the one edited; null when no page is shown.
-    // The undo history belongs to the page shown and starts afresh.
+    // Draws the page's objects; null when no page is shown. Any list drawn on the view (here or
+    // by the page strip) becomes the one edited, and the undo history starts afresh.
     void DrawPageObjects(TEmbeddedInfos *infos);
     TEmbeddedInfos *currentInfos() const { return FcurrentInfos; }
 
@@ -135,6 +135,7 @@ private:
     void ievPreviewObjectDblClick(int handle);
     void ievPreviewKeyUp(int key);
     void ievPreviewObjectsCleared();
+    void ievPreviewObjectsDrawn(TEmbeddedInfos *infos);
     void ApplyTemplate(int tool);
 
     TPageView *ievPreview;

@@ -289,6 +289,7 @@ void TPageView::DrawPageObjects(TEmbeddedInfos &infos, const QString &programFol
         }
         DrawObjectLook(infos, handle);
     }
+    emit objectsDrawn(&infos);
 }
 
 void TPageView::DrawObjectLook(TEmbeddedInfos &infos, int handle)
@@ -332,6 +333,12 @@ void TPageView::DrawObjectLook(TEmbeddedInfos &infos, int handle)
         if (std::find(Fgifs.begin(), Fgifs.end(), gif) == Fgifs.end())
             Fgifs.emplace_back(gif);
         const QString file = gif->resourceFile();
+        // The load leaves the frames to the first page that shows the GIF; one past the
+        // frame and pixel limits shows the placeholder.
+        try {
+            gif->extractFramesOnce();
+        } catch (const QbError &) {
+        }
         if (!file.isEmpty() && QFileInfo::exists(file) && gif->frameCount() > 0) {
             item->setPicture(QImage(gif->getFrameBitmap()));
             gif->startTimer();

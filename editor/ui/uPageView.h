@@ -85,6 +85,8 @@ public:
     bool LoadImage(const QString &file);
     QSize imageSize() const { return FimageSize; }
     QString imageFile() const { return FimageFile; }
+    // The program folder whose Resources/ gave the placeholder pictures of the last drawing.
+    QString programFolder() const { return FprogramFolder; }
     bool hasImage() const { return !FimageSize.isEmpty(); }
     // Removes the image and every object.
     void Clear();
@@ -161,6 +163,8 @@ signals:
     void keyUp(int key);
     // Every object was removed (another page is about to be drawn, or none).
     void objectsCleared();
+    // A page's object list was drawn: its entries stand at the view's handles now.
+    void objectsDrawn(TEmbeddedInfos *infos);
 
 protected:
     void wheelEvent(QWheelEvent *event) override;

@@ -11,7 +11,9 @@
 #include "uObjectProperties.h"
 #include "uPageEditor.h"
 #include "uPageList.h"
+#include "uPageListCommands.h"
 #include "uPageView.h"
+#include "uProjectCommands.h"
 #include "uThumbnailStrip.h"
 #include "uUserConfig.h"
 
@@ -115,12 +117,12 @@ void TestObjectEditor::placedObjectsSurviveSaveAndLoad()
     TMainWindow w;
     const QString first = w.Page(QStringLiteral("one.png"), QSize(600, 800));
     const QString second = w.Page(QStringLiteral("two.png"), QSize(500, 700));
-    w.form->AddPages({first, second}, 0, QString());
+    w.form->pageCommands()->AddPages({first, second}, 0, QString());
     // The second page is shown after adding; the editor works on it.
     w.editor->actEditObjects()->trigger();
     const QString project = w.dir.filePath(QStringLiteral("book.xml"));
     // Bound to a project file, Save writes it and turns itself off.
-    QVERIFY(w.form->SaveProjectFile(project));
+    QVERIFY(w.form->projectCommands()->SaveProjectFile(project));
     w.save->trigger();
     QVERIFY(!w.save->isEnabled());
 
@@ -150,7 +152,7 @@ void TestObjectEditor::placedObjectsSurviveSaveAndLoad()
     QVERIFY(w.save->isEnabled());
     w.save->trigger();
     QVERIFY(!w.save->isEnabled());
-    QVERIFY(w.form->LoadProjectFile(project));
+    QVERIFY(w.form->projectCommands()->LoadProjectFile(project));
     // Back on the second page: the same objects at the same places.
     w.form->findChild<TThumbnailStrip *>()->setCurrentIndex(w.form->pageList()->index(1));
     TEmbeddedInfos &loaded = w.form->pageList()->page(1)->embeddedInfos();
