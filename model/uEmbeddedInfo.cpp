@@ -215,7 +215,8 @@ void TVideoEmbeddedInfo::setPreviewImage(const QString &v)
 {
     const bool changed = v != FpreviewImage;
     FpreviewImage = v;
-    if (changed && !v.isEmpty() && QFileInfo::exists(v))
+    // A folder is no picture: a path typed letter by letter passes through folders.
+    if (changed && !v.isEmpty() && QFileInfo(v).isFile())
         buildMergedImage();
 }
 
@@ -224,7 +225,7 @@ QString TVideoEmbeddedInfo::mergedImage()
     if (FmergedImage.isEmpty())
         return VideoPlayerImagePath();
     if (!QFileInfo::exists(FmergedImage)) {
-        if (!FpreviewImage.isEmpty() && QFileInfo::exists(FpreviewImage)) {
+        if (!FpreviewImage.isEmpty() && QFileInfo(FpreviewImage).isFile()) {
             buildMergedImage();
             return FmergedImage;
         }
@@ -287,7 +288,7 @@ void TGifEmbeddedInfo::Copy(const TGifEmbeddedInfo &other)
 void TGifEmbeddedInfo::setResourceFile(const QString &v)
 {
     FresourceFile = v;
-    if (!v.isEmpty() && QFileInfo::exists(v)) {
+    if (!v.isEmpty() && QFileInfo(v).isFile()) {
         try {
             extractFrames(v);
         } catch (...) {

@@ -6,6 +6,7 @@
 #include "uAudioSearchZoom.h"
 #include "uCoverConfig.h"
 #include "uCustomList.h"
+#include "uEditPageStrip.h"
 #include "uExtendDialogs.h"
 #include "uFindJre.h"
 #include "uFormTranslation.h"
@@ -14,6 +15,8 @@
 #include "uImageInfoPool.h"
 #include "uLanguage.h"
 #include "uMainIcons.h"
+#include "uObjectProperties.h"
+#include "uPageEditor.h"
 #include "uPageList.h"
 #include "uPageView.h"
 #include "uProjectCommands.h"
@@ -386,72 +389,19 @@ QWidget *TfrmMain::CreatePagePreviewTab()
     auto *middle = new QHBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
-    pnlEditPage = CreateEditPagePanel();
-    middle->addWidget(pnlEditPage);
-
     ievPreview = new TPageView(page);
+    // The object editor brings the tool strip and the property panel of the view.
+    Feditor = new TPageEditor(ievPreview, this);
+    pnlEditPage = Feditor->pnlEditPage();
+    pnlProperty = Feditor->pnlProperty();
+    nbProperty = Feditor->pnlProperty()->nbProperty();
+    middle->addWidget(pnlEditPage);
     middle->addWidget(ievPreview, 1);
-
-    pnlProperty = CreatePropertyPanel();
     middle->addWidget(pnlProperty);
     layout->addLayout(middle, 1);
 
     layout->addWidget(CreateAudioPanel());
     return page;
-}
-
-QWidget *TfrmMain::CreateEditPagePanel()
-{
-    actEditText->setEnabled(false);
-    auto *panel = new QFrame;
-    panel->setObjectName(QStringLiteral("pnlEditPage"));
-    panel->setFrameShape(QFrame::StyledPanel);
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(2, 4, 2, 4);
-    layout->setSpacing(2);
-    struct Tool {
-        const char *name;
-        const char *hint;
-    };
-    const Tool tools[] = {
-        {"btnDefault", "Select and operate graphs"}, {"btnAddLink", "Add link"},
-        {"btnAddMemo", "Add text"},                  {"btnAddImage", "Add image"},
-        {"btnAddAudio", "Add music"},                {"btnAddVideo", "Add video"},
-        {"btnAddGif", "Add gif animation"},          {"btnDeleteLines", nullptr},
-    };
-    for (const Tool &tool : tools) {
-        auto *button = new QToolButton(panel);
-        button->setObjectName(QString::fromLatin1(tool.name));
-        if (tool.hint)
-            button->setToolTip(QString::fromLatin1(tool.hint));
-        button->setAutoRaise(true);
-        button->setEnabled(false);
-        layout->addWidget(button);
-    }
-    layout->addStretch(1);
-    return panel;
-}
-
-QWidget *TfrmMain::CreatePropertyPanel()
-{
-    auto *panel = new QFrame;
-    panel->setObjectName(QStringLiteral("pnlProperty"));
-    panel->setFrameShape(QFrame::StyledPanel);
-    panel->setMinimumWidth(230);
-    auto *layout = new QVBoxLayout(panel);
-    auto *position = new QWidget(panel);
-    position->setObjectName(QStringLiteral("pnlPosition"));
-    layout->addWidget(position);
-    nbProperty = new QStackedWidget(panel);
-    nbProperty->setObjectName(QStringLiteral("nbProperty"));
-    for (const char *name : {"Default", "LinkProperty", "TextProperty", "ImageProperty",
-                             "AudioProperty", "VideoProperty", "GifProperty"}) {
-        auto *page = new QWidget(nbProperty);
-        page->setObjectName(QString::fromLatin1(name));
-        nbProperty->addWidget(page);
-    }
-    layout->addWidget(nbProperty, 1);
-    return panel;
 }
 
 QWidget *TfrmMain::CreateAudioPanel()
@@ -627,7 +577,38 @@ void TfrmMain::ConnectAreas()
     bars.actZoomin = actZoomin;
     FaudioSearchZoom = new TAudioSearchZoom(this, *this, *FpageCommands, bars);
 
+    ConnectObjectEditor();
+
     ConnectBuildWizard();
+}
+
+void TfrmMain::ConnectObjectEditor()
+{
+    connect(Feditor, &TPageEditor::modified, this, &TfrmMain::MarkChanged);
+    connect(actEditText, &QAction::triggered, Feditor, &TPageEditor::actEditTextExecute);
+
+    // Edit (undo, redo) and View (the object editor) menus before the Build menu.
+    QAction *buildMenu = findChild<QMenu *>(QStringLiteral("miBuild"))->menuAction();
+    auto *edit = new QMenu(QStringLiteral("&Edit"), this);
+    edit->setObjectName(QStringLiteral("miEdit"));
+    edit->addActions({Feditor->actUndo(), Feditor->actRedo()});
+    auto *view = new QMenu(QStringLiteral("&View"), this);
+    view->setObjectName(QStringLiteral("miView"));
+    view->addAction(Feditor->actEditObjects());
+    menuBar()->insertMenu(buildMenu, edit);
+    menuBar()->insertMenu(buildMenu, view);
+    tbMain->insertAction(actConfig, Feditor->actEditObjects());
+
+    // The zoom bar's mode buttons show the image mode, and none while an object mode is on.
+    connect(ievPreview, &TPageView::mouseModeChanged, this, [this] {
+        const TPageView::TMouseMode mode = ievPreview->mouseMode();
+        for (QToolButton *button : {btnHand, btnCropZoom}) {
+            button->setAutoExclusive(false);
+            button->setChecked((button == btnHand && mode == TPageView::TMouseMode::Hand)
+                               || (button == btnCropZoom && mode == TPageView::TMouseMode::CropZoom));
+            button->setAutoExclusive(true);
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -22,6 +22,7 @@ class TAppPreviewLauncher;
 class TAudioSearchZoom;
 class TCoverPanel;
 class TCustomList;
+class TPageEditor;
 class TPageList;
 class TPageView;
 class TProjectCommands;
@@ -77,6 +78,7 @@ public:
     // The Cover setting tab.
     TCoverPanel *coverPanel() const { return FcoverPanel; }
     TProjectCommands *projectCommands() const { return FprojectCommands; }
+    TPageEditor *pageEditor() const { return Feditor; }
     // The custom properties of the author page.
     TCustomList *customList();
     // Reads the custom properties file into the author page's list (start-up).
@@ -108,16 +110,14 @@ private:
     void CreateStatusBar();
     // Hands each area its controls and commands.
     void ConnectAreas();
+    // The object editor of the page view: Save, Edit text, the Edit and View menus.
+    void ConnectObjectEditor();
 
     // Where the areas still to come are built. Each makes what the window shows of its area
     // today and leaves the area's commands disabled, without a handler, until its class
     // connects them; the window test lists those commands.
     // The build wizard (builder/ui, TfrmPublish): actBuild.
     void ConnectBuildWizard();
-    // The page editor (editor/ui): the object tool strip at the left of the page view, the
-    // property panels at its right, actEditText.
-    QWidget *CreateEditPagePanel();
-    QWidget *CreatePropertyPanel();
     // The cover, author, blog, contact and international panels (editor/ui, TCoverPanel): the
     // Cover setting tab, actConfig and actCloseConfig; actPreviewApp shows the app in a browser.
     QWidget *CreateCoverTab();
@@ -148,6 +148,7 @@ private:
     TPageList *FpageList = nullptr;
     TPageListCommands *FpageCommands = nullptr;
     TAudioSearchZoom *FaudioSearchZoom = nullptr;
+    TPageEditor *Feditor = nullptr;
     TCoverPanel *FcoverPanel = nullptr;
     TAppPreviewLauncher *FappPreview = nullptr;
     TProjectCommands *FprojectCommands = nullptr;

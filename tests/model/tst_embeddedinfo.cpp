@@ -383,6 +383,21 @@ private slots:
         QCOMPARE(video.mergedImage(), VideoPlayerImagePath());
     }
 
+    // A path typed letter by letter passes through folders: they are stored, not read.
+    void folderPathsAreNoPictures()
+    {
+        const QString folder = fixtures();
+        TVideoEmbeddedInfo video;
+        video.setPreviewImage(folder);
+        QCOMPARE(video.previewImage(), folder);
+        QCOMPARE(video.mergedImage(), VideoPlayerImagePath());
+        TGifEmbeddedInfo gif;
+        gif.setResourceFile(folder);
+        QCOMPARE(gif.resourceFile(), folder);
+        QCOMPARE(gif.frameCount(), 0);
+        QVERIFY(!gif.isAnimating());
+    }
+
     void gifFramesAreExtractedAsPngFiles()
     {
         const QString path = writeGif(QStringLiteral("one/wave.gif"), 3);

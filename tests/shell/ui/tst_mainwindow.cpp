@@ -240,7 +240,6 @@ void TestMainWindow::everyCommandHasAHandler()
 {
     const QMap<QString, QString> notBuiltYet = {
         {QStringLiteral("actBuild"), QStringLiteral("issue 13, the build wizard")},
-        {QStringLiteral("actEditText"), QStringLiteral("issue 15, the page editor")},
         {QStringLiteral("actSetAndroidSdk"), QStringLiteral("issue 16, the device tools")},
         {QStringLiteral("actManageSDK"), QStringLiteral("issue 16, the device tools")},
         {QStringLiteral("actManageAVD"), QStringLiteral("issue 16, the device tools")},
