@@ -24,7 +24,8 @@ enum class TPublishStep {
     WriteSearch,
     WriteCover,
     ZipFolder,
-    SignApk,
+    MakeBundle, // only when a bundle is asked for
+    SignApk,    // only when an APK is asked for
     CleanUp,
 };
 
@@ -51,14 +52,25 @@ public:
     void setResourceRoot(const QString &root) { fResourceRoot = root; }
     TAppResource *bookResource() const { return fBookResource.get(); }
 
-    // The whole build into destPath; throws QbError with the text for the user on failure.
-    // The build folder is removed after success and left for inspection after a failure; an
-    // APK that existed at destPath is replaced only by a complete signed one.
+    // The app bundle (.aab) that PublishBook writes besides the APK, or instead of it when
+    // PublishBook's destPath is empty; empty (the default): no bundle.
+    void setBundlePath(const QString &path) { fBundlePath = path; }
+    QString bundlePath() const { return fBundlePath; }
+
+    // The whole build into destPath (and the bundle path); throws QbError with the text for the
+    // user on failure. The build folder and the unsigned APK are removed after success and after
+    // a failure; an APK or bundle that existed before is replaced only by a complete signed one,
+    // and success is reported only for an APK that holds the app's manifest and code.
     void PublishBook(const QString &storeFile, const QString &storePassword, const QString &keyName,
                      const QString &keyPassword, const QString &destPath, const QString &packagePrefix,
                      int bookType, const QString &publishId);
     void SignApk(const QString &storeFile, const QString &storePassword, const QString &keyName,
                  const QString &keyPassword, const QString &apkFile, const QString &destPath);
+    // The signed app bundle of the unsigned APK: its manifest and resources converted to
+    // protocol-buffer form by Tools/aapt2, laid out as the base module, jar-signed with the
+    // (upload) key. The unsigned APK stays. Throws QbError.
+    void MakeBundle(const QString &storeFile, const QString &storePassword, const QString &keyName,
+                    const QString &keyPassword, const QString &unsignedApk, const QString &bundlePath);
 
     // ---- the template's manifest ----
     // A copy of the template manifest in the temporary work folder with the version code
@@ -83,8 +95,17 @@ public:
     void WriteCover(const QString &coverXmlPath);
     void DropLibFolder(const QString &assetsFolder, const TImageInfoList &pages);
     void CopyIcons(const QString &buildFolder);
-    // The unsigned APK's path, empty when none was made (reason says why).
+    // The http: hosts the app itself loads media from (web pictures, sound, video, GIFs of
+    // objects not deleted), lower case, each once, in page order. Links need none: they open
+    // in the browser.
+    static QStringList CleartextHosts(const TImageInfoList &pages);
+    // Replaces the template's network security configuration (no cleartext) with one that
+    // allows cleartext to exactly the CleartextHosts, when there are any.
+    void WriteNetworkSecurityConfig(const QString &buildFolder);
+    // The unsigned APK's path, empty when none was made (reason says why). It is named like
+    // destPath and lies in UnsignedApkFolder(buildFolder), never inside the folder it packs.
     QString ZipFolder(const QString &buildFolder, const QString &destPath, QString *reason = nullptr);
+    static QString UnsignedApkFolder(const QString &buildFolder);
 
     // ---- PDF links and search text ----
     void ParsePdfLinks(const TImageInfoList &pages, TLinkResponseList &links);
@@ -98,6 +119,9 @@ public:
     // The picture as PNG, or, when no reader takes it, its bytes unchanged. Throws message 93
     // when source is missing.
     static bool ConvertToPng(const QString &source, const QString &target);
+    // The cover and the icons must decode whole within the picture size limit: throws message
+    // 93 when source is missing, otherwise a QbError naming the file.
+    static void RequirePicture(const QString &source);
     // A 40 x 50 Hermite-resized PNG (compression level 9) of the picture.
     static bool MakePageThumbnail(const QString &source, const QString &target);
     // A stored colour (red in the low byte) as the app's signed ARGB value, fully opaque.
@@ -120,6 +144,7 @@ private:
     std::unique_ptr<TAppResource> fBookResource;
     std::unique_ptr<TThumbnailJobs> fThumbnails;
     QString fResourceRoot;
+    QString fBundlePath;
     TImageInfoList FimagePool;
     const TCoverConfig &FcoverConfig;
     const TUser *fSettings;

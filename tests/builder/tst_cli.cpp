@@ -1,14 +1,17 @@
 // quillbox-build end to end: a saved project (moved to another folder) becomes an APK that the
 // real Android tools accept; usage errors, password sources and failures.
+#include "BuilderFixtures.h"
 #include "MagazineFixture.h"
 #include "uProjectFile.h"
 
 #include <QDomDocument>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace fixtures;
+using namespace MagazineFixture;
 
 namespace {
 
@@ -82,7 +85,8 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::newRow("help") << QStringList{"--help"} << 0;
         QTest::newRow("nothing") << QStringList{} << 2;
-        QTest::newRow("no --out") << QStringList{"p.xml", "--keystore", "k", "--alias", "a"} << 2;
+        QTest::newRow("no --out or --bundle") << QStringList{"p.xml", "--keystore", "k", "--alias", "a"} << 2;
+        QTest::newRow("--bundle without a file") << QStringList{"p.xml", "--keystore", "k", "--alias", "a", "--bundle"} << 2;
         QTest::newRow("bad ad position")
             << QStringList{"p.xml", "--keystore", "k", "--alias", "a", "--out", "x.apk", "--ad-position", "left"} << 2;
         QTest::newRow("unknown option") << QStringList{"p.xml", "--storepass", "x"} << 2;
@@ -113,8 +117,10 @@ private slots:
         QString out = run({"aapt", "dump", "badging", apk}, QString(), &code);
         QVERIFY2(out.contains("package: name='com.mycompany.mag.weekly' versionCode='300' versionName='3.0'"), qPrintable(out));
         QVERIFY(out.contains("application-label:'Quillbox Test Mag'"));
-        out = run({"apksigner", "verify", apk}, QString(), &code);
-        QVERIFY2(code == 0, qPrintable(out));
+        QVERIFY2(out.contains("targetSdkVersion:'36'"), qPrintable(out));
+        out = run({"apksigner", "verify", "-v", apk}, QString(), &code);
+        QVERIFY2(code == 0 && out.contains("v2 scheme (APK Signature Scheme v2): true")
+                     && out.contains("v3 scheme (APK Signature Scheme v3): true"), qPrintable(out));
         out = run({"zipalign", "-c", "4", apk}, QString(), &code);
         QCOMPARE(code, 0);
 
@@ -126,9 +132,89 @@ private slots:
         QCOMPARE(images.elementsByTagName("image").size(), 4);
         doc.setContent(run({"unzip", "-p", apk, "assets/cover.xml"}));
         QCOMPARE(doc.documentElement().firstChildElement("author").text(), QString("Ann Author"));
+        // The project holds no in-app texts (and cannot hold six of them): the app gets their
+        // source wording, never a blank button.
+        const QDomNodeList texts = doc.documentElement().firstChildElement("international").childNodes();
+        QCOMPARE(texts.size(), 28);
+        for (int i = 0; i < texts.size(); ++i)
+            QVERIFY2(!texts.at(i).toElement().text().trimmed().isEmpty(), qPrintable(texts.at(i).nodeName()));
+        const QDomElement international = doc.documentElement().firstChildElement("international");
+        QCOMPARE(international.firstChildElement("flipSound").text(), QString("Flip sound"));
+        QCOMPARE(international.firstChildElement("cover").text(), QString("Home"));
         QCOMPARE(doc.documentElement().firstChildElement("custom").firstChildElement("property").attribute("key"),
                  QString("Issue"));
         QVERIFY(run({"unzip", "-l", apk}).contains("assets/pdffile1.pdf"));
+    }
+
+    // The app bundle alone: no APK is written, and the bundle is signed.
+    void buildsABundle()
+    {
+        const QString aab = fTmp.filePath("store/magazine.aab");
+        const Result r = runCli({fProject, "--keystore", fStore, "--alias", "release", "--bundle", aab},
+                                {{"QUILLBOX_STORE_PASSWORD", "secret1"}});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains("[9/10] Making and signing the app bundle") && r.out.contains("[10/10] "), qPrintable(r.out));
+        QVERIFY(QFileInfo::exists(aab));
+        QCOMPARE(QDir(fTmp.filePath("store")).entryList(QDir::Files), QStringList{"magazine.aab"});
+        int code = -1;
+        const QString out = run({"jarsigner", "-verify", aab}, QString(), &code);
+        QVERIFY2(code == 0 && out.contains("jar verified."), qPrintable(out));
+        const QString listing = run({"unzip", "-l", aab});
+        QVERIFY(listing.contains("BundleConfig.pb") && listing.contains("base/manifest/AndroidManifest.xml")
+                && listing.contains("base/assets/pdffile1.pdf"));
+    }
+
+    // An output named like a file of the app (the unsigned APK used to be made under that name
+    // inside the build folder, replacing the app's own file) still holds the whole app.
+    void outputNamedLikeAnAppFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("classes.dex") << "classes.dex";
+        QTest::newRow("AndroidManifest.xml") << "AndroidManifest.xml";
+    }
+    void outputNamedLikeAnAppFile()
+    {
+        QFETCH(QString, name);
+        const QString apk = fTmp.filePath("named/" + name);
+        const Result r = runCli({fProject, "--keystore", fStore, "--alias", "release", "--out", apk},
+                                {{"QUILLBOX_STORE_PASSWORD", "secret1"}});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        const QString entries = run({"unzip", "-l", apk});
+        QVERIFY2(entries.contains(" AndroidManifest.xml\n") && entries.contains(" classes.dex\n"), qPrintable(entries));
+        int code = -1;
+        const QString out = run({"apksigner", "verify", apk}, QString(), &code);
+        QVERIFY2(code == 0, qPrintable(out));
+    }
+
+    // The passwords reach the signing tools only: a RecordingJavaStandIn first on PATH (it notes
+    // its arguments and environment, then runs the real java) sees the runtime search start
+    // without them, and no Java child sees the variables the passwords came in.
+    void passwordsStayOutOfOtherChildren_recordingJavaStandIn()
+    {
+        const QString bin = fTmp.filePath("standin-bin");
+        QVERIFY(QDir().mkpath(bin));
+        const QString record = fTmp.filePath("java-environment.txt");
+        const QString realJava = QStandardPaths::findExecutable("java");
+        QVERIFY(!realJava.isEmpty());
+        QVERIFY(writeAll(bin + "/java", QStringLiteral("#!/bin/sh\n{ echo \"ARGS $*\"; env; echo END; } >> '%1'\n"
+                                                       "exec '%2' \"$@\"\n")
+                                            .arg(record, realJava).toUtf8()));
+        QVERIFY(QFile::setPermissions(bin + "/java", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString apk = fTmp.filePath("env/out.apk");
+        const Result r = runCli({fProject, "--keystore", fStore, "--alias", "release", "--out", apk},
+                                {{"QUILLBOX_STORE_PASSWORD", "secret1"}, {"QUILLBOX_KEY_PASSWORD", "secret1"},
+                                 {"PATH", bin + ":" + qEnvironmentVariable("PATH")}});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        const QStringList runs = QString::fromUtf8(readAll(record)).split("END\n", Qt::SkipEmptyParts);
+        bool searched = false;
+        for (const QString &run : runs) {
+            QVERIFY2(!run.contains("QUILLBOX_"), qPrintable(run.section('\n', 0, 0)));
+            if (run.contains("FindJava.jar")) {
+                searched = true;
+                QVERIFY2(!run.contains("secret1"), qPrintable(run.section('\n', 0, 0)));
+            }
+        }
+        QVERIFY2(searched, "the runtime search did not run through the stand-in");
     }
 
     void passwordsFromStandardInput()

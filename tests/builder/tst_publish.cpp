@@ -1,5 +1,6 @@
 // The APK build: number forms, PDF link files, the app template, the data files, and whole
 // builds checked with the real Android and Java tools.
+#include "BuilderFixtures.h"
 #include "MagazineFixture.h"
 #include "uCipher.h"
 #include "uHermite.h"
@@ -10,16 +11,19 @@
 #include "uPublish.h"
 #include "uTemplateNumbers.h"
 
+#include <QBuffer>
 #include <QDomDocument>
 #include <QImageReader>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <clocale>
 
 using namespace fixtures;
+using namespace MagazineFixture;
 
 namespace {
 
@@ -49,6 +53,34 @@ QString attrs(const QDomElement &e, const QStringList &names)
 QStringList buildFolders()
 {
     return QDir(GetTempWorkFolder()).entryList({"ZodeZevizera*"}, QDir::Dirs);
+}
+
+// CRC-32 of PNG chunks, for pictures whose header is edited.
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A small PNG whose header states width x height: a bomb to any reader that trusts it.
+QByteArray pngClaiming(int width, int height)
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    // Signature (8), length (4), "IHDR" at 12, width at 16, height at 20, CRC at 29.
+    qToBigEndian<quint32>(quint32(width), png.data() + 16);
+    qToBigEndian<quint32>(quint32(height), png.data() + 20);
+    qToBigEndian<quint32>(crc32(png.mid(12, 17)), png.data() + 29);
+    return png;
 }
 
 // Method column of `unzip -v` for every entry.
@@ -91,6 +123,8 @@ private:
         if (withRaw)
             writeAll(t + "res/raw/flip.wav", "wav");
         writeAll(t + "res/layout/main.xml", "layout");
+        writeAll(t + "res/xml/network_security_config.xml", "config");
+        writeAll(t + "res/drawable-anydpi-v26/app_icon.xml", "adaptive");
         writeAll(t + "lib/armeabi/libx.so", "so");
         writeAll(t + "resources.arsc", "arsc");
         writeAll(t + "AndroidManifest.xml", "manifest");
@@ -106,6 +140,39 @@ private:
         const QString root = fTmp.filePath(name);
         CopyFolder(GetExeFolder() + "Resources/", root);
         return IncludeSlash(root);
+    }
+
+    // Badging, manifest, data files and network configuration of a built app, as the APK at
+    // reference (the same build) has them.
+    void checkApp(const QString &apk, const QString &reference)
+    {
+        int code = -1;
+        QString out = run({"aapt", "dump", "badging", apk}, QString(), &code);
+        QVERIFY2(code == 0, qPrintable(out));
+        QVERIFY2(out.contains("package: name='com.mycompany.mag.weekly' versionCode='300' versionName='3.0'"), qPrintable(out));
+        QVERIFY2(out.contains("application-label:'Quillbox Test Mag'"), qPrintable(out));
+        QVERIFY2(out.contains("launchable-activity: name='org.quillbox.reader.ReaderActivity'  label='Quillbox Test Mag'"), qPrintable(out));
+        QVERIFY2(out.contains("sdkVersion:'21'") && out.contains("targetSdkVersion:'36'"), qPrintable(out));
+        QVERIFY2(!out.contains("native-code"), qPrintable(out));
+        out = run({"aapt", "dump", "xmltree", apk, "AndroidManifest.xml"}, QString(), &code);
+        QVERIFY2(out.contains(QRegularExpression("android:exported\\(0x01010010\\)=\\(type 0x12\\)0xffffffff")), qPrintable(out));
+        out = run({"aapt", "dump", "xmltree", apk, "res/xml/network_security_config.xml"}, QString(), &code);
+        QVERIFY2(code == 0, qPrintable(out));
+        QVERIFY2(out.contains(QRegularExpression("E: domain-config.*\n.*cleartextTrafficPermitted=\\(type 0x12\\)0xffffffff")), qPrintable(out));
+        QVERIFY2(out.contains("\"media.example.org\""), qPrintable(out));
+        QCOMPARE(out.count("E: domain "), 1);
+
+        for (const char *asset : {"assets/images.xml", "assets/cover.xml", "assets/search.xml", "assets/cover.png", "assets/image2.png"})
+            QVERIFY2(run({"unzip", "-p", apk, asset}) == run({"unzip", "-p", reference, asset}), asset);
+        const QDomElement images = parseXml(run({"unzip", "-p", apk, "assets/images.xml"}).toUtf8()).documentElement();
+        const auto e2 = childElements(childElements(images, "image")[1].firstChildElement("embeddeds"), "embedded");
+        QCOMPARE(e2[1].attribute("fontColor"), QString("-65536"));
+        QCOMPARE(e2[0].attribute("left"), QString("0.500000"));
+        QCOMPARE(childElements(childElements(images, "image")[3].firstChildElement("embeddeds"), "embedded")[0].text(), QString("-1"));
+        const QDomElement configs = parseXml(run({"unzip", "-p", apk, "assets/cover.xml"}).toUtf8()).documentElement();
+        QCOMPARE(configs.firstChildElement("author").text(), QString("Ann  Author"));
+        const QString search = run({"unzip", "-p", apk, "assets/search.xml"});
+        QVERIFY2(search.contains("first page words") && search.contains(QRegularExpression("A ?1")), qPrintable(search));
     }
 
 private slots:
@@ -264,6 +331,7 @@ private slots:
         const QString dest = fTmp.filePath("tplcopy/");
         QVERIFY(res.CopyResources(dest, 1));
         for (const char *f : {"res/drawable/icon.png", "res/raw/flip.wav", "res/layout/main.xml", "lib/armeabi/libx.so",
+                              "res/xml/network_security_config.xml", "res/drawable-anydpi-v26/app_icon.xml",
                               "resources.arsc", "AndroidManifest.xml", "assembly-descriptor.xml"})
             QVERIFY2(QFileInfo::exists(dest + f), f);
         QCOMPARE(readAll(dest + "classes.dex"), QByteArray("dex\n035 plain code"));
@@ -339,7 +407,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(a + "pdffile2.pdf"));
         QVERIFY(!QFileInfo::exists(a + "image1.jpg"));
         QCOMPARE(QImage(a + "thumbnail2.png").size(), QSize(40, 50));
-        QCOMPARE(QImageReader(a + "cover.png").format(), QByteArray("png"));
+        // A JPEG cover keeps its bytes under the name the app looks for.
+        QCOMPARE(readAll(a + "cover.png"), readAll(mag.dir + "cover.jpg"));
         // A PDF page is shipped whole: the native library folder stays.
         QVERIFY(QFileInfo::exists(b + "lib/armeabi/libx.so"));
 
@@ -469,12 +538,82 @@ private slots:
         const QDomElement configs = parseXml(readAll(b + "assets/cover.xml")).documentElement();
         QCOMPARE(configs.firstChildElement("coverImage").text(), QString("cover.png"));
         QCOMPARE(configs.firstChildElement("addCover").text(), QString("false"));
+
+        // A cover in any other format becomes a PNG.
+        QVERIFY(savePicture(mag.dir + "cover.bmp", 120, 160, Qt::darkGreen));
+        mag.cover.setAddCover(true);
+        mag.cover.setCoverPath(mag.dir + "cover.bmp");
+        TPublish withCover(pictures, mag.cover, mag.settings.get());
+        withCover.WriteCover(b + "assets/cover.xml");
+        QCOMPARE(QImageReader(b + "assets/cover.png").format(), QByteArray("png"));
+        QCOMPARE(QImage(b + "assets/cover.png").size(), QSize(120, 160));
+    }
+
+    // Cleartext is allowed only to the hosts the app itself loads media from over http:, in a
+    // compiled configuration that reads exactly as aapt's compilation of the same source.
+    void networkSecurityConfig()
+    {
+        TImageInfo page1, page2;
+        auto add = [](TImageInfo &page, std::unique_ptr<TEmbeddedInfo> o, const QString &address, bool web = true,
+                      bool deleted = false) {
+            o->setIsDelete(deleted);
+            switch (o->kind()) {
+            case TEmbeddedKind::Audio:
+                static_cast<TAudioEmbeddedInfo *>(o.get())->setResourceType(web ? ert_FromWeb : ert_FromFile);
+                static_cast<TAudioEmbeddedInfo *>(o.get())->setResourceFile(address);
+                break;
+            case TEmbeddedKind::Video:
+                static_cast<TVideoEmbeddedInfo *>(o.get())->setResourceType(ert_FromWeb);
+                static_cast<TVideoEmbeddedInfo *>(o.get())->setResourceFile(address);
+                break;
+            case TEmbeddedKind::Link:
+                static_cast<TLinkEmbeddedInfo *>(o.get())->setLinkDest(address);
+                break;
+            default:
+                break;
+            }
+            page.embeddedInfos().Add(std::move(o));
+        };
+        add(page1, std::make_unique<TAudioEmbeddedInfo>(), "http://Radio.Example.com/live.mp3");
+        add(page1, std::make_unique<TAudioEmbeddedInfo>(), "https://secure.example.com/a.mp3");
+        add(page1, std::make_unique<TLinkEmbeddedInfo>(), "http://opens-in-browser.example.com/");
+        add(page1, std::make_unique<TVideoEmbeddedInfo>(), "http://gone.example.com/v.mp4", true, true);
+        add(page2, std::make_unique<TVideoEmbeddedInfo>(), "http://192.168.1.20:8080/v.mp4");
+        add(page2, std::make_unique<TAudioEmbeddedInfo>(), "http://radio.example.com/other.mp3");
+        const QStringList hosts = TPublish::CleartextHosts({&page1, &page2});
+        QCOMPARE(hosts, QStringList({"radio.example.com", "192.168.1.20"}));
+        QVERIFY(TPublish::CleartextHosts({}).isEmpty());
+
+        // aapt's own compilation of the same source is the reference.
+        for (const QStringList &list : {hosts, QStringList()}) {
+            const QString dir = fTmp.filePath(QStringLiteral("nsc%1/").arg(list.size()));
+            QString source = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<network-security-config>\n"
+                             "<base-config cleartextTrafficPermitted=\"false\"/>\n";
+            if (!list.isEmpty()) {
+                source += "<domain-config cleartextTrafficPermitted=\"true\">\n";
+                for (const QString &host : list)
+                    source += "<domain includeSubdomains=\"false\">" + host + "</domain>\n";
+                source += "</domain-config>\n";
+            }
+            source += "</network-security-config>\n";
+            QVERIFY(writeAll(dir + "res/xml/nsc.xml", source.toUtf8()));
+            QVERIFY(!compileManifest(dir).isEmpty());
+            QVERIFY(writeAll(dir + "ours/res/xml/nsc.xml", manifest::CompileNetworkSecurityConfig(list)));
+            run({"zip", "-q", "-r", dir + "ours.apk", "res"}, dir + "ours");
+            int code = -1;
+            const QString reference = run({"aapt", "dump", "xmltree", dir + "res.apk", "res/xml/nsc.xml"}, QString(), &code);
+            QCOMPARE(code, 0);
+            QString ours = run({"aapt", "dump", "xmltree", dir + "ours.apk", "res/xml/nsc.xml"}, QString(), &code);
+            QCOMPARE(code, 0);
+            const QRegularExpression lines(" \\(line=\\d+\\)");
+            QCOMPARE(QString(ours).remove(lines), QString(reference).remove(lines));
+        }
     }
 
     void pictureHelpers()
     {
         const QString dir = fTmp.filePath("pictures/");
-        QVERIFY(savePicture(dir + "photo.jpg", 120, 90, Qt::red));
+        MakePicture(dir + "photo.jpg", Qt::red, QSize(120, 90));
         QVERIFY(writeAll(dir + "notes.txt", "not a picture"));
         QVERIFY(TPublish::ConvertToPng(dir + "photo.jpg", dir + "photo-out.png"));
         QCOMPARE(QImageReader(dir + "photo-out.png").format(), QByteArray("png"));
@@ -514,50 +653,79 @@ private slots:
         }
     }
 
-    // The whole build, checked with the real Android and Java tools.
+    // The whole build of an APK and an app bundle, checked with the real Android and Java tools
+    // as a store and a phone would check them.
     void publishBook()
     {
         Magazine mag;
         QVERIFY(mag.make(fTmp.filePath("mag-full")));
+        // A video played from an http: address needs cleartext to its host, and to nothing else.
+        auto video = std::make_unique<TVideoEmbeddedInfo>();
+        video->setParent_width(800);
+        video->setParent_height(1000);
+        video->setResourceType(ert_FromWeb);
+        video->setResourceFile("http://Media.Example.org:8080/clip.mp4");
+        mag.pages[3]->embeddedInfos().Add(std::move(video));
         QStringList steps;
         TPublish publish(mag.pages, mag.cover, mag.settings.get());
         publish.onStep = [&](TPublishStep s) { steps << QString::number(int(s)); };
         const QString dest = fTmp.filePath("new folder/Quillbox Test Mag.apk");
+        const QString bundle = fTmp.filePath("bundles/Quillbox Test Mag.aab");
+        publish.setBundlePath(bundle);
         const QStringList before = buildFolders();
         publish.PublishBook(fStore, "secret1", "release", "secret1", dest, "com.my company.mag", 0, QString());
-        QCOMPARE(steps.size(), 10);
+        QCOMPARE(steps.size(), 11);
         QCOMPARE(buildFolders(), before); // removed after success
+        QVERIFY(!QFileInfo::exists(dest + ".part") && !QFileInfo::exists(bundle + ".part"));
 
         int code = -1;
-        QString out = run({"aapt", "dump", "badging", dest}, QString(), &code);
+        QString out = run({"apksigner", "verify", "-v", dest}, QString(), &code);
         QVERIFY2(code == 0, qPrintable(out));
-        QVERIFY2(out.contains("package: name='com.mycompany.mag.weekly' versionCode='300' versionName='3.0'"), qPrintable(out));
-        QVERIFY2(out.contains("application-label:'Quillbox Test Mag'"), qPrintable(out));
-        out = run({"jarsigner", "-verify", dest}, QString(), &code);
-        QVERIFY2(code == 0 && out.contains("jar verified."), qPrintable(out));
-        out = run({"apksigner", "verify", "-v", dest}, QString(), &code);
-        QVERIFY2(code == 0, qPrintable(out));
+        for (const char *scheme : {"v1 scheme (JAR signing): true", "v2 scheme (APK Signature Scheme v2): true",
+                                   "v3 scheme (APK Signature Scheme v3): true"})
+            QVERIFY2(out.contains(scheme), qPrintable(out));
         out = run({"zipalign", "-c", "-v", "4", dest}, QString(), &code);
         QVERIFY2(code == 0, qPrintable(out));
-
         const QMap<QString, QString> methods = zipMethods(dest);
-        QVERIFY(methods.contains("assets/images.xml") && methods.contains("classes.dex") && methods.contains("lib/"));
+        QCOMPARE(methods.value("resources.arsc"), QString("Stored"));
         for (auto it = methods.cbegin(); it != methods.cend(); ++it) {
-            if (it.key().startsWith("assets/") || it.key().endsWith('/'))
+            QVERIFY2(!it.key().startsWith("lib/"), qPrintable(it.key())); // lib/ holds nothing
+            if (it.key().startsWith("assets/") || it.key().endsWith('/') || it.key() == "resources.arsc")
                 QVERIFY2(it.value() == "Stored", qPrintable(it.key()));
-            else
+            else if (!it.key().startsWith("META-INF/"))
                 QVERIFY2(it.value().startsWith("Defl"), qPrintable(it.key()));
         }
-        const QDomElement images = parseXml(run({"unzip", "-p", dest, "assets/images.xml"}).toUtf8()).documentElement();
-        const auto e2 = childElements(childElements(images, "image")[1].firstChildElement("embeddeds"), "embedded");
-        QCOMPARE(e2[1].attribute("fontColor"), QString("-65536"));
-        QCOMPARE(e2[0].attribute("left"), QString("0.500000"));
-        QCOMPARE(childElements(childElements(images, "image")[3].firstChildElement("embeddeds"), "embedded")[0].text(), QString("-1"));
-        const QDomElement configs = parseXml(run({"unzip", "-p", dest, "assets/cover.xml"}).toUtf8()).documentElement();
-        QCOMPARE(configs.firstChildElement("author").text(), QString("Ann  Author"));
-        QVERIFY(methods.contains("assets/cover.png") && methods.contains("assets/search.xml"));
-        const QString search = run({"unzip", "-p", dest, "assets/search.xml"});
-        QVERIFY2(search.contains("first page words") && search.contains(QRegularExpression("A ?1")), qPrintable(search));
+        checkApp(dest, dest);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The bundle: the base module of the same app, jar-signed, with its configuration.
+        out = run({"jarsigner", "-verify", bundle}, QString(), &code);
+        QVERIFY2(code == 0 && out.contains("jar verified."), qPrintable(out));
+        const QMap<QString, QString> entries = zipMethods(bundle);
+        for (const char *entry : {"BundleConfig.pb", "base/manifest/AndroidManifest.xml", "base/resources.pb",
+                                  "base/dex/classes.dex", "base/assets/images.xml", "base/assets/cover.png",
+                                  "base/res/xml/network_security_config.xml", "base/res/raw/reader.html",
+                                  "META-INF/MANIFEST.MF", "META-INF/RELEASE.SF", "META-INF/RELEASE.RSA"})
+            QVERIFY2(entries.contains(entry), entry);
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            QVERIFY2(it.key().startsWith("base/") || it.key().startsWith("META-INF/") || it.key() == "BundleConfig.pb",
+                     qPrintable(it.key()));
+        QCOMPARE(entries.value("base/assets/image2.png"), QString("Stored"));
+        // The base module turned back into an APK by aapt2 reads as the same app.
+        const QString module = fTmp.filePath("module/");
+        QDir(module).removeRecursively();
+        run({"unzip", "-q", bundle, "base/*", "-d", module}, QString(), &code);
+        QCOMPARE(code, 0);
+        const QString base = module + "base/";
+        QVERIFY(QFile::rename(base + "manifest/AndroidManifest.xml", base + "AndroidManifest.xml"));
+        QVERIFY(QFile::rename(base + "dex/classes.dex", base + "classes.dex"));
+        QVERIFY(QDir(base + "manifest").removeRecursively() && QDir(base + "dex").removeRecursively());
+        run({"zip", "-q", "-r", "-0", module + "proto.apk", "."}, base, &code);
+        QCOMPARE(code, 0);
+        out = run({"aapt2", "convert", "--output-format", "binary", "-o", module + "base.apk", module + "proto.apk"}, QString(), &code);
+        QVERIFY2(code == 0, qPrintable(out));
+        checkApp(module + "base.apk", dest);
     }
 
     // Book type 1, a second build over an existing APK, no PDF shipped whole.
@@ -582,8 +750,8 @@ private slots:
         QCOMPARE(images.attribute("showThumbnail"), QString("true"));
     }
 
-    // A failed step stops the build with its message, leaves the build folder and keeps the APK
-    // that was at the destination.
+    // A failed step stops the build with its message, removes the build folder (links to the
+    // media, the unsigned APK) and keeps the APK that was at the destination.
     void failures_data()
     {
         QTest::addColumn<QString>("failure");
@@ -641,30 +809,58 @@ private slots:
                 QVERIFY2(e.text().size() > Msg(81).size() + 5, qPrintable(e.text())); // with the reason
         }
         QCOMPARE(readAll(dest), QByteArray("the previous build"));
-        const QStringList after = buildFolders();
-        QCOMPARE(after.size(), before.size() + 1); // left for inspection
-        if (failure == "password") {
-            QString left;
-            for (const QString &f : after)
-                if (!before.contains(f))
-                    left = GetTempWorkFolder() + f + "/";
-            QVERIFY(QFileInfo::exists(left + QFileInfo(dest).fileName())); // the unsigned APK
-        }
+        QCOMPARE(buildFolders(), before);
+        QCOMPARE(QDir(GetTempWorkFolder()).entryList({"*.unsigned"}, QDir::Dirs), QStringList());
     }
 
-    void iconThatIsNoPictureIsCopiedAsIs()
+    // Icons and the cover come from the user or from a package: a file that is no picture, is cut
+    // off, or states absurd dimensions is refused by name instead of being copied into the app.
+    void coverAndIconsThatAreNoPicturesAreRefused_data()
     {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("text") << QByteArray("no picture here");
+        QTest::newRow("60000 x 60000") << pngClaiming(60000, 60000);
+        QImage image(300, 200, QImage::Format_RGB32);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                image.setPixel(x, y, qRgb(x * y % 256, (x + y) % 256, x % 256));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        QTest::newRow("truncated") << png.left(png.size() / 2);
+    }
+    void coverAndIconsThatAreNoPicturesAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
         Magazine mag;
-        QVERIFY(mag.make(fTmp.filePath("mag-icon")));
-        QVERIFY(writeAll(mag.dir + "icon.txt", "no picture here"));
-        mag.settings->applicationIcon = mag.dir + "icon.txt";
-        TPublish publish(mag.pages, mag.cover, mag.settings.get());
-        const QString b = fTmp.filePath("icon-build/");
+        QVERIFY(mag.make(fTmp.filePath(QStringLiteral("mag-icon-%1").arg(QTest::currentDataTag()).remove(' '))));
+        const QString bad = mag.dir + "bad.png";
+        QVERIFY(writeAll(bad, bytes));
+        const QString b = mag.dir + "build/";
         QVERIFY(QDir().mkpath(b + "res/drawable"));
-        publish.CopyIcons(b);
-        QCOMPARE(readAll(b + "res/drawable/icon.png"), QByteArray("no picture here"));
-        QCOMPARE(QImageReader(b + "res/drawable/load.png").format(), QByteArray("png"));
-        QVERIFY(!QFileInfo::exists(b + "res/drawable/thumbnail.png"));
+        QVERIFY(QDir().mkpath(b + "assets"));
+        for (const bool icon : {true, false}) {
+            TCoverConfig cover = mag.cover;
+            if (icon) {
+                mag.settings->applicationIcon = bad;
+            } else {
+                mag.settings->applicationIcon.clear();
+                cover.setCoverPath(bad);
+            }
+            TPublish publish(mag.pages, cover, mag.settings.get());
+            try {
+                if (icon)
+                    publish.CopyIcons(b);
+                else
+                    publish.WriteCover(b + "assets/cover.xml");
+                QFAIL(icon ? "the icon was accepted" : "the cover was accepted");
+            } catch (const QbError &e) {
+                QVERIFY2(e.text().contains(bad), qPrintable(e.text()));
+            }
+        }
+        QVERIFY(!QFileInfo::exists(b + "res/drawable/icon.png"));
+        QVERIFY(!QFileInfo::exists(b + "assets/cover.png"));
     }
 };
 
