@@ -1,5 +1,6 @@
 // The app preview: its folder holds what a build puts into the APK's assets, byte for byte,
 // beside the template's reader; the preview server answers only for that folder.
+#include "BuilderFixtures.h"
 #include "MagazineFixture.h"
 #include "uAppPreview.h"
 #include "uLanguage.h"
@@ -83,10 +84,12 @@ private slots:
         const QString store = fTmp.filePath("release.key");
         QVERIFY(makeKeystore(store, "release", "secret1", "secret1"));
         const QString apk = fTmp.filePath("out/mag.apk");
-        {
+        try {
             TPublish publish(mag.pages, mag.cover, mag.settings.get());
             publish.PublishBook(store, "secret1", "release", "secret1", apk, mag.settings->PackagePrefix,
                                 TPublish::kBookWithoutAds, QString());
+        } catch (const QbError &error) {
+            QFAIL(qPrintable(error.text()));
         }
         const QString unpacked = fTmp.filePath("unpacked/");
         int code = -1;
@@ -94,7 +97,11 @@ private slots:
         QVERIFY2(code == 0, qPrintable(out));
 
         const QString preview = fTmp.filePath("preview/");
-        apppreview::WritePreviewFolder(preview, mag.pages, mag.cover, *mag.settings);
+        try {
+            apppreview::WritePreviewFolder(preview, mag.pages, mag.cover, *mag.settings);
+        } catch (const QbError &error) {
+            QFAIL(qPrintable(error.text()));
+        }
 
         const QStringList assets = FilesUnder(unpacked + "assets");
         QStringList previewData = FilesUnder(preview);

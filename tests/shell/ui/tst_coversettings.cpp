@@ -12,6 +12,7 @@
 #include "uLanguage.h"
 #include "uMain.h"
 #include "uPageList.h"
+#include "uProjectCommands.h"
 #include "uUserConfig.h"
 
 #include <QAction>
@@ -186,7 +187,7 @@ private slots:
     void coverEditsAreUnsavedChanges()
     {
         AddPage(Fwork + QStringLiteral("pics/a.png"));
-        QVERIFY(Fform->SaveProjectFile(Fwork + QStringLiteral("Projects/m.xml")));
+        QVERIFY(Fform->projectCommands()->SaveProjectFile(Fwork + QStringLiteral("Projects/m.xml")));
         act("actSaveProject")->setEnabled(false);
         act("actConfig")->trigger();
         child<QTabWidget>("pgcSetting")->setCurrentIndex(0);
@@ -221,12 +222,12 @@ private slots:
         AddPage(Fwork + QStringLiteral("pics/a.png"));
         EditCover(QStringLiteral("Ann"), QStringLiteral("Editor"), QStringLiteral("Los"));
         const QString project = Fwork + QStringLiteral("Projects/m.xml");
-        QVERIFY(Fform->SaveProjectFile(project));
+        QVERIFY(Fform->projectCommands()->SaveProjectFile(project));
 
         EditCover(QStringLiteral("Bob"), QStringLiteral("Second"), QString());
         QCOMPARE(Fform->customList()->count(), 2);
         QCOMPARE(child<QLabel>("lblStart")->text(), QStringLiteral("Start"));
-        QVERIFY(Fform->LoadProjectFile(project));
+        QVERIFY(Fform->projectCommands()->LoadProjectFile(project));
         QCOMPARE(UserSettings->author, QStringLiteral("Ann"));
         QCOMPARE(child<QLineEdit>("edtAuthor")->text(), QStringLiteral("Ann"));
         QCOMPARE(child<QLabel>("lblAuthorPreviewValue")->text(), QStringLiteral("Ann"));
@@ -284,7 +285,7 @@ private slots:
         child<QTabWidget>("pgcSetting")->setCurrentIndex(4);
         retype(child<QLineEdit>("edtContactEmail"), QStringLiteral("ann@example.org"));
         const QString project = Fwork + QStringLiteral("Projects/built.xml");
-        QVERIFY(Fform->SaveProjectFile(project));
+        QVERIFY(Fform->projectCommands()->SaveProjectFile(project));
         act("actPreviewApp")->trigger();
         const QByteArray previewed = ReadAll(Fform->findChild<TAppPreviewLauncher *>()->folder() + "cover.xml");
 
