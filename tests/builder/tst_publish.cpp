@@ -540,7 +540,7 @@ private slots:
         QCOMPARE(configs.firstChildElement("addCover").text(), QString("false"));
 
         // A cover in any other format becomes a PNG.
-        QVERIFY(savePicture(mag.dir + "cover.bmp", 120, 160, Qt::darkGreen));
+        MakePicture(mag.dir + "cover.bmp", Qt::darkGreen, QSize(120, 160));
         mag.cover.setAddCover(true);
         mag.cover.setCoverPath(mag.dir + "cover.bmp");
         TPublish withCover(pictures, mag.cover, mag.settings.get());
