@@ -76,7 +76,9 @@ int Handlers(QAction *action)
     const int own = Receivers(&probe, SIGNAL(triggered(bool)));
     for (QWidget *widget : holders)
         widget->removeAction(&probe);
-    return Receivers(action, SIGNAL(triggered(bool))) - own;
+    // A checkable command may act on toggled instead.
+    const int toggled = action->isCheckable() ? Receivers(action, SIGNAL(toggled(bool))) : 0;
+    return Receivers(action, SIGNAL(triggered(bool))) - own + toggled;
 }
 
 class TThrower : public QObject
