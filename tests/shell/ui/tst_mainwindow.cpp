@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QButtonGroup>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -290,9 +291,11 @@ void TestMainWindow::everyCommandHasAHandler()
         auto *button = form.findChild<QToolButton *>(QLatin1String(name));
         QVERIFY2(button && Receivers(button, SIGNAL(clicked(bool))) > 0, name);
     }
-    // The object tool strip is the page editor's (issue 15).
-    for (QToolButton *button : form.findChild<QWidget *>(QStringLiteral("pnlEditPage"))->findChildren<QToolButton *>())
-        QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+    // The page editor's tool strip: each button acts itself or through its exclusive group.
+    for (QToolButton *button : form.findChild<QWidget *>(QStringLiteral("pnlEditPage"))->findChildren<QToolButton *>()) {
+        const int own = Receivers(button, SIGNAL(clicked(bool))) + Receivers(button, SIGNAL(toggled(bool)));
+        QVERIFY2(own > 0 || button->group() || button->defaultAction(), qPrintable(button->objectName()));
+    }
 }
 
 void TestMainWindow::ghostscriptPathOpensItsWindow()
