@@ -187,6 +187,8 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
     def test_page_objects(self):
         self.open()
         self.start()
+        # Text sizes follow the page picture's own width, known only once it has loaded.
+        self.b.wait_for("document.querySelector('#stage .page img.pageImage').naturalWidth === 300")
         text = "document.querySelector('#stage .obj.text')"
         self.assertEqual(self.js(text + ".textContent"), "Red bold words\nsecond line")
         style = self.js("(function(s){return [s.color, s.fontWeight, s.textDecorationLine, s.backgroundColor,"
