@@ -1,5 +1,7 @@
 #include "uApkZip.h"
 
+#include "uGlobal.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -15,6 +17,12 @@ struct ZipCloser {
             zip_discard(za);
     }
 };
+
+// Writing a large magazine takes a while; a cancelled build stops it between blocks.
+int cancelWriting(zip_t *, void *)
+{
+    return CancelRequested() ? 1 : 0;
+}
 
 QString zipError(zip_t *za)
 {
@@ -81,6 +89,7 @@ bool ZipFolderToApk(const QString &folder, const QString &zipPath, QString *reas
         zip_error_fini(&ze);
         return false;
     }
+    zip_register_cancel_callback_with_state(zc.za, cancelWriting, nullptr, nullptr);
     const QString self = QFileInfo(zipPath).absoluteFilePath();
     const QFileInfoList entries = dir.entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);

@@ -113,6 +113,7 @@ void TPublish::PublishBook(const QString &storeFile, const QString &storePasswor
 
     step(TPublishStep::CopyTemplate);
     const QString buildFolder = GetTempWorkFolder() + fBookResource->BookFolder() + QLatin1Char('/');
+    fBuildFolder = buildFolder;
     QDir().mkpath(buildFolder);
     const QString assets = buildFolder + QStringLiteral("assets/");
     struct StopThumbnails {

@@ -50,6 +50,9 @@ public:
     // The folder the templates are taken from (the program folder's Resources/ by default).
     void setResourceRoot(const QString &root) { fResourceRoot = root; }
     TAppResource *bookResource() const { return fBookResource.get(); }
+    // The build folder of the last PublishBook (empty before), so that a caller that stops a
+    // build can remove it.
+    QString buildFolder() const { return fBuildFolder; }
 
     // The whole build into destPath; throws QbError with the text for the user on failure.
     // The build folder is removed after success and left for inspection after a failure; an
@@ -120,6 +123,7 @@ private:
     std::unique_ptr<TAppResource> fBookResource;
     std::unique_ptr<TThumbnailJobs> fThumbnails;
     QString fResourceRoot;
+    QString fBuildFolder;
     TImageInfoList FimagePool;
     const TCoverConfig &FcoverConfig;
     const TUser *fSettings;
