@@ -16,8 +16,11 @@ QStringList DestinationSiblings(const QString &destPath)
     const QDir folder = dest.absoluteDir();
     if (!folder.exists())
         return {};
-    return folder.entryList({QDir::escapeWildcards(dest.fileName()) + QLatin1Char('*')},
-                            QDir::Files | QDir::Hidden | QDir::System);
+    QStringList siblings;
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.startsWith(dest.fileName()))
+            siblings.append(name);
+    return siblings;
 }
 
 } // namespace

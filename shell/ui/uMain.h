@@ -151,6 +151,7 @@ private:
     void actSaveProjectAsExecute();
     void actExportProjectExecute();
     void actImportProjectExecute();
+    void actBuildExecute();
 
     void ConnectPageCommands();
     TImageInfo *CurrentPage() const;

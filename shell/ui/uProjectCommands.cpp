@@ -6,6 +6,7 @@
 
 #include "uCustomList.h"
 #include "uExtendDialogs.h"
+#include "uFrmPublish.h"
 #include "uGlobal.h"
 #include "uLanguage.h"
 #include "uMagazinePackage.h"
@@ -68,6 +69,7 @@ void TfrmMain::ConnectProjectCommands()
         {actSaveProjectAs, &TfrmMain::actSaveProjectAsExecute},
         {actExportProject, &TfrmMain::actExportProjectExecute},
         {actImportProject, &TfrmMain::actImportProjectExecute},
+        {actBuild, &TfrmMain::actBuildExecute},
     };
     for (const auto &[action, handler] : commands) {
         FnotBuilt.remove(action);
@@ -278,6 +280,23 @@ bool TfrmMain::ImportPackage(const QString &packagePath)
     }
     ShowInformation(this, Msg(117, ExcludeSlash(folder)));
     return LoadProjectFile(FindProjectFileInFolder(folder));
+}
+
+void TfrmMain::actBuildExecute()
+{
+    TfrmPublish wizard(this);
+    wizard.setImages(FpageList->GatherPagePool());
+    wizard.setCover(GatherCoverConfig(*UserSettings, customList()->GatherCustomContent()));
+    wizard.exec();
+    // The wizard stored the magazine's identity and version in the settings: a bound magazine
+    // keeps them in its file at once, a new one counts as changed.
+    if (!fProjectPath.isEmpty()) {
+        if (SaveProjectFile(fProjectPath))
+            actSaveProject->setEnabled(false);
+    } else {
+        actSaveProject->setEnabled(true);
+    }
+    ShowMagazineCaption(UserSettings->ApplicationName);
 }
 
 void TfrmMain::actExportProjectExecute()

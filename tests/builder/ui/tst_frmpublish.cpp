@@ -133,6 +133,8 @@ private slots:
         QVERIFY(LoadMessageTable());
         UserSettings = std::make_unique<TUser>(GetWorkFolder() + "UserConfig");
         QVERIFY(QFileInfo::exists(GetExeFolder() + "Tools/KeyTool.jar"));
+        // The keystores the wizard makes go to the work folder's Keys/; a new run starts empty.
+        DeleteFolder(GetWorkFolder() + "Keys/");
         fReleaseStore = fTmp.filePath("keys/release.key");
         QDir().mkpath(fTmp.filePath("keys"));
         makeKeystore(fReleaseStore, kStorePassword);
@@ -444,7 +446,7 @@ private slots:
             QVERIFY(!field<QRadioButton>(f, "rbAdmob")->isEnabled());
         }
         if (control == "names")
-            QVERIFY(field<QLineEdit>(f, "edtCN")->hasFocus());
+            QCOMPARE(f->focusWidget(), field<QLineEdit>(f, "edtCN"));
     }
 
     // Typing the magazine name renames the destination in its folder, unless the name cannot
