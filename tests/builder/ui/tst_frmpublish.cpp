@@ -541,6 +541,33 @@ private slots:
         QCOMPARE(w->result(), int(QDialog::Accepted));
     }
 
+    // A build that fails shows its error and keeps page 4 with its buttons, so the user can
+    // correct the input and try again.
+    void failedBuildKeepsThePage()
+    {
+        const QString store = fTmp.filePath("gone/release.key");
+        QDir().mkpath(fTmp.filePath("gone"));
+        QVERIFY(QFile::copy(fReleaseStore, store));
+        auto w = openWizard();
+        toIdentityPage(w.get(), store);
+        QVERIFY(QFile::remove(store));
+        const QString dest = fTmp.filePath("failed/Spring Issue.apk");
+        field<QLineEdit>(w.get(), "edtDestPath")->setText(dest);
+        TBoxAnswer box;
+        box.arm(QMessageBox::Ok);
+        build(w.get());
+        QTRY_COMPARE(box.shown, 1);
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QVERIFY(!box.text.isEmpty());
+        QCOMPARE(w->currentPage(), int(TfrmPublish::pgCreateAndSign));
+        QVERIFY(w->isVisible());
+        for (const char *button : {"btnBack", "btnNext", "btnCancel"})
+            QVERIFY2(field<QPushButton>(w.get(), button)->isEnabled(), button);
+        QVERIFY(field<QLineEdit>(w.get(), "edtDestPath")->isEnabled());
+        QVERIFY(field<QPlainTextEdit>(w.get(), "mmoBuildSteps")->toPlainText().contains("[9/10]"));
+        QVERIFY(!QFileInfo::exists(dest));
+    }
+
     // Cancel during a build ends the running tool, removes the build folder and leaves no APK
     // (an APK from before stays as it was), then closes the wizard.
     void cancelDuringBuild_data()
