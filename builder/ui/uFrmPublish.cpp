@@ -32,6 +32,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <tuple>
@@ -73,26 +74,6 @@ int IntegerOf(const QString &text)
 bool IsFile(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
-}
-
-// A file dialog; the empty text when it was cancelled.
-QString AskFile(QWidget *parent, QFileDialog::AcceptMode mode, const QString &filter, const QString &suffix,
-                const QString &folder)
-{
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    // The wizard asks about replacing the APK itself, when the build starts.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!filter.isEmpty())
-        dialog.setNameFilters(ToQtFilter(filter).split(QStringLiteral(";;")));
-    if (!suffix.isEmpty())
-        dialog.setDefaultSuffix(suffix);
-    if (!folder.isEmpty() && QFileInfo(folder).isDir())
-        dialog.setDirectory(folder);
-    if (dialog.exec() != QDialog::Accepted)
-        return QString();
-    return dialog.selectedFiles().value(0);
 }
 
 QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent)
@@ -578,7 +559,9 @@ QWidget *TfrmPublish::CreateBuildPanel()
     mmoBuildSteps = new QPlainTextEdit(pnlBuild);
     mmoBuildSteps->setObjectName(QStringLiteral("mmoBuildSteps"));
     mmoBuildSteps->setReadOnly(true);
-    mmoBuildSteps->setFixedHeight(mmoBuildSteps->fontMetrics().lineSpacing() * 6 + 12);
+    // Room for six whole lines besides the frame and the document's margins.
+    const int margins = 2 * (mmoBuildSteps->frameWidth() + int(mmoBuildSteps->document()->documentMargin())) + 4;
+    mmoBuildSteps->setFixedHeight(mmoBuildSteps->fontMetrics().lineSpacing() * 6 + margins);
     auto *layout = new QVBoxLayout(pnlBuild);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->addWidget(pbBuild);
@@ -895,8 +878,8 @@ void TfrmPublish::UpdateButtons()
         for (QWidget *w : std::initializer_list<QWidget *>{edtThumbnailIcon, btnThumbnailIcon})
             w->setEnabled(ownThumbnail);
         // The Default button also follows the field's own rule.
-        btnDelThumbIcon->setEnabled(ownThumbnail
-                                    && (!IsFile(edtThumbnailIcon->text()) || edtThumbnailIcon->text() != fDefaultThumbnail));
+        const QString thumbnail = edtThumbnailIcon->text();
+        btnDelThumbIcon->setEnabled(ownThumbnail && (!IsFile(thumbnail) || thumbnail != fDefaultThumbnail));
         next = IsFile(edtLoadingIcon->text()) && IsFile(edtApplicationIcon->text())
             && (!ownThumbnail || IsFile(edtThumbnailIcon->text()));
         break;
@@ -1014,7 +997,7 @@ void TfrmPublish::edtMagazineNameChange()
 
 void TfrmPublish::BrowseIcon(QLineEdit *edit)
 {
-    const QString file = AskFile(this, QFileDialog::AcceptOpen, kImageFilter, QString(), FolderOf(edit->text()));
+    const QString file = AskFileName(this, QFileDialog::AcceptOpen, kImageFilter, QString(), FolderOf(edit->text()));
     if (!file.isEmpty())
         edit->setText(file);
 }
@@ -1022,7 +1005,7 @@ void TfrmPublish::BrowseIcon(QLineEdit *edit)
 void TfrmPublish::btnSelLocationClick()
 {
     const QString start = edtLocation->text().isEmpty() ? fKeytool.KeyRootPath() : FolderOf(edtLocation->text());
-    const QString file = AskFile(this, QFileDialog::AcceptOpen, QString(), QString(), start);
+    const QString file = AskFileName(this, QFileDialog::AcceptOpen, QString(), QString(), start);
     if (!file.isEmpty())
         edtLocation->setText(file);
 }
@@ -1031,7 +1014,7 @@ void TfrmPublish::btnSelNewLocationClick()
 {
     const QString remembered = Settings().newKeyStorePath;
     const QString start = remembered.isEmpty() ? fKeytool.KeyRootPath() : FolderOf(remembered);
-    const QString file = AskFile(this, QFileDialog::AcceptSave, kKeystoreFilter, QStringLiteral("key"), start);
+    const QString file = AskFileName(this, QFileDialog::AcceptSave, kKeystoreFilter, QStringLiteral("key"), start);
     if (!file.isEmpty())
         edtNewLocation->setText(file);
 }
@@ -1039,7 +1022,7 @@ void TfrmPublish::btnSelNewLocationClick()
 void TfrmPublish::btnBrowseClick()
 {
     const QString file =
-        AskFile(this, QFileDialog::AcceptSave, kApkFilter, QStringLiteral("apk"), FolderOf(Settings().apkPath));
+        AskFileName(this, QFileDialog::AcceptSave, kApkFilter, QStringLiteral("apk"), FolderOf(Settings().apkPath));
     if (!file.isEmpty())
         edtDestPath->setText(file);
 }

@@ -614,7 +614,8 @@ private slots:
         QVERIFY(!w->isVisible());
         QCOMPARE(w->result(), int(QDialog::Rejected));
         QCOMPARE(buildFolders(), foldersBefore);
-        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), earlierApk ? QStringList{"Spring Issue.apk"} : QStringList());
+        const QStringList left = earlierApk ? QStringList{"Spring Issue.apk"} : QStringList();
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), left);
         if (earlierApk)
             QCOMPARE(readAll(dest), QByteArray("an earlier build"));
         QCOMPARE(childProcesses(), QStringList());
