@@ -1,20 +1,33 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that building, running and testing the program needs.
+# Installs the Debian 12 packages that building and running the program needs; with --test also
+# the tools that only the tests use (browser, Android asset tools, virtual display).
 set -euo pipefail
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
+# Building.
 PKGS=(build-essential cmake ninja-build pkg-config
-      qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-image-formats-plugins
-      libqt6svg6 libpoppler-qt6-dev libzip-dev zipcmp zipmerge ziptool zip unzip
-      ghostscript default-jdk-headless zipalign adb fonts-noto-core fonts-noto-mono
-      aapt android-framework-res libsmali-java dexdump apksigner chromium
-      xvfb xauth xfonts-base)
+      qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libpoppler-qt6-dev
+      libzip-dev zipcmp zipmerge ziptool default-jdk-headless)
+# Running: picture formats, PDF rendering, the Android tools the builder and the Tool menu call,
+# the fonts the program folder ships, and the GStreamer plugins behind page-audio preview (Qt
+# Multimedia recommends but does not depend on them: base for ogg/wav and the converters, good for
+# mp3 and the automatic sink, alsa and pulseaudio for the sound device).
+PKGS+=(qt6-image-formats-plugins libqt6svg6 ghostscript zipalign adb
+       fonts-noto-core fonts-noto-mono
+       gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa
+       gstreamer1.0-pulseaudio)
+if [ "${1:-}" = "--test" ]; then
+    # Testing: zip tools for fixtures, the template tool chain, headless Chromium for the reader,
+    # and a virtual display for looking at windows.
+    PKGS+=(zip unzip aapt android-framework-res libsmali-java dexdump apksigner chromium
+           xvfb xauth xfonts-base)
+fi
 missing=()
 for p in "${PKGS[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
 fi

@@ -3,7 +3,7 @@
 # time under AddressSanitizer and LeakSanitizer, since ownership mistakes show there first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --test
 bash scripts/build.sh
 ctest --test-dir "${QB_BUILD_DIR:-build}" --output-on-failure -j "$(nproc)"
 ASAN=${QB_ASAN_BUILD_DIR:-build-asan}

@@ -450,9 +450,10 @@ void TfrmMain::actRunAudioExecute()
     const QString file = edtAudio->text();
     if (file.trimmed().isEmpty() || !QFileInfo::exists(file))
         return;
+    if (!mpAudio->Play(file))
+        return;
     actRunAudio->setVisible(false);
     actStopAudio->setVisible(true);
-    mpAudio->Play(file);
     edtAudio->setReadOnly(true);
     actSelectAudio->setEnabled(false);
     actClearAudio->setEnabled(false);
