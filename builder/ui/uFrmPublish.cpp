@@ -238,7 +238,8 @@ QWidget *TfrmPublish::CreateHeader()
     lblInformation->setStyleSheet(QStringLiteral("color: red"));
     lblInformation->setWordWrap(true);
     lblInformation->setFixedWidth(440);
-    lblInformation->setMinimumHeight(lblInformation->fontMetrics().lineSpacing() * 2);
+    // Three lines hold the longest message, so the window keeps its size while messages change.
+    lblInformation->setMinimumHeight(lblInformation->fontMetrics().lineSpacing() * 3);
     lblInformation->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblHowToBuild = NewLink(QStringLiteral("lblHowToBuild"), QStringLiteral("How to build?"), header);
 
