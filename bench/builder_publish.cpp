@@ -155,7 +155,7 @@ int main(int argc, char *argv[])
         stepTimes[current] += seconds(stepTimer);
         const double build = seconds(t);
         const char *names[] = {"select template", "check and copy template", "manifest", "pages, media, thumbnails, images.xml",
-                               "icons", "search text", "cover", "zip", "sign and align", "clean up"};
+                               "icons", "search text", "cover", "zip", "app bundle", "align and sign", "clean up"};
         for (const auto &[s, time] : stepTimes)
             std::printf("  step %-38s %6.2f s\n", names[int(s)], time);
         std::printf("build: %.2f s (APK %.1f MB)\n", build, QFileInfo(dir + "out/bench.apk").size() / 1048576.0);

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
-#include <QSaveFile>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -58,6 +58,18 @@ QString escapeDnValue(const QString &value)
 bool replaceFile(const QString &temp, const QString &target)
 {
     return std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0;
+}
+
+// The signer's failure text without the Java stack frames, which tell the user nothing: what
+// failed and every "Caused by" stay.
+QString withoutStackFrames(const QString &output)
+{
+    static const QRegularExpression frame(QStringLiteral("^\\s+(at |\\.\\.\\. \\d+ more)"));
+    QStringList kept;
+    for (const QString &line : output.split(QLatin1Char('\n')))
+        if (!frame.match(line).hasMatch())
+            kept << line;
+    return kept.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -148,42 +160,56 @@ void TJarSigner::signApkFile(const QString &storeFile, const QString &storePassw
     if (!QFileInfo::exists(apkFile))
         throw QbError(QStringLiteral("File \"%1\" not exists.").arg(apkFile));
 
+    // Android refuses an APK of target API 30 or later whose resource table is not 4-byte
+    // aligned, and a v2/v3 signature covers the whole file, so the aligner runs first and
+    // nothing may touch the file after the signer: without the aligner there is no APK.
+    const QString zipalign = fToolPath + QStringLiteral("zipalign");
+    const QString aligned = apkFile + QStringLiteral(".aligned");
+    QFile::remove(aligned);
+    if (!QFileInfo::exists(zipalign))
+        throw QbError(Msg(128, apkFile, QStringLiteral("%1 is missing.").arg(zipalign)));
     int code = 0;
-    const QString signOutput = runTool(
-        fToolPath,
-        javaTool(QStringLiteral("JarSigner.jar"),
-                 {"-verbose", "-keystore", storeFile, "-storepass:env", kStorePassVar, "-keypass:env", kKeyPassVar,
-                  apkFile, keyName}),
-        passwordEnvironment(storePassword, keyPassword), &code);
-    // A signer that failed without saying so must not pass either.
-    if (signOutput.contains(QLatin1String("Exception")) || signOutput.contains(QLatin1String("jarsigner")) || code != 0)
-        throw QbError(signOutput);
+    QString output = runTool(fToolPath, {zipalign, "-f", "-v", "4", apkFile, aligned}, QProcessEnvironment(), &code);
+    // Older aligners spell their verdict "succesful"; both spellings count.
+    const bool verified = output.contains(QLatin1String("succesful")) || output.contains(QLatin1String("successful"));
+    if (code != 0 || !verified || !QFileInfo::exists(aligned)) {
+        QFile::remove(aligned);
+        throw QbError(Msg(128, apkFile, output));
+    }
 
     // The result goes to a temporary file beside the destination and replaces it only whole.
     const QString temp = destApk + QStringLiteral(".part");
     QFile::remove(temp);
-    const QString zipalign = fToolPath + QStringLiteral("zipalign");
-    if (QFileInfo::exists(zipalign)) {
-        const QString output = runTool(fToolPath, {zipalign, "-f", "-v", "4", apkFile, temp},
-                                       QProcessEnvironment(), &code);
-        // Older aligners spell their verdict "succesful"; both spellings count.
-        const bool verified = output.contains(QLatin1String("succesful")) || output.contains(QLatin1String("successful"));
-        if (code != 0 || !verified || !replaceFile(temp, destApk)) {
-            QFile::remove(temp);
-            throw QbError(Msg(128, apkFile, output));
-        }
-    } else {
-        QFile in(apkFile);
-        QSaveFile out(destApk);
-        bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
-        while (ok && !in.atEnd()) {
-            const QByteArray chunk = in.read(1 << 20);
-            ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
-        }
-        if (!ok || !out.commit()) {
-            const int error = errno;
-            throw QbError(Msg(127, apkFile, destApk, error));
-        }
+    output = runTool(fToolPath,
+                     javaTool(QStringLiteral("apksigner.jar"),
+                              {"sign", "--ks", storeFile, "--ks-key-alias", keyName, "--ks-pass",
+                               QStringLiteral("env:") + kStorePassVar, "--key-pass", QStringLiteral("env:") + kKeyPassVar,
+                               "--v1-signing-enabled", "true", "--v2-signing-enabled", "true",
+                               "--v3-signing-enabled", "true", "--out", temp, aligned}),
+                     passwordEnvironment(storePassword, keyPassword), &code);
+    QFile::remove(aligned);
+    if (code != 0 || output.contains(QLatin1String("Exception")) || !QFileInfo::exists(temp) || !replaceFile(temp, destApk)) {
+        QFile::remove(temp);
+        throw QbError(output.trimmed().isEmpty() ? QStringLiteral("apksigner failed (exit code %1)").arg(code)
+                                                 : withoutStackFrames(output));
     }
     QFile::remove(apkFile);
+}
+
+void TJarSigner::signBundleFile(const QString &storeFile, const QString &storePassword, const QString &keyName,
+                                const QString &keyPassword, const QString &bundleFile, const QString &destBundle)
+{
+    if (!QFileInfo::exists(bundleFile))
+        throw QbError(QStringLiteral("File \"%1\" not exists.").arg(bundleFile));
+    int code = 0;
+    const QString output = runTool(
+        fToolPath,
+        javaTool(QStringLiteral("JarSigner.jar"),
+                 {"-verbose", "-keystore", storeFile, "-storepass:env", kStorePassVar, "-keypass:env", kKeyPassVar,
+                  bundleFile, keyName}),
+        passwordEnvironment(storePassword, keyPassword), &code);
+    if (output.contains(QLatin1String("Exception")) || output.contains(QLatin1String("jarsigner")) || code != 0)
+        throw QbError(output);
+    if (!replaceFile(bundleFile, destBundle))
+        throw QbError(Msg(127, bundleFile, destBundle, errno));
 }

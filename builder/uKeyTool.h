@@ -1,5 +1,5 @@
-// Keystores and signing through the program's Java tools in Tools/ (KeyTool.jar,
-// JarSigner.jar) and the optional aligner Tools/zipalign. Passwords travel to the tools only
+// Keystores and signing through the Java tools in Tools/ (KeyTool.jar, JarSigner.jar,
+// apksigner.jar) and the aligner Tools/zipalign. Passwords travel to the tools only
 // through the child's environment, never on its command line.
 #pragma once
 
@@ -70,12 +70,17 @@ public:
     // toolPath: the folder of JarSigner.jar and the optional zipalign; the program's Tools/ by default.
     explicit TJarSigner(const QString &toolPath = QString());
 
-    // Signs apkFile in place (SHA-256 with RSA), then aligns it into destApk with
-    // Tools/zipalign or, without the aligner, copies it there; deletes apkFile afterwards.
-    // destApk is replaced only by a complete file: a failure leaves an existing destApk as it
-    // was. Throws QbError: the signer's output, message 128 (aligner) or 127 (copy).
+    // Aligns apkFile with Tools/zipalign, then signs the aligned copy with the v1, v2 and v3
+    // schemes by Tools/apksigner.jar into destApk, and deletes apkFile. destApk is replaced only
+    // by a complete file: a failure leaves an existing destApk as it was and apkFile in place.
+    // Throws QbError: message 128 (aligner missing or failing) or the signer's output.
     void signApkFile(const QString &storeFile, const QString &storePassword, const QString &keyName,
                      const QString &keyPassword, const QString &apkFile, const QString &destApk);
+    // Signs an app bundle with a jar signature (SHA-256 with RSA) by Tools/JarSigner.jar, as
+    // stores expect of an upload, and moves it to destBundle (same file system). Throws QbError
+    // with the signer's output, or message 127 when the move fails.
+    void signBundleFile(const QString &storeFile, const QString &storePassword, const QString &keyName,
+                        const QString &keyPassword, const QString &bundleFile, const QString &destBundle);
 
 private:
     QString fToolPath;

@@ -73,6 +73,16 @@ bool TAppResource::CopyResources(const QString &destPath, qint32 index) const
         if (!QFileInfo(source).isDir() || !CopyFolder(source, dest + QLatin1String(folder)))
             return false;
     }
+    // Further resource folders (the adaptive icon's, the network security configuration's) are
+    // named in resources.arsc like the required ones, so an APK without them would not start.
+    const QStringList extra = QDir(root + QStringLiteral("res/")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : extra) {
+        const QString folder = QStringLiteral("res/") + name + QLatin1Char('/');
+        if (name == QLatin1String("drawable") || name == QLatin1String("raw") || name == QLatin1String("layout"))
+            continue;
+        if (!CopyFolder(root + folder, dest + folder))
+            return false;
+    }
     if (!QFileInfo::exists(root + QStringLiteral("resources.arsc"))
         || !copyOver(root + QStringLiteral("resources.arsc"), dest + QStringLiteral("resources.arsc")))
         return false;

@@ -253,4 +253,151 @@ bool WriteUInt32At(QByteArray &data, qint64 position, quint32 value, QString *re
     return true;
 }
 
+namespace {
+
+constexpr quint16 kStartElementType = 0x0102;
+constexpr quint16 kEndElementType = 0x0103;
+constexpr quint16 kCdataType = 0x0104;
+constexpr quint8 kTypeString = 0x03;
+constexpr quint8 kTypeBoolean = 0x12;
+constexpr quint32 kNone = 0xffffffffu;
+
+void append16(QByteArray &d, quint16 v)
+{
+    char b[2];
+    qToLittleEndian<quint16>(v, b);
+    d.append(b, 2);
+}
+
+void append32(QByteArray &d, quint32 v)
+{
+    char b[4];
+    qToLittleEndian<quint32>(v, b);
+    d.append(b, 4);
+}
+
+// A document written the way aapt compiles one: a UTF-16 string pool, then the element tree.
+// Attributes here carry no namespace and no resource id, so no resource map is needed.
+class BinaryXmlWriter
+{
+public:
+    quint32 string(const QString &text)
+    {
+        const int at = fStrings.indexOf(text);
+        if (at >= 0)
+            return quint32(at);
+        fStrings << text;
+        return quint32(fStrings.size() - 1);
+    }
+
+    struct BoolAttr {
+        QString name;
+        bool value;
+    };
+
+    void start(const QString &name, const QList<BoolAttr> &attrs = {})
+    {
+        node(kStartElementType, 16 + 20 + 20 * attrs.size());
+        append32(fTree, kNone);
+        append32(fTree, string(name));
+        append16(fTree, 20); // attributeStart
+        append16(fTree, 20); // attributeSize
+        append16(fTree, quint16(attrs.size()));
+        append16(fTree, 0); // id, class and style attribute indices: none
+        append16(fTree, 0);
+        append16(fTree, 0);
+        for (const BoolAttr &a : attrs) {
+            append32(fTree, kNone);
+            append32(fTree, string(a.name));
+            append32(fTree, string(a.value ? QStringLiteral("true") : QStringLiteral("false")));
+            append16(fTree, 8);
+            fTree.append(char(0));
+            fTree.append(char(kTypeBoolean));
+            append32(fTree, a.value ? 0xffffffffu : 0u);
+        }
+    }
+
+    void text(const QString &value)
+    {
+        node(kCdataType, 16 + 12);
+        append32(fTree, string(value));
+        append16(fTree, 8);
+        fTree.append(char(0));
+        fTree.append(char(kTypeString));
+        append32(fTree, string(value));
+    }
+
+    void end(const QString &name)
+    {
+        node(kEndElementType, 16 + 8);
+        append32(fTree, kNone);
+        append32(fTree, string(name));
+    }
+
+    QByteArray document() const
+    {
+        QByteArray offsets, chars;
+        for (const QString &s : fStrings) {
+            append32(offsets, quint32(chars.size()));
+            append16(chars, quint16(s.size()));
+            for (QChar c : s)
+                append16(chars, c.unicode());
+            append16(chars, 0);
+        }
+        while (chars.size() % 4)
+            chars.append(char(0));
+        QByteArray pool;
+        append16(pool, kStringPoolType);
+        append16(pool, kPoolHeaderSize);
+        append32(pool, quint32(kPoolHeaderSize + offsets.size() + chars.size()));
+        append32(pool, quint32(fStrings.size()));
+        append32(pool, 0); // styles
+        append32(pool, 0); // flags: UTF-16
+        append32(pool, quint32(kPoolHeaderSize + offsets.size()));
+        append32(pool, 0);
+        pool += offsets + chars;
+        QByteArray doc;
+        append16(doc, kXmlType);
+        append16(doc, 8);
+        append32(doc, quint32(8 + pool.size() + fTree.size()));
+        return doc + pool + fTree;
+    }
+
+private:
+    void node(quint16 type, int size)
+    {
+        append16(fTree, type);
+        append16(fTree, 16);
+        append32(fTree, quint32(size));
+        append32(fTree, ++fLine);
+        append32(fTree, kNone); // comment
+    }
+
+    QStringList fStrings;
+    QByteArray fTree;
+    quint32 fLine = 0;
+};
+
+} // namespace
+
+QByteArray CompileNetworkSecurityConfig(const QStringList &cleartextHosts)
+{
+    const QString cleartext = QStringLiteral("cleartextTrafficPermitted");
+    BinaryXmlWriter w;
+    w.start(QStringLiteral("network-security-config"));
+    w.start(QStringLiteral("base-config"), {{cleartext, false}});
+    w.end(QStringLiteral("base-config"));
+    if (!cleartextHosts.isEmpty()) {
+        w.start(QStringLiteral("domain-config"), {{cleartext, true}});
+        for (const QString &host : cleartextHosts) {
+            w.start(QStringLiteral("domain"), {{QStringLiteral("includeSubdomains"), false}});
+            w.text(host);
+            w.end(QStringLiteral("domain"));
+        }
+        w.end(QStringLiteral("domain-config"));
+    }
+    w.end(QStringLiteral("network-security-config"));
+    return w.document();
+}
+
 } // namespace manifest

@@ -1,5 +1,6 @@
 // Patching of Android's binary XML (the compiled AndroidManifest.xml of an app template):
-// replaces strings of the document's string pool by index and writes the version code.
+// replaces strings of the document's string pool by index and writes the version code; and
+// the compiled network security configuration that a build writes.
 #pragma once
 
 #include <QByteArray>
@@ -23,5 +24,13 @@ bool WriteUInt32At(QByteArray &data, qint64 position, quint32 value, QString *re
 // The strings of the pool in index order (for checks and tests); false with a reason when the
 // data does not parse.
 bool ReadPoolStrings(const QByteArray &axml, QStringList *strings, QString *reason);
+
+// A compiled (binary XML) network security configuration that allows no cleartext traffic
+// except to the given hosts, each matched exactly (no subdomains):
+//   <network-security-config>
+//     <base-config cleartextTrafficPermitted="false"/>
+//     <domain-config cleartextTrafficPermitted="true"> <domain includeSubdomains="false">HOST</domain>...
+// The domain-config is left out when hosts is empty.
+QByteArray CompileNetworkSecurityConfig(const QStringList &cleartextHosts);
 
 } // namespace manifest

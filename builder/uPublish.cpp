@@ -17,6 +17,7 @@
 #include <QImageWriter>
 #include <QThread>
 #include <QThreadPool>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
@@ -106,6 +107,8 @@ void TPublish::PublishBook(const QString &storeFile, const QString &storePasswor
                            int bookType, const QString &publishId)
 {
     Q_UNUSED(packagePrefix) // the manifest step reads the same value from the settings
+    if (destPath.isEmpty() && fBundlePath.isEmpty())
+        throw QbError(QStringLiteral("Neither an APK nor an app bundle to write"));
     step(TPublishStep::SelectTemplate);
     SelectTemplate(bookType);
     if (!fBookResource)
@@ -136,6 +139,7 @@ void TPublish::PublishBook(const QString &storeFile, const QString &storePasswor
 
     step(TPublishStep::CopyIcons);
     CopyIcons(buildFolder);
+    WriteNetworkSecurityConfig(buildFolder);
 
     step(TPublishStep::WriteSearch);
     WriteSearch(assets + QStringLiteral("search.xml"));
@@ -145,12 +149,21 @@ void TPublish::PublishBook(const QString &storeFile, const QString &storePasswor
 
     step(TPublishStep::ZipFolder);
     QString reason;
-    const QString unsignedApk = ZipFolder(buildFolder, destPath, &reason);
+    // A build of the bundle alone names its unsigned APK after the bundle.
+    const QString unsignedApk = ZipFolder(buildFolder, destPath.isEmpty() ? fBundlePath + QStringLiteral(".apk") : destPath, &reason);
     if (unsignedApk.isEmpty())
         throw QbError(reason.isEmpty() ? Msg(65) : Msg(65) + QLatin1Char('\n') + reason);
 
-    step(TPublishStep::SignApk);
-    SignApk(storeFile, storePassword, keyName, keyPassword, unsignedApk, destPath);
+    if (!fBundlePath.isEmpty()) {
+        step(TPublishStep::MakeBundle);
+        MakeBundle(storeFile, storePassword, keyName, keyPassword, unsignedApk, fBundlePath);
+    }
+    if (!destPath.isEmpty()) {
+        step(TPublishStep::SignApk);
+        SignApk(storeFile, storePassword, keyName, keyPassword, unsignedApk, destPath);
+    } else {
+        QFile::remove(unsignedApk);
+    }
 
     step(TPublishStep::CleanUp);
     if (QFileInfo::exists(buildFolder))
@@ -162,6 +175,44 @@ void TPublish::SignApk(const QString &storeFile, const QString &storePassword, c
 {
     TJarSigner signer;
     signer.signApkFile(storeFile, storePassword, keyName, keyPassword, apkFile, destPath);
+}
+
+void TPublish::MakeBundle(const QString &storeFile, const QString &storePassword, const QString &keyName,
+                          const QString &keyPassword, const QString &unsignedApk, const QString &bundlePath)
+{
+    const QString tools = GetExeFolder() + QStringLiteral("Tools/");
+    const QString aapt2 = tools + QStringLiteral("aapt2");
+    if (!QFileInfo::exists(aapt2))
+        throw QbError(QStringLiteral("%1 is missing: Android's resource tool aapt2 makes the app bundle.").arg(aapt2));
+    // Converting the finished APK gives the bundle exactly the APK's patched manifest,
+    // resources, code and data.
+    const QString proto = unsignedApk + QStringLiteral(".proto.zip");
+    QFile::remove(proto);
+    int code = 0;
+    QString output;
+    RunCaptured({aapt2, QStringLiteral("convert"), QStringLiteral("--output-format"), QStringLiteral("proto"),
+                 QStringLiteral("-o"), proto, unsignedApk},
+                tools, code, output);
+    if (code != 0 || !QFileInfo::exists(proto))
+        throw QbError(output.trimmed().isEmpty() ? QStringLiteral("aapt2 convert failed (exit code %1)").arg(code) : output);
+
+    // Written beside the destination, which only a complete signed bundle replaces.
+    const QString part = bundlePath + QStringLiteral(".part");
+    QFile::remove(part);
+    QDir().mkpath(QFileInfo(bundlePath).absolutePath());
+    QString reason;
+    const bool made = ProtoApkToBundle(proto, part, &reason);
+    QFile::remove(proto);
+    if (!made) {
+        QFile::remove(part);
+        throw QbError(reason);
+    }
+    try {
+        TJarSigner().signBundleFile(storeFile, storePassword, keyName, keyPassword, part, bundlePath);
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
 }
 
 // ---------------------------------------------------------------- manifest
@@ -451,8 +502,18 @@ void TPublish::WriteCover(const QString &coverXmlPath)
 {
     const TCoverConfig &c = FcoverConfig;
     const QString picture = QFileInfo(coverXmlPath).absolutePath() + QStringLiteral("/cover.png");
-    if (c.addCover() && !ConvertToPng(c.coverPath(), picture))
-        throw QbError(Msg(132, c.coverPath(), picture, lastError()));
+    if (c.addCover()) {
+        // cover.xml names the picture "cover.png" in every app, but the reader's WebView (and
+        // Android's bitmap decoder) tell a picture by its content: a JPEG cover keeps its bytes
+        // instead of growing to a PNG several times its size.
+        if (QFileInfo::exists(c.coverPath()) && QImageReader(c.coverPath()).format() == "jpeg") {
+            const int error = CopyAssetFile(c.coverPath(), picture);
+            if (error != 0)
+                throw QbError(Msg(132, c.coverPath(), picture, error));
+        } else if (!ConvertToPng(c.coverPath(), picture)) {
+            throw QbError(Msg(132, c.coverPath(), picture, lastError()));
+        }
+    }
 
     TXmlScope scope(coverXmlPath, TXmlOpenMode::xhm_write_file);
     TXmlHelper &xml = scope.xml();
@@ -506,6 +567,57 @@ void TPublish::DropLibFolder(const QString &assetsFolder, const TImageInfoList &
     const QString lib = QFileInfo(ExcludeSlash(assetsFolder)).absolutePath() + QStringLiteral("/lib/");
     if (QFileInfo(lib).isDir())
         DeleteFolder(lib);
+}
+
+QStringList TPublish::CleartextHosts(const TImageInfoList &pages)
+{
+    QStringList hosts;
+    auto note = [&](const QString &address) {
+        const QUrl url(address.trimmed());
+        if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 && !url.host().isEmpty()
+            && !hosts.contains(url.host()))
+            hosts << url.host();
+    };
+    for (const TImageInfo *page : pages) {
+        const TEmbeddedInfos &objects = page->embeddedInfos();
+        for (int k = 0; k < objects.Count(); ++k) {
+            const TEmbeddedInfo *o = objects.getEmbeddedInfo(k);
+            if (!o || o->isDelete())
+                continue;
+            switch (o->kind()) {
+            case TEmbeddedKind::Image:
+                note(static_cast<const TImageEmbeddedInfo *>(o)->resourceFile());
+                break;
+            case TEmbeddedKind::Audio:
+                note(static_cast<const TAudioEmbeddedInfo *>(o)->resourceFile());
+                break;
+            case TEmbeddedKind::Video:
+                note(static_cast<const TVideoEmbeddedInfo *>(o)->resourceFile());
+                note(static_cast<const TVideoEmbeddedInfo *>(o)->previewImage());
+                break;
+            case TEmbeddedKind::Gif:
+                note(static_cast<const TGifEmbeddedInfo *>(o)->resourceFile());
+                break;
+            case TEmbeddedKind::Link:
+            case TEmbeddedKind::Text:
+                break; // links open outside the app, in the browser
+            }
+        }
+    }
+    return hosts;
+}
+
+void TPublish::WriteNetworkSecurityConfig(const QString &buildFolder)
+{
+    const QStringList hosts = CleartextHosts(FimagePool);
+    if (hosts.isEmpty())
+        return; // the template's own configuration allows no cleartext at all
+    const QString target = IncludeSlash(buildFolder) + QStringLiteral("res/xml/network_security_config.xml");
+    const QByteArray config = manifest::CompileNetworkSecurityConfig(hosts);
+    QFile::remove(target);
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(config) != config.size() || !out.flush())
+        throw QbError(QStringLiteral("%1: %2").arg(target, out.errorString()));
 }
 
 void TPublish::CopyIcons(const QString &buildFolder)

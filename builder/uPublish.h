@@ -24,7 +24,8 @@ enum class TPublishStep {
     WriteSearch,
     WriteCover,
     ZipFolder,
-    SignApk,
+    MakeBundle, // only when a bundle is asked for
+    SignApk,    // only when an APK is asked for
     CleanUp,
 };
 
@@ -54,14 +55,24 @@ public:
     // build can remove it.
     QString buildFolder() const { return fBuildFolder; }
 
-    // The whole build into destPath; throws QbError with the text for the user on failure.
-    // The build folder is removed after success and left for inspection after a failure; an
-    // APK that existed at destPath is replaced only by a complete signed one.
+    // The app bundle (.aab) that PublishBook writes besides the APK, or instead of it when
+    // PublishBook's destPath is empty; empty (the default): no bundle.
+    void setBundlePath(const QString &path) { fBundlePath = path; }
+    QString bundlePath() const { return fBundlePath; }
+
+    // The whole build into destPath (and the bundle path); throws QbError with the text for the
+    // user on failure. The build folder is removed after success and left for inspection after
+    // a failure; an APK or bundle that existed before is replaced only by a complete signed one.
     void PublishBook(const QString &storeFile, const QString &storePassword, const QString &keyName,
                      const QString &keyPassword, const QString &destPath, const QString &packagePrefix,
                      int bookType, const QString &publishId);
     void SignApk(const QString &storeFile, const QString &storePassword, const QString &keyName,
                  const QString &keyPassword, const QString &apkFile, const QString &destPath);
+    // The signed app bundle of the unsigned APK: its manifest and resources converted to
+    // protocol-buffer form by Tools/aapt2, laid out as the base module, jar-signed with the
+    // (upload) key. The unsigned APK stays. Throws QbError.
+    void MakeBundle(const QString &storeFile, const QString &storePassword, const QString &keyName,
+                    const QString &keyPassword, const QString &unsignedApk, const QString &bundlePath);
 
     // ---- the template's manifest ----
     // A copy of the template manifest in the temporary work folder with the version code
@@ -86,6 +97,13 @@ public:
     void WriteCover(const QString &coverXmlPath);
     void DropLibFolder(const QString &assetsFolder, const TImageInfoList &pages);
     void CopyIcons(const QString &buildFolder);
+    // The http: hosts the app itself loads media from (web pictures, sound, video, GIFs of
+    // objects not deleted), lower case, each once, in page order. Links need none: they open
+    // in the browser.
+    static QStringList CleartextHosts(const TImageInfoList &pages);
+    // Replaces the template's network security configuration (no cleartext) with one that
+    // allows cleartext to exactly the CleartextHosts, when there are any.
+    void WriteNetworkSecurityConfig(const QString &buildFolder);
     // The unsigned APK's path, empty when none was made (reason says why).
     QString ZipFolder(const QString &buildFolder, const QString &destPath, QString *reason = nullptr);
 
@@ -124,6 +142,7 @@ private:
     std::unique_ptr<TThumbnailJobs> fThumbnails;
     QString fResourceRoot;
     QString fBuildFolder;
+    QString fBundlePath;
     TImageInfoList FimagePool;
     const TCoverConfig &FcoverConfig;
     const TUser *fSettings;

@@ -36,6 +36,7 @@ QString PublishStepText(TPublishStep step)
     case TPublishStep::WriteSearch: return QStringLiteral("Writing the search text");
     case TPublishStep::WriteCover: return QStringLiteral("Writing the cover");
     case TPublishStep::ZipFolder: return QStringLiteral("Packing the APK");
+    case TPublishStep::MakeBundle: return QStringLiteral("Making and signing the app bundle");
     case TPublishStep::SignApk: return QStringLiteral("Signing and aligning the APK");
     case TPublishStep::CleanUp: return QStringLiteral("Removing the build folder");
     }

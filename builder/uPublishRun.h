@@ -15,8 +15,12 @@
 
 // The line that names a build step, as the window and quillbox-build show it.
 QString PublishStepText(TPublishStep step);
-// How many steps a build reports (the steps of TPublishStep).
-constexpr int kPublishStepCount = int(TPublishStep::CleanUp) + 1;
+// How many steps a build reports: all but the bundle and APK steps, plus those of the files
+// it writes.
+constexpr int PublishStepCount(bool apk, bool bundle)
+{
+    return int(TPublishStep::CleanUp) - 1 + (apk ? 1 : 0) + (bundle ? 1 : 0);
+}
 
 // The arguments of PublishBook.
 struct TPublishJob {
@@ -55,7 +59,7 @@ public:
     QString errorText() const { return fErrorText; }
 
 signals:
-    // A step started: its number counted from 1 (of kPublishStepCount) and its line.
+    // A step started: its number counted from 1 (of PublishStepCount(true, false)) and its line.
     void stepStarted(int number, const QString &text);
     // The worker has ended; outcome() and errorText() hold the result.
     void finished();

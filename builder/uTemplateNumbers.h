@@ -5,19 +5,19 @@
 
 namespace TemplateNumbers {
 namespace ZodeZevizera {
-constexpr int PackageIndex = 23;
-constexpr int VersionNameIndex = 24;
-constexpr int AppIndex = 32;
-constexpr int ShowIndex = 35;
-constexpr int VersionCodePosition = 1840;
-constexpr const char ClassesMd5[] = "800c2c677a13126ef1074f26d0a1e198";
+constexpr int PackageIndex = 26;
+constexpr int VersionNameIndex = 27;
+constexpr int AppIndex = 35;
+constexpr int ShowIndex = 38;
+constexpr int VersionCodePosition = 1952;
+constexpr const char ClassesMd5[] = "4949a396178e4b6c3c2bc56452d762c6";
 }  // namespace ZodeZevizera
 namespace ZodeZevizeraAdMob {
-constexpr int PackageIndex = 23;
-constexpr int VersionNameIndex = 24;
-constexpr int AppIndex = 33;
-constexpr int ShowIndex = 36;
-constexpr int VersionCodePosition = 1924;
-constexpr const char ClassesMd5[] = "800c2c677a13126ef1074f26d0a1e198";
+constexpr int PackageIndex = 26;
+constexpr int VersionNameIndex = 27;
+constexpr int AppIndex = 36;
+constexpr int ShowIndex = 39;
+constexpr int VersionCodePosition = 2036;
+constexpr const char ClassesMd5[] = "4949a396178e4b6c3c2bc56452d762c6";
 }  // namespace ZodeZevizeraAdMob
 }  // namespace TemplateNumbers

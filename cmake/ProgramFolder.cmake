@@ -21,8 +21,9 @@ add_custom_target(qb_program_folder ALL
   COMMENT "Laying out the program folder"
   VERBATIM)
 
-# Debian's aligner and debug bridge are linked into Tools/ when installed.
-foreach(tool zipalign adb)
+# Debian's aligner, debug bridge and resource linker (app bundles) are linked into Tools/
+# when installed.
+foreach(tool zipalign adb aapt2)
   find_program(QB_${tool}_EXE ${tool})
   if(QB_${tool}_EXE)
     add_custom_command(TARGET qb_program_folder POST_BUILD
@@ -30,6 +31,13 @@ foreach(tool zipalign adb)
       VERBATIM)
   endif()
 endforeach()
+# The APK signer (v1, v2 and v3 schemes) runs with the program's Java runtime like its own tools.
+find_file(QB_APKSIGNER_JAR apksigner.jar PATHS /usr/share/java NO_DEFAULT_PATH)
+if(QB_APKSIGNER_JAR)
+  add_custom_command(TARGET qb_program_folder POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink ${QB_APKSIGNER_JAR} ${QB_PROGRAM_DIR}/Tools/apksigner.jar
+    VERBATIM)
+endif()
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/tools/java/CMakeLists.txt)
   add_subdirectory(tools/java)

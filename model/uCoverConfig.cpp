@@ -183,9 +183,14 @@ TCoverConfig GatherCoverConfig(const TUser &user, const TCustomContent &customCo
     config.setLockOrientation(user.lockOrientation);
     config.setOrientationType(user.orientationType);
     config.setNeedAudio(user.needAudio);
+    // A text the user never set takes its source wording: the app would otherwise show blank
+    // buttons and prompts (six of the texts are not even kept in the project file).
     for (const auto *rows : {&InAppMenuTexts(), &InAppInformationTexts()})
-        for (const TInAppTextRow &row : *rows)
-            config.setInAppText(QString::fromLatin1(row.property), user.*row.setting);
+        for (const TInAppTextRow &row : *rows) {
+            const QString text = user.*row.setting;
+            config.setInAppText(QString::fromLatin1(row.property),
+                                text.trimmed().isEmpty() ? QString::fromUtf8(row.sourceText) : text);
+        }
     config.setAuthor(user.author);
     config.setWebsite(user.website);
     config.setDescription(user.description);

@@ -204,5 +204,6 @@ struct TInAppTextRow {
 const std::vector<TInAppTextRow> &InAppMenuTexts();
 const std::vector<TInAppTextRow> &InAppInformationTexts();
 
-// A new configuration filled from the settings object, with the given custom properties.
+// A new configuration filled from the settings object, with the given custom properties. An
+// in-app text that is empty (or blank) in the settings takes its English source text.
 TCoverConfig GatherCoverConfig(const TUser &user, const TCustomContent &customContent);

@@ -8,18 +8,20 @@ SUDO=
 PKGS=(build-essential cmake ninja-build pkg-config
       qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libpoppler-qt6-dev
       libzip-dev zipcmp zipmerge ziptool default-jdk-headless)
-# Running: picture formats, PDF rendering, the Android tools the builder and the Tool menu call,
+# Running: picture formats, PDF rendering, the Android tools the builder and the Tool menu call
+# (zipalign, apksigner for the v1-v3 signatures, aapt which brings aapt2 for app bundles, adb),
 # the fonts the program folder ships, and the GStreamer plugins behind page-audio preview (Qt
 # Multimedia recommends but does not depend on them: base for ogg/wav and the converters, good for
 # mp3 and the automatic sink, alsa and pulseaudio for the sound device).
-PKGS+=(qt6-image-formats-plugins libqt6svg6 ghostscript zipalign adb
+PKGS+=(qt6-image-formats-plugins libqt6svg6 ghostscript zipalign apksigner aapt adb
        fonts-noto-core fonts-noto-mono
        gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa
        gstreamer1.0-pulseaudio)
 if [ "${1:-}" = "--test" ]; then
-    # Testing: zip tools for fixtures, the template tool chain, headless Chromium for the reader,
+    # Testing: zip tools for fixtures, the template tool chain (aapt, android-framework-res, smali,
+    # dexdump) that rebuilds the committed templates, headless Chromium for the reader,
     # and a virtual display for looking at windows.
-    PKGS+=(zip unzip aapt android-framework-res libsmali-java dexdump apksigner chromium
+    PKGS+=(zip unzip android-framework-res libsmali-java dexdump chromium
            xvfb xauth xfonts-base)
 fi
 missing=()

@@ -53,7 +53,7 @@ build_template() {
   local name=$1 ads=$2
   local w=$WORK/$name out=$RESOURCES/$name
   mkdir -p "$w/res/drawable" "$w/res/raw" "$w/res/layout" "$w/gen" "$w/smali"
-  cp "$HERE/res/layout/"*.xml "$w/res/layout/"
+  cp -R "$HERE/res/." "$w/res/"
   # aapt wants the manifest under its own name.
   cp "$HERE/manifest/$name.xml" "$w/AndroidManifest.xml"
   "${TOOL[@]}" pictures "$w/res/drawable" "$w/res/raw"

@@ -1,4 +1,4 @@
-// quillbox-build: builds the signed APK of a saved project without a window, with the same
+// quillbox-build: builds the signed APK (and/or app bundle) of a saved project without a window, with the same
 // project loader and the same build as the program's wizard. Passwords come from the
 // environment or from standard input, never from the arguments.
 #include "uCoverConfig.h"
@@ -28,12 +28,15 @@ namespace {
 
 const char kUsage[] =
     "Usage: quillbox-build PROJECT.xml --keystore FILE --alias NAME --out APK [--ad-position top|bottom]\n"
+    "       quillbox-build PROJECT.xml --keystore FILE --alias NAME [--out APK] --bundle AAB [...]\n"
     "\n"
-    "Builds the signed Android app of a saved Quillbox project.\n"
+    "Builds the signed Android app of a saved Quillbox project: an APK to install, an app bundle to\n"
+    "upload to a store, or both from one build.\n"
     "Identity, version, icons, thumbnails, text direction, ads and publisher id come from the project.\n"
     "  --keystore FILE          keystore holding the signing key\n"
     "  --alias NAME             alias of the key in the keystore\n"
     "  --out APK                the APK to write (replaced only by a complete, signed file)\n"
+    "  --bundle AAB             the Android App Bundle to write, signed with the key as upload key\n"
     "  --ad-position top|bottom where ads are shown (default: bottom)\n"
     "Passwords: QUILLBOX_STORE_PASSWORD and QUILLBOX_KEY_PASSWORD (the key password defaults to the\n"
     "store password). Without QUILLBOX_STORE_PASSWORD the store password, then the key password, are\n"
@@ -41,7 +44,7 @@ const char kUsage[] =
     "Exit codes: 0 the APK was written, 1 the build failed, 2 wrong usage.\n";
 
 struct Options {
-    QString project, keystore, alias, out;
+    QString project, keystore, alias, out, bundle;
     int adPosition = 1;
 };
 
@@ -110,6 +113,9 @@ int main(int argc, char *argv[])
         } else if (a == QLatin1String("--out")) {
             if (!value(&opt.out))
                 return usageError(QStringLiteral("--out needs a file"));
+        } else if (a == QLatin1String("--bundle")) {
+            if (!value(&opt.bundle))
+                return usageError(QStringLiteral("--bundle needs a file"));
         } else if (a == QLatin1String("--ad-position")) {
             QString position;
             if (!value(&position) || (position != QLatin1String("top") && position != QLatin1String("bottom")))
@@ -123,8 +129,8 @@ int main(int argc, char *argv[])
             return usageError(QStringLiteral("only one project file"));
         }
     }
-    if (opt.project.isEmpty() || opt.keystore.isEmpty() || opt.alias.isEmpty() || opt.out.isEmpty())
-        return usageError(QStringLiteral("PROJECT.xml, --keystore, --alias and --out are needed"));
+    if (opt.project.isEmpty() || opt.keystore.isEmpty() || opt.alias.isEmpty() || (opt.out.isEmpty() && opt.bundle.isEmpty()))
+        return usageError(QStringLiteral("PROJECT.xml, --keystore, --alias and --out or --bundle are needed"));
 
     QString storePassword, keyPassword;
     if (qEnvironmentVariableIsSet("QUILLBOX_STORE_PASSWORD")) {
@@ -152,9 +158,11 @@ int main(int argc, char *argv[])
         const std::unique_ptr<TProjectData> project = ReadProjectFile(QFileInfo(opt.project).absoluteFilePath(), *UserSettings);
         ApplyProjectSettings(*project, *UserSettings);
         TUser &settings = *UserSettings;
-        const QString dest = QFileInfo(opt.out).absoluteFilePath();
+        const QString dest = opt.out.isEmpty() ? QString() : QFileInfo(opt.out).absoluteFilePath();
+        const QString bundle = opt.bundle.isEmpty() ? QString() : QFileInfo(opt.bundle).absoluteFilePath();
         settings.SetadPosition(opt.adPosition);
-        settings.SetapkPath(dest);
+        if (!dest.isEmpty())
+            settings.SetapkPath(dest);
 
         TImageInfoList pages;
         for (const auto &page : project->pages)
@@ -163,15 +171,18 @@ int main(int argc, char *argv[])
         const bool withAds = settings.magazineType == TPublish::kBookWithAdMob;
 
         TPublish publish(pages, cover, &settings);
+        publish.setBundlePath(bundle);
         int number = 0;
+        const int steps = PublishStepCount(!dest.isEmpty(), !bundle.isEmpty());
         publish.onStep = [&](TPublishStep step) {
-            std::cout << "[" << ++number << "/" << kPublishStepCount << "] " << PublishStepText(step).toStdString()
-                      << std::endl;
+            std::cout << "[" << ++number << "/" << steps << "] " << PublishStepText(step).toStdString() << std::endl;
         };
         publish.PublishBook(QFileInfo(opt.keystore).absoluteFilePath(), storePassword, opt.alias, keyPassword, dest,
                             settings.PackagePrefix, withAds ? TPublish::kBookWithAdMob : TPublish::kBookWithoutAds,
                             withAds ? settings.admobPublishId : QString());
-        std::cout << "Written " << QDir::toNativeSeparators(dest).toStdString() << std::endl;
+        for (const QString &written : {dest, bundle})
+            if (!written.isEmpty())
+                std::cout << "Written " << QDir::toNativeSeparators(written).toStdString() << std::endl;
         return 0;
     } catch (const QbError &e) {
         std::cerr << e.text().toStdString() << std::endl;

@@ -47,6 +47,8 @@ const QString kApkFilter = QStringLiteral("Android app file(*.apk)|*.apk");
 const QString kDefaultPackagePrefix = QStringLiteral("com.zorvo.magazine");
 const int kMinPasswordLength = 6;
 const int kMinValidityYears = 25;
+// The wizard builds the APK alone.
+constexpr int kBuildSteps = PublishStepCount(true, false);
 // Fields in which releasing Enter clicks Next.
 const char *const kEnterClicksNext = "qbEnterClicksNext";
 
@@ -555,7 +557,7 @@ QWidget *TfrmPublish::CreateBuildPanel()
     pnlBuild->setObjectName(QStringLiteral("pnlBuild"));
     pbBuild = new QProgressBar(pnlBuild);
     pbBuild->setObjectName(QStringLiteral("pbBuild"));
-    pbBuild->setRange(0, kPublishStepCount);
+    pbBuild->setRange(0, kBuildSteps);
     pbBuild->setFormat(QStringLiteral("%v/%m"));
     mmoBuildSteps = new QPlainTextEdit(pnlBuild);
     mmoBuildSteps->setObjectName(QStringLiteral("mmoBuildSteps"));
@@ -1290,7 +1292,7 @@ void TfrmPublish::StartBuild(int bookType, const QString &publishId)
 void TfrmPublish::BuildStepStarted(int number, const QString &text)
 {
     pbBuild->setValue(number - 1);
-    mmoBuildSteps->appendPlainText(QStringLiteral("[%1/%2] %3").arg(number).arg(kPublishStepCount).arg(text));
+    mmoBuildSteps->appendPlainText(QStringLiteral("[%1/%2] %3").arg(number).arg(kBuildSteps).arg(text));
     mmoBuildSteps->verticalScrollBar()->setValue(mmoBuildSteps->verticalScrollBar()->maximum());
 }
 
@@ -1304,7 +1306,7 @@ void TfrmPublish::BuildFinished()
     SetInputsEnabled(true);
     switch (outcome) {
     case TPublishRun::TOutcome::Succeeded: {
-        pbBuild->setValue(kPublishStepCount);
+        pbBuild->setValue(kBuildSteps);
         const QString dest = Settings().apkPath;
         lblSuccess->setText(Msg(66, FileNamePart(dest)));
         lblOpenFolder->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(Msg(67, FolderOf(dest)).toHtmlEscaped()));

@@ -82,7 +82,8 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::newRow("help") << QStringList{"--help"} << 0;
         QTest::newRow("nothing") << QStringList{} << 2;
-        QTest::newRow("no --out") << QStringList{"p.xml", "--keystore", "k", "--alias", "a"} << 2;
+        QTest::newRow("no --out or --bundle") << QStringList{"p.xml", "--keystore", "k", "--alias", "a"} << 2;
+        QTest::newRow("--bundle without a file") << QStringList{"p.xml", "--keystore", "k", "--alias", "a", "--bundle"} << 2;
         QTest::newRow("bad ad position")
             << QStringList{"p.xml", "--keystore", "k", "--alias", "a", "--out", "x.apk", "--ad-position", "left"} << 2;
         QTest::newRow("unknown option") << QStringList{"p.xml", "--storepass", "x"} << 2;
@@ -113,8 +114,10 @@ private slots:
         QString out = run({"aapt", "dump", "badging", apk}, QString(), &code);
         QVERIFY2(out.contains("package: name='com.mycompany.mag.weekly' versionCode='300' versionName='3.0'"), qPrintable(out));
         QVERIFY(out.contains("application-label:'Quillbox Test Mag'"));
-        out = run({"apksigner", "verify", apk}, QString(), &code);
-        QVERIFY2(code == 0, qPrintable(out));
+        QVERIFY2(out.contains("targetSdkVersion:'36'"), qPrintable(out));
+        out = run({"apksigner", "verify", "-v", apk}, QString(), &code);
+        QVERIFY2(code == 0 && out.contains("v2 scheme (APK Signature Scheme v2): true")
+                     && out.contains("v3 scheme (APK Signature Scheme v3): true"), qPrintable(out));
         out = run({"zipalign", "-c", "4", apk}, QString(), &code);
         QCOMPARE(code, 0);
 
@@ -126,9 +129,36 @@ private slots:
         QCOMPARE(images.elementsByTagName("image").size(), 4);
         doc.setContent(run({"unzip", "-p", apk, "assets/cover.xml"}));
         QCOMPARE(doc.documentElement().firstChildElement("author").text(), QString("Ann Author"));
+        // The project holds no in-app texts (and cannot hold six of them): the app gets their
+        // source wording, never a blank button.
+        const QDomNodeList texts = doc.documentElement().firstChildElement("international").childNodes();
+        QCOMPARE(texts.size(), 28);
+        for (int i = 0; i < texts.size(); ++i)
+            QVERIFY2(!texts.at(i).toElement().text().trimmed().isEmpty(), qPrintable(texts.at(i).nodeName()));
+        const QDomElement international = doc.documentElement().firstChildElement("international");
+        QCOMPARE(international.firstChildElement("flipSound").text(), QString("Flip sound"));
+        QCOMPARE(international.firstChildElement("cover").text(), QString("Home"));
         QCOMPARE(doc.documentElement().firstChildElement("custom").firstChildElement("property").attribute("key"),
                  QString("Issue"));
         QVERIFY(run({"unzip", "-l", apk}).contains("assets/pdffile1.pdf"));
+    }
+
+    // The app bundle alone: no APK is written, and the bundle is signed.
+    void buildsABundle()
+    {
+        const QString aab = fTmp.filePath("store/magazine.aab");
+        const Result r = runCli({fProject, "--keystore", fStore, "--alias", "release", "--bundle", aab},
+                                {{"QUILLBOX_STORE_PASSWORD", "secret1"}});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains("[9/10] Making and signing the app bundle") && r.out.contains("[10/10] "), qPrintable(r.out));
+        QVERIFY(QFileInfo::exists(aab));
+        QCOMPARE(QDir(fTmp.filePath("store")).entryList(QDir::Files), QStringList{"magazine.aab"});
+        int code = -1;
+        const QString out = run({"jarsigner", "-verify", aab}, QString(), &code);
+        QVERIFY2(code == 0 && out.contains("jar verified."), qPrintable(out));
+        const QString listing = run({"unzip", "-l", aab});
+        QVERIFY(listing.contains("BundleConfig.pb") && listing.contains("base/manifest/AndroidManifest.xml")
+                && listing.contains("base/assets/pdffile1.pdf"));
     }
 
     void passwordsFromStandardInput()

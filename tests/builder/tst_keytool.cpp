@@ -120,44 +120,63 @@ private slots:
                     .contains("Keystore type: JKS"));
     }
 
-    // Signing and aligning: the real Android tools accept the result.
+    // Aligned first, then signed with the v1, v2 and v3 schemes: the real Android tools accept
+    // the result, for keystores of both types.
+    void signAndAlign_data()
+    {
+        QTest::addColumn<QString>("storeType");
+        QTest::newRow("PKCS12 of our key tool") << "";
+        QTest::newRow("JKS of the JDK's keytool") << "JKS";
+    }
+
     void signAndAlign()
     {
-        // The output is judged by the words "Exception" and "jarsigner": a file name holding
-        // them must not make a good signing fail.
+        QFETCH(QString, storeType);
+        QString store = fStore;
+        if (!storeType.isEmpty()) {
+            store = fTmp.filePath("old-" + storeType + ".keystore");
+            QFile::remove(store);
+            QVERIFY(makeKeystore(store, "release", "secret1", "secret2", storeType));
+        }
+        const QString keyPass = storeType.isEmpty() ? "secret1" : "secret2";
+        // A file name holding the words callers look for must not make a good signing fail.
         const QString apk = makeApk("unsigned-jarsigner-Exception");
         QVERIFY(!apk.isEmpty());
         const QString dest = fTmp.filePath("out/signed.apk");
         QDir().mkpath(fTmp.filePath("out"));
         TJarSigner signer;
-        signer.signApkFile(fStore, "secret1", "release", "secret1", apk, dest);
+        signer.signApkFile(store, "secret1", "release", keyPass, apk, dest);
         QVERIFY(!QFileInfo::exists(apk));
+        QVERIFY(!QFileInfo::exists(apk + ".aligned"));
         QVERIFY(!QFileInfo::exists(dest + ".part"));
         int code = -1;
-        QString out = run({"jarsigner", "-verify", dest}, QString(), &code);
-        QVERIFY2(code == 0 && out.contains("jar verified."), qPrintable(out));
-        out = run({"apksigner", "verify", "--min-sdk-version", "19", "-v", dest}, QString(), &code);
-        QVERIFY2(code == 0 && out.contains("Verified using v1 scheme (JAR signing): true"), qPrintable(out));
+        QString out = run({"apksigner", "verify", "-v", dest}, QString(), &code);
+        QVERIFY2(code == 0, qPrintable(out));
+        for (const char *scheme : {"v1 scheme (JAR signing): true", "v2 scheme (APK Signature Scheme v2): true",
+                                   "v3 scheme (APK Signature Scheme v3): true"})
+            QVERIFY2(out.contains(scheme), qPrintable(out));
         out = run({"zipalign", "-c", "-v", "4", dest}, QString(), &code);
         QVERIFY2(code == 0, qPrintable(out));
-        out = run({"unzip", "-l", dest});
-        QVERIFY(out.contains("META-INF/RELEASE.SF") && out.contains("META-INF/RELEASE.RSA"));
     }
 
-    void copyWithoutAligner()
+    // Without the aligner no APK that Android installs can be made: an error, not an
+    // unaligned copy.
+    void missingAlignerIsAnError()
     {
-        // A tool folder without zipalign: the signed APK is copied unaligned.
         const QString tools = fTmp.filePath("tools-no-align/");
         QDir().mkpath(tools);
-        QVERIFY(QFile::copy(GetExeFolder() + "Tools/JarSigner.jar", tools + "JarSigner.jar"));
+        QVERIFY(QFile::link(GetExeFolder() + "Tools/apksigner.jar", tools + "apksigner.jar"));
         const QString apk = makeApk("copyme");
         const QString dest = fTmp.filePath("copied.apk");
         writeAll(dest, "an older build");
-        TJarSigner(tools).signApkFile(fStore, "secret1", "release", "secret1", apk, dest);
-        QVERIFY(!QFileInfo::exists(apk));
-        int code = -1;
-        const QString out = run({"jarsigner", "-verify", dest}, QString(), &code);
-        QVERIFY2(code == 0 && out.contains("jar verified."), qPrintable(out));
+        try {
+            TJarSigner(tools).signApkFile(fStore, "secret1", "release", "secret1", apk, dest);
+            QFAIL("no error");
+        } catch (const QbError &e) {
+            QCOMPARE(e.text(), Msg(128, apk, tools + "zipalign is missing."));
+        }
+        QCOMPARE(readAll(dest), QByteArray("an older build"));
+        QVERIFY(QFileInfo::exists(apk));
     }
 
     void failuresKeepTheOldDestination_data()
@@ -167,8 +186,8 @@ private slots:
         QTest::addColumn<QString>("keyPass");
         QTest::addColumn<QString>("errorPart");
         QTest::newRow("wrong store password") << "wrong12" << "release" << "secret1" << "password was incorrect";
-        QTest::newRow("wrong key password") << "secret1" << "release" << "wrong12" << "Exception";
-        QTest::newRow("unknown alias") << "secret1" << "nobody" << "secret1" << "Exception";
+        QTest::newRow("wrong key password") << "secret1" << "release" << "wrong12" << "Wrong password?";
+        QTest::newRow("unknown alias") << "secret1" << "nobody" << "secret1" << "\"nobody\" does not contain a key";
     }
 
     void failuresKeepTheOldDestination()
@@ -186,6 +205,7 @@ private slots:
         } catch (const QbError &e) {
             QVERIFY2(e.text().contains(errorPart), qPrintable(e.text()));
             QVERIFY(!e.text().contains(storePass == "wrong12" ? "wrong12" : "secret1"));
+            QVERIFY2(!e.text().contains("\tat "), qPrintable(e.text())); // no Java stack frames
         }
         QCOMPARE(readAll(dest), QByteArray("the previous build"));
         QVERIFY(QFileInfo::exists(apk)); // left for inspection

@@ -238,13 +238,16 @@ private slots:
         QVERIFY(HermiteResize(QImage(), 40, 50).isNull());
     }
 
-    // assets/ stored, every other entry deflated, folder entries and empty folders present,
-    // and the archive does not contain itself.
+    // assets/ and resources.arsc stored, every other entry deflated, folder entries present
+    // but none for folders without files (an empty lib/ reads as native code), and the archive
+    // does not contain itself.
     void zipFolder()
     {
         const QString b = fTmp.filePath("zipme/");
         QVERIFY(writeAll(b + "AndroidManifest.xml", QByteArray(3000, 'm')));
         QVERIFY(writeAll(b + "classes.dex", QByteArray(5000, 'c')));
+        QVERIFY(writeAll(b + "resources.arsc", QByteArray(5000, 'r')));
+        QVERIFY(writeAll(b + "res/raw/nested/deep/only.txt", QByteArray(10, 'd')));
         QVERIFY(writeAll(b + "res/drawable/icon.png", QByteArray(2000, 'i')));
         QVERIFY(writeAll(b + "assets/image1.jpg", QByteArray(4000, 'j')));
         QVERIFY(writeAll(b + "assets/sub/audio1.mp3", QByteArray(4000, 'a')));
@@ -266,11 +269,14 @@ private slots:
         QCOMPARE(methodOf("assets/image1.jpg"), QString("Stored"));
         QCOMPARE(methodOf("assets/sub/audio1.mp3"), QString("Stored"));
         QCOMPARE(methodOf("classes.dex"), QString("Defl:X"));
+        QCOMPARE(methodOf("resources.arsc"), QString("Stored"));
         QCOMPARE(methodOf("AndroidManifest.xml"), QString("Defl:X"));
         QCOMPARE(methodOf("res/drawable/icon.png"), QString("Defl:X"));
         QCOMPARE(methodOf("assetsx/other.txt"), QString("Defl:X"));
-        for (const char *dir : {"assets/", "assets/sub/", "res/", "res/drawable/", "res/empty/", "lib/", "lib/armeabi/"})
+        for (const char *dir : {"assets/", "assets/sub/", "res/", "res/drawable/", "res/raw/", "res/raw/nested/"})
             QVERIFY2(!methodOf(dir).isEmpty(), dir);
+        for (const char *dir : {"res/empty/", "lib/", "lib/armeabi/"})
+            QVERIFY2(methodOf(dir).isEmpty(), dir);
         QVERIFY(methodOf("magazine.apk").isEmpty());
         int code = -1;
         run({"unzip", "-t", "-q", zip}, QString(), &code);

@@ -91,6 +91,8 @@ private:
         if (withRaw)
             writeAll(t + "res/raw/flip.wav", "wav");
         writeAll(t + "res/layout/main.xml", "layout");
+        writeAll(t + "res/xml/network_security_config.xml", "config");
+        writeAll(t + "res/drawable-anydpi-v26/app_icon.xml", "adaptive");
         writeAll(t + "lib/armeabi/libx.so", "so");
         writeAll(t + "resources.arsc", "arsc");
         writeAll(t + "AndroidManifest.xml", "manifest");
@@ -106,6 +108,39 @@ private:
         const QString root = fTmp.filePath(name);
         CopyFolder(GetExeFolder() + "Resources/", root);
         return IncludeSlash(root);
+    }
+
+    // Badging, manifest, data files and network configuration of a built app, as the APK at
+    // reference (the same build) has them.
+    void checkApp(const QString &apk, const QString &reference)
+    {
+        int code = -1;
+        QString out = run({"aapt", "dump", "badging", apk}, QString(), &code);
+        QVERIFY2(code == 0, qPrintable(out));
+        QVERIFY2(out.contains("package: name='com.mycompany.mag.weekly' versionCode='300' versionName='3.0'"), qPrintable(out));
+        QVERIFY2(out.contains("application-label:'Quillbox Test Mag'"), qPrintable(out));
+        QVERIFY2(out.contains("launchable-activity: name='org.quillbox.reader.ReaderActivity'  label='Quillbox Test Mag'"), qPrintable(out));
+        QVERIFY2(out.contains("sdkVersion:'21'") && out.contains("targetSdkVersion:'36'"), qPrintable(out));
+        QVERIFY2(!out.contains("native-code"), qPrintable(out));
+        out = run({"aapt", "dump", "xmltree", apk, "AndroidManifest.xml"}, QString(), &code);
+        QVERIFY2(out.contains(QRegularExpression("android:exported\\(0x01010010\\)=\\(type 0x12\\)0xffffffff")), qPrintable(out));
+        out = run({"aapt", "dump", "xmltree", apk, "res/xml/network_security_config.xml"}, QString(), &code);
+        QVERIFY2(code == 0, qPrintable(out));
+        QVERIFY2(out.contains(QRegularExpression("E: domain-config.*\n.*cleartextTrafficPermitted=\\(type 0x12\\)0xffffffff")), qPrintable(out));
+        QVERIFY2(out.contains("\"media.example.org\""), qPrintable(out));
+        QCOMPARE(out.count("E: domain "), 1);
+
+        for (const char *asset : {"assets/images.xml", "assets/cover.xml", "assets/search.xml", "assets/cover.png", "assets/image2.png"})
+            QVERIFY2(run({"unzip", "-p", apk, asset}) == run({"unzip", "-p", reference, asset}), asset);
+        const QDomElement images = parseXml(run({"unzip", "-p", apk, "assets/images.xml"}).toUtf8()).documentElement();
+        const auto e2 = childElements(childElements(images, "image")[1].firstChildElement("embeddeds"), "embedded");
+        QCOMPARE(e2[1].attribute("fontColor"), QString("-65536"));
+        QCOMPARE(e2[0].attribute("left"), QString("0.500000"));
+        QCOMPARE(childElements(childElements(images, "image")[3].firstChildElement("embeddeds"), "embedded")[0].text(), QString("-1"));
+        const QDomElement configs = parseXml(run({"unzip", "-p", apk, "assets/cover.xml"}).toUtf8()).documentElement();
+        QCOMPARE(configs.firstChildElement("author").text(), QString("Ann  Author"));
+        const QString search = run({"unzip", "-p", apk, "assets/search.xml"});
+        QVERIFY2(search.contains("first page words") && search.contains(QRegularExpression("A ?1")), qPrintable(search));
     }
 
 private slots:
@@ -264,6 +299,7 @@ private slots:
         const QString dest = fTmp.filePath("tplcopy/");
         QVERIFY(res.CopyResources(dest, 1));
         for (const char *f : {"res/drawable/icon.png", "res/raw/flip.wav", "res/layout/main.xml", "lib/armeabi/libx.so",
+                              "res/xml/network_security_config.xml", "res/drawable-anydpi-v26/app_icon.xml",
                               "resources.arsc", "AndroidManifest.xml", "assembly-descriptor.xml"})
             QVERIFY2(QFileInfo::exists(dest + f), f);
         QCOMPARE(readAll(dest + "classes.dex"), QByteArray("dex\n035 plain code"));
@@ -339,7 +375,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(a + "pdffile2.pdf"));
         QVERIFY(!QFileInfo::exists(a + "image1.jpg"));
         QCOMPARE(QImage(a + "thumbnail2.png").size(), QSize(40, 50));
-        QCOMPARE(QImageReader(a + "cover.png").format(), QByteArray("png"));
+        // A JPEG cover keeps its bytes under the name the app looks for.
+        QCOMPARE(readAll(a + "cover.png"), readAll(mag.dir + "cover.jpg"));
         // A PDF page is shipped whole: the native library folder stays.
         QVERIFY(QFileInfo::exists(b + "lib/armeabi/libx.so"));
 
@@ -469,6 +506,76 @@ private slots:
         const QDomElement configs = parseXml(readAll(b + "assets/cover.xml")).documentElement();
         QCOMPARE(configs.firstChildElement("coverImage").text(), QString("cover.png"));
         QCOMPARE(configs.firstChildElement("addCover").text(), QString("false"));
+
+        // A cover in any other format becomes a PNG.
+        QVERIFY(savePicture(mag.dir + "cover.bmp", 120, 160, Qt::darkGreen));
+        mag.cover.setAddCover(true);
+        mag.cover.setCoverPath(mag.dir + "cover.bmp");
+        TPublish withCover(pictures, mag.cover, mag.settings.get());
+        withCover.WriteCover(b + "assets/cover.xml");
+        QCOMPARE(QImageReader(b + "assets/cover.png").format(), QByteArray("png"));
+        QCOMPARE(QImage(b + "assets/cover.png").size(), QSize(120, 160));
+    }
+
+    // Cleartext is allowed only to the hosts the app itself loads media from over http:, in a
+    // compiled configuration that reads exactly as aapt's compilation of the same source.
+    void networkSecurityConfig()
+    {
+        TImageInfo page1, page2;
+        auto add = [](TImageInfo &page, std::unique_ptr<TEmbeddedInfo> o, const QString &address, bool web = true,
+                      bool deleted = false) {
+            o->setIsDelete(deleted);
+            switch (o->kind()) {
+            case TEmbeddedKind::Audio:
+                static_cast<TAudioEmbeddedInfo *>(o.get())->setResourceType(web ? ert_FromWeb : ert_FromFile);
+                static_cast<TAudioEmbeddedInfo *>(o.get())->setResourceFile(address);
+                break;
+            case TEmbeddedKind::Video:
+                static_cast<TVideoEmbeddedInfo *>(o.get())->setResourceType(ert_FromWeb);
+                static_cast<TVideoEmbeddedInfo *>(o.get())->setResourceFile(address);
+                break;
+            case TEmbeddedKind::Link:
+                static_cast<TLinkEmbeddedInfo *>(o.get())->setLinkDest(address);
+                break;
+            default:
+                break;
+            }
+            page.embeddedInfos().Add(std::move(o));
+        };
+        add(page1, std::make_unique<TAudioEmbeddedInfo>(), "http://Radio.Example.com/live.mp3");
+        add(page1, std::make_unique<TAudioEmbeddedInfo>(), "https://secure.example.com/a.mp3");
+        add(page1, std::make_unique<TLinkEmbeddedInfo>(), "http://opens-in-browser.example.com/");
+        add(page1, std::make_unique<TVideoEmbeddedInfo>(), "http://gone.example.com/v.mp4", true, true);
+        add(page2, std::make_unique<TVideoEmbeddedInfo>(), "http://192.168.1.20:8080/v.mp4");
+        add(page2, std::make_unique<TAudioEmbeddedInfo>(), "http://radio.example.com/other.mp3");
+        const QStringList hosts = TPublish::CleartextHosts({&page1, &page2});
+        QCOMPARE(hosts, QStringList({"radio.example.com", "192.168.1.20"}));
+        QVERIFY(TPublish::CleartextHosts({}).isEmpty());
+
+        // aapt's own compilation of the same source is the reference.
+        for (const QStringList &list : {hosts, QStringList()}) {
+            const QString dir = fTmp.filePath(QStringLiteral("nsc%1/").arg(list.size()));
+            QString source = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<network-security-config>\n"
+                             "<base-config cleartextTrafficPermitted=\"false\"/>\n";
+            if (!list.isEmpty()) {
+                source += "<domain-config cleartextTrafficPermitted=\"true\">\n";
+                for (const QString &host : list)
+                    source += "<domain includeSubdomains=\"false\">" + host + "</domain>\n";
+                source += "</domain-config>\n";
+            }
+            source += "</network-security-config>\n";
+            QVERIFY(writeAll(dir + "res/xml/nsc.xml", source.toUtf8()));
+            QVERIFY(!compileManifest(dir).isEmpty());
+            QVERIFY(writeAll(dir + "ours/res/xml/nsc.xml", manifest::CompileNetworkSecurityConfig(list)));
+            run({"zip", "-q", "-r", dir + "ours.apk", "res"}, dir + "ours");
+            int code = -1;
+            const QString reference = run({"aapt", "dump", "xmltree", dir + "res.apk", "res/xml/nsc.xml"}, QString(), &code);
+            QCOMPARE(code, 0);
+            QString ours = run({"aapt", "dump", "xmltree", dir + "ours.apk", "res/xml/nsc.xml"}, QString(), &code);
+            QCOMPARE(code, 0);
+            const QRegularExpression lines(" \\(line=\\d+\\)");
+            QCOMPARE(QString(ours).remove(lines), QString(reference).remove(lines));
+        }
     }
 
     void pictureHelpers()
@@ -514,50 +621,79 @@ private slots:
         }
     }
 
-    // The whole build, checked with the real Android and Java tools.
+    // The whole build of an APK and an app bundle, checked with the real Android and Java tools
+    // as a store and a phone would check them.
     void publishBook()
     {
         Magazine mag;
         QVERIFY(mag.make(fTmp.filePath("mag-full")));
+        // A video played from an http: address needs cleartext to its host, and to nothing else.
+        auto video = std::make_unique<TVideoEmbeddedInfo>();
+        video->setParent_width(800);
+        video->setParent_height(1000);
+        video->setResourceType(ert_FromWeb);
+        video->setResourceFile("http://Media.Example.org:8080/clip.mp4");
+        mag.pages[3]->embeddedInfos().Add(std::move(video));
         QStringList steps;
         TPublish publish(mag.pages, mag.cover, mag.settings.get());
         publish.onStep = [&](TPublishStep s) { steps << QString::number(int(s)); };
         const QString dest = fTmp.filePath("new folder/Quillbox Test Mag.apk");
+        const QString bundle = fTmp.filePath("bundles/Quillbox Test Mag.aab");
+        publish.setBundlePath(bundle);
         const QStringList before = buildFolders();
         publish.PublishBook(fStore, "secret1", "release", "secret1", dest, "com.my company.mag", 0, QString());
-        QCOMPARE(steps.size(), 10);
+        QCOMPARE(steps.size(), 11);
         QCOMPARE(buildFolders(), before); // removed after success
+        QVERIFY(!QFileInfo::exists(dest + ".part") && !QFileInfo::exists(bundle + ".part"));
 
         int code = -1;
-        QString out = run({"aapt", "dump", "badging", dest}, QString(), &code);
+        QString out = run({"apksigner", "verify", "-v", dest}, QString(), &code);
         QVERIFY2(code == 0, qPrintable(out));
-        QVERIFY2(out.contains("package: name='com.mycompany.mag.weekly' versionCode='300' versionName='3.0'"), qPrintable(out));
-        QVERIFY2(out.contains("application-label:'Quillbox Test Mag'"), qPrintable(out));
-        out = run({"jarsigner", "-verify", dest}, QString(), &code);
-        QVERIFY2(code == 0 && out.contains("jar verified."), qPrintable(out));
-        out = run({"apksigner", "verify", "-v", dest}, QString(), &code);
-        QVERIFY2(code == 0, qPrintable(out));
+        for (const char *scheme : {"v1 scheme (JAR signing): true", "v2 scheme (APK Signature Scheme v2): true",
+                                   "v3 scheme (APK Signature Scheme v3): true"})
+            QVERIFY2(out.contains(scheme), qPrintable(out));
         out = run({"zipalign", "-c", "-v", "4", dest}, QString(), &code);
         QVERIFY2(code == 0, qPrintable(out));
-
         const QMap<QString, QString> methods = zipMethods(dest);
-        QVERIFY(methods.contains("assets/images.xml") && methods.contains("classes.dex") && methods.contains("lib/"));
+        QCOMPARE(methods.value("resources.arsc"), QString("Stored"));
         for (auto it = methods.cbegin(); it != methods.cend(); ++it) {
-            if (it.key().startsWith("assets/") || it.key().endsWith('/'))
+            QVERIFY2(!it.key().startsWith("lib/"), qPrintable(it.key())); // lib/ holds nothing
+            if (it.key().startsWith("assets/") || it.key().endsWith('/') || it.key() == "resources.arsc")
                 QVERIFY2(it.value() == "Stored", qPrintable(it.key()));
-            else
+            else if (!it.key().startsWith("META-INF/"))
                 QVERIFY2(it.value().startsWith("Defl"), qPrintable(it.key()));
         }
-        const QDomElement images = parseXml(run({"unzip", "-p", dest, "assets/images.xml"}).toUtf8()).documentElement();
-        const auto e2 = childElements(childElements(images, "image")[1].firstChildElement("embeddeds"), "embedded");
-        QCOMPARE(e2[1].attribute("fontColor"), QString("-65536"));
-        QCOMPARE(e2[0].attribute("left"), QString("0.500000"));
-        QCOMPARE(childElements(childElements(images, "image")[3].firstChildElement("embeddeds"), "embedded")[0].text(), QString("-1"));
-        const QDomElement configs = parseXml(run({"unzip", "-p", dest, "assets/cover.xml"}).toUtf8()).documentElement();
-        QCOMPARE(configs.firstChildElement("author").text(), QString("Ann  Author"));
-        QVERIFY(methods.contains("assets/cover.png") && methods.contains("assets/search.xml"));
-        const QString search = run({"unzip", "-p", dest, "assets/search.xml"});
-        QVERIFY2(search.contains("first page words") && search.contains(QRegularExpression("A ?1")), qPrintable(search));
+        checkApp(dest, dest);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The bundle: the base module of the same app, jar-signed, with its configuration.
+        out = run({"jarsigner", "-verify", bundle}, QString(), &code);
+        QVERIFY2(code == 0 && out.contains("jar verified."), qPrintable(out));
+        const QMap<QString, QString> entries = zipMethods(bundle);
+        for (const char *entry : {"BundleConfig.pb", "base/manifest/AndroidManifest.xml", "base/resources.pb",
+                                  "base/dex/classes.dex", "base/assets/images.xml", "base/assets/cover.png",
+                                  "base/res/xml/network_security_config.xml", "base/res/raw/reader.html",
+                                  "META-INF/MANIFEST.MF", "META-INF/RELEASE.SF", "META-INF/RELEASE.RSA"})
+            QVERIFY2(entries.contains(entry), entry);
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            QVERIFY2(it.key().startsWith("base/") || it.key().startsWith("META-INF/") || it.key() == "BundleConfig.pb",
+                     qPrintable(it.key()));
+        QCOMPARE(entries.value("base/assets/image2.png"), QString("Stored"));
+        // The base module turned back into an APK by aapt2 reads as the same app.
+        const QString module = fTmp.filePath("module/");
+        QDir(module).removeRecursively();
+        run({"unzip", "-q", bundle, "base/*", "-d", module}, QString(), &code);
+        QCOMPARE(code, 0);
+        const QString base = module + "base/";
+        QVERIFY(QFile::rename(base + "manifest/AndroidManifest.xml", base + "AndroidManifest.xml"));
+        QVERIFY(QFile::rename(base + "dex/classes.dex", base + "classes.dex"));
+        QVERIFY(QDir(base + "manifest").removeRecursively() && QDir(base + "dex").removeRecursively());
+        run({"zip", "-q", "-r", "-0", module + "proto.apk", "."}, base, &code);
+        QCOMPARE(code, 0);
+        out = run({"aapt2", "convert", "--output-format", "binary", "-o", module + "base.apk", module + "proto.apk"}, QString(), &code);
+        QVERIFY2(code == 0, qPrintable(out));
+        checkApp(module + "base.apk", dest);
     }
 
     // Book type 1, a second build over an existing APK, no PDF shipped whole.

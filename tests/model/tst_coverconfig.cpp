@@ -250,6 +250,24 @@ private slots:
         QVERIFY(fresh.author().isEmpty() && !fresh.addCover() && fresh.orientationType() == 0);
         QCOMPARE(fresh.customConfig().Count(), 0);
     }
+
+    // Texts the settings do not hold (a first start, a project file, which lacks six of them)
+    // take their source wording, so the app never shows a blank button; set texts are kept.
+    void gatherCoverConfigFillsEmptyTexts()
+    {
+        TUser user(path(QStringLiteral("UserConfig")));
+        user.in_Start = QStringLiteral("Los");
+        user.in_Bookmarks = QStringLiteral("  ");
+        const TCoverConfig config = GatherCoverConfig(user, TCustomContent());
+        QCOMPARE(config.in_Start(), QStringLiteral("Los"));
+        QCOMPARE(config.in_Bookmarks(), QStringLiteral("Bookmarks"));
+        QCOMPARE(config.in_FlipSound(), QStringLiteral("Flip sound"));
+        QCOMPARE(config.in_Cover(), QStringLiteral("Home"));
+        QCOMPARE(config.in_SetWallpaper(), QStringLiteral("Do you want to set this page as wallpaper?"));
+        for (const auto *rows : {&InAppMenuTexts(), &InAppInformationTexts()})
+            for (const TInAppTextRow &row : *rows)
+                QVERIFY2(!config.inAppText(QString::fromLatin1(row.property)).trimmed().isEmpty(), row.property);
+    }
 };
 
 QTEST_MAIN(TestCoverConfig)

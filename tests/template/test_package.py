@@ -81,7 +81,8 @@ class TemplatePackageTest(unittest.TestCase):
                 self.assertEqual(f.read(8), b"dex\n035\0", name)
             classes = set(re.findall(r"Class descriptor\s*: '(\S+)'", run("dexdump", "-l", "plain", dex)))
             self.assertEqual(classes, {"Lorg/quillbox/reader/ReaderActivity;", "Lorg/quillbox/reader/ReaderBridge;",
-                                       "Lorg/quillbox/reader/ReaderClient;"})
+                                       "Lorg/quillbox/reader/ReaderClient;", "Lorg/quillbox/reader/ReaderInsets;",
+                                       "Lorg/quillbox/reader/ReaderBack;"})
             # The builder renames the package; nothing in the code may refer to it.
             with open(dex, "rb") as f:
                 self.assertNotIn(b"placeholder", f.read())
@@ -91,12 +92,12 @@ class TemplatePackageTest(unittest.TestCase):
             badging = run("aapt", "dump", "badging", self.make_apk(name))
             self.assertIn("package: name='org.quillbox.placeholder.packagename' versionCode='1' "
                           "versionName='placeholder-version-name'", badging)
-            self.assertIn("sdkVersion:'19'", badging)
-            self.assertIn("targetSdkVersion:'28'", badging)
+            self.assertIn("sdkVersion:'21'", badging)
+            self.assertIn("targetSdkVersion:'36'", badging)
             self.assertIn("launchable-activity: name='org.quillbox.reader.ReaderActivity'  "
                           "label='Placeholder label shown to the user'", badging)
             self.assertIn("application-label:'Placeholder application label'", badging)
-            self.assertIn("application-icon-160:'res/drawable/icon.png'", badging)
+            self.assertIn("application-icon-160:'res/drawable-anydpi-v26/app_icon.xml'", badging)
             # lib/ holds no native code, so no device is filtered out by its ABI.
             self.assertNotRegex(badging, r"native-code: '.+'")
             lib = os.path.join(RESOURCES, name, "lib")
@@ -105,6 +106,27 @@ class TemplatePackageTest(unittest.TestCase):
             self.assertEqual(network_state, name.endswith("AdMob"), name)
             for drawable in ("load.png", "icon.png", "thumbnail.png"):
                 self.assertTrue(os.path.isfile(os.path.join(RESOURCES, name, "res", "drawable", drawable)))
+
+    def test_manifest_declares_what_target_36_requires(self):
+        for name in NAMES:
+            apk = self.make_apk(name)
+            manifest = run("aapt", "dump", "xmltree", apk, "AndroidManifest.xml")
+            self.assertRegex(manifest, r"android:exported\(0x01010010\)=\(type 0x12\)0xffffffff")
+            self.assertRegex(manifest, r"android:usesCleartextTraffic\(0x010104ec\)=\(type 0x12\)0x0\n")
+            self.assertIn("android:networkSecurityConfig", manifest)
+            config = run("aapt", "dump", "xmltree", apk, "res/xml/network_security_config.xml")
+            self.assertIn("E: base-config", config)
+            self.assertIn("cleartextTrafficPermitted=(type 0x12)0x0", config)
+            self.assertNotIn("domain-config", config)
+            # The adaptive icon's foreground is the magazine's icon (drawable/icon.png, which the
+            # builder replaces), set inside the layer's safe zone.
+            icon = run("aapt", "dump", "xmltree", apk, "res/drawable-anydpi-v26/app_icon.xml")
+            self.assertIn("E: adaptive-icon", icon)
+            resources = run("aapt", "dump", "resources", apk)
+            ids = dict((n, i) for i, n in re.findall(r"resource (0x[0-9a-f]+) \S+:drawable/(\w+):", resources))
+            self.assertIn("=@%s" % ids["icon_foreground"], icon)
+            inset = run("aapt", "dump", "xmltree", apk, "res/drawable/icon_foreground.xml")
+            self.assertIn("=@%s" % ids["icon"], inset)
 
     def test_numbers_address_the_fields_the_builder_patches(self):
         numbers = header_numbers()

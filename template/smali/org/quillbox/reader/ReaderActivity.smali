@@ -29,10 +29,14 @@
     const/4 v0, 0x1
     invoke-virtual {v1, v0}, Landroid/webkit/WebSettings;->setJavaScriptEnabled(Z)V
     invoke-virtual {v1, v0}, Landroid/webkit/WebSettings;->setDomStorageEnabled(Z)V
-    invoke-virtual {v1, v0}, Landroid/webkit/WebSettings;->setAllowFileAccess(Z)V
     # The page reads images.xml, cover.xml and search.xml from the assets with XMLHttpRequest.
+    # With file access off, the only file: URLs it can reach are the app's own assets and
+    # resources (file:///android_asset/, file:///android_res/), never other files on the phone.
     invoke-virtual {v1, v0}, Landroid/webkit/WebSettings;->setAllowFileAccessFromFileURLs(Z)V
     const/4 v0, 0x0
+    invoke-virtual {v1, v0}, Landroid/webkit/WebSettings;->setAllowFileAccess(Z)V
+    invoke-virtual {v1, v0}, Landroid/webkit/WebSettings;->setAllowContentAccess(Z)V
+    invoke-virtual {v1, v0}, Landroid/webkit/WebSettings;->setAllowUniversalAccessFromFileURLs(Z)V
     # Page music starts when a page is shown, not on a tap.
     invoke-virtual {v1, v0}, Landroid/webkit/WebSettings;->setMediaPlaybackRequiresUserGesture(Z)V
     # Zoom is the page's own (pinch on the magazine page, not on the whole screen).
@@ -48,6 +52,30 @@
     invoke-direct {v0, p0}, Lorg/quillbox/reader/ReaderBridge;-><init>(Landroid/app/Activity;)V
     const-string v1, "QuillboxApp"
     invoke-virtual {v2, v0, v1}, Landroid/webkit/WebView;->addJavascriptInterface(Ljava/lang/Object;Ljava/lang/String;)V
+
+    sget v1, Landroid/os/Build$VERSION;->SDK_INT:I
+    # Android 15 lays the app out behind the system bars and cut-outs: the page's frame keeps
+    # clear of them (and of the keyboard), so the reader's bars and buttons stay reachable.
+    const/16 v0, 0x23
+    if-lt v1, v0, :insets_done
+    invoke-virtual {v2}, Landroid/webkit/WebView;->getParent()Landroid/view/ViewParent;
+    move-result-object v0
+    check-cast v0, Landroid/view/View;
+    new-instance v3, Lorg/quillbox/reader/ReaderInsets;
+    invoke-direct {v3}, Lorg/quillbox/reader/ReaderInsets;-><init>()V
+    invoke-virtual {v0, v3}, Landroid/view/View;->setOnApplyWindowInsetsListener(Landroid/view/View$OnApplyWindowInsetsListener;)V
+    :insets_done
+    # Android 16 no longer calls onBackPressed for apps of this target (predictive back); the
+    # callback runs the same Back: close the page's overlay, or leave.
+    const/16 v0, 0x21
+    if-lt v1, v0, :back_done
+    invoke-virtual {p0}, Lorg/quillbox/reader/ReaderActivity;->getOnBackInvokedDispatcher()Landroid/window/OnBackInvokedDispatcher;
+    move-result-object v0
+    new-instance v3, Lorg/quillbox/reader/ReaderBack;
+    invoke-direct {v3, p0}, Lorg/quillbox/reader/ReaderBack;-><init>(Landroid/app/Activity;)V
+    const/4 v1, 0x0
+    invoke-interface {v0, v1, v3}, Landroid/window/OnBackInvokedDispatcher;->registerOnBackInvokedCallback(ILandroid/window/OnBackInvokedCallback;)V
+    :back_done
 
     const v0, @RAW_READER@
     invoke-static {p0, v0}, Lorg/quillbox/reader/ReaderBridge;->readRaw(Landroid/content/Context;I)[B
