@@ -1,11 +1,19 @@
-// Importing a 50-page PDF at 96 dpi against a bare Ghostscript run with the same arguments,
-// and importing it again from the cache. Prints the times and the two ratios
-// (targets: import <= 1.1 x bare run, re-import < 0.1 x bare run).
+// The PDF import against pdftoppm, the renderer a user could pick instead, at 96 and 150 dpi
+// with JPEG quality 80: the import (rendering), the import again from the cache, and, for
+// comparison, the single Ghostscript run that rendered the whole file before the runs were
+// shared out. Prints wall times, the processor time of the child processes, the ratios to
+// pdftoppm (targets: import <= 1.0, import from the cache <= 0.1) and how the imported pages
+// compare with the single run's pages (size and per-pixel difference).
 //
-// Usage: bench_sources_pdfimport [pages] [rounds]
+// Usage: bench_sources_pdfimport [--rounds R] [--pages N] [--variants] [file.pdf ...]
+//   Without files it makes a magazine-like PDF of N pages (default 40) with text and
+//   pictures. Figures are medians of R rounds (default 3). pdftoppm comes with poppler-utils.
+//   --variants also times bare Ghostscript runs with its own rendering threads
+//   (-dNumRenderingThreads, which work on bands, -dBufferSpace), alone and shared out.
 
 #include "uGhostscript.h"
 #include "uGlobal.h"
+#include "uPdfLib.h"
 #include "uTranslatePdf.h"
 #include "uUserConfig.h"
 
@@ -13,36 +21,75 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
+#include <QFileInfo>
+#include <QImage>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
-// A magazine-like PDF: A4 pages with a heading, a column of body text and a filled shape.
+// A picture with smooth shapes and some grain, as photographs have, as PostScript hex data.
+QByteArray PictureHex(int width, int height, int seed)
+{
+    QByteArray hex;
+    hex.reserve(width * height * 6 + height);
+    quint32 noise = 2463534242u + quint32(seed);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            const int grain = int(noise % 41) - 20;
+            const int rgb[3] = {int(127 + 100 * std::sin((x + seed * 7) / 17.0)) + grain,
+                                int(127 + 100 * std::cos((y + seed * 3) / 13.0)) + grain,
+                                int(127 + 60 * std::sin((x + y) / 23.0)) - grain};
+            for (int c : rgb)
+                hex += QByteArray::number(std::clamp(c, 0, 255) + 256, 16).mid(1);
+        }
+        hex += '\n';
+    }
+    return hex + '>';
+}
+
+// A magazine-like PDF: A4 pages with a heading, a large picture, a column of body text and a
+// small picture beside it.
 bool MakeBenchPdf(const QString& folder, const QString& pdfPath, int pages)
 {
-    QString ps = QStringLiteral("%!PS\n<< /PageSize [595 842] >> setpagedevice\n");
+    QByteArray ps = "%!PS\n<< /PageSize [595 842] >> setpagedevice\n";
     for (int p = 1; p <= pages; ++p) {
-        ps += QStringLiteral("/Helvetica-Bold findfont 28 scalefont setfont 50 780 moveto (Chapter %1) show\n").arg(p);
-        ps += QStringLiteral("0.2 0.4 0.8 setrgbcolor 50 420 495 300 rectfill 0 setgray\n");
-        ps += QStringLiteral("/Times-Roman findfont 11 scalefont setfont\n");
-        for (int line = 0; line < 30; ++line)
-            ps += QStringLiteral("50 %1 moveto (Line %2 of page %3: the quick brown fox jumps over the lazy dog.) show\n")
-                      .arg(400 - line * 12)
+        ps += QStringLiteral("/Helvetica-Bold findfont 28 scalefont setfont 50 780 moveto "
+                             "(Chapter %1) show\n").arg(p).toLatin1();
+        ps += "gsave 50 440 translate 495 320 scale 320 200 8 [320 0 0 -200 0 200] "
+              "currentfile /ASCIIHexDecode filter false 3 colorimage\n";
+        ps += PictureHex(320, 200, p) + "\ngrestore\n";
+        ps += "gsave 395 280 translate 150 150 scale 120 120 8 [120 0 0 -120 0 120] "
+              "currentfile /ASCIIHexDecode filter false 3 colorimage\n";
+        ps += PictureHex(120, 120, 1000 + p) + "\ngrestore\n";
+        ps += "/Times-Roman findfont 10 scalefont setfont\n";
+        for (int line = 0; line < 34; ++line)
+            ps += QStringLiteral("50 %1 moveto (Line %2 of page %3: the quick brown fox jumps "
+                                 "over the dog.) show\n")
+                      .arg(420 - line * 11)
                       .arg(line + 1)
-                      .arg(p);
-        ps += QStringLiteral("showpage\n");
+                      .arg(p)
+                      .toLatin1();
+        ps += "showpage\n";
     }
     const QString psPath = folder + QStringLiteral("/bench.ps");
     QFile f(psPath);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    f.write(ps.toUtf8());
+    f.write(ps);
     f.close();
     int exitCode = -1;
     QString output;
@@ -50,26 +97,243 @@ bool MakeBenchPdf(const QString& folder, const QString& pdfPath, int pages)
                  QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=pdfwrite"),
                  QStringLiteral("-o"), pdfPath, psPath},
                 folder, exitCode, output);
+    QFile::remove(psPath);
     return exitCode == 0 && QFile::exists(pdfPath);
 }
 
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// One import; returns milliseconds, or -1 when it did not give every page.
-double TimeImport(const QString& pdf, int dpi, bool clear, int pages, bool* ranGhostscript)
+// Processor seconds of the child processes that have ended so far.
+double ChildCpuSeconds()
 {
-    QStringList images;
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Timing
+{
+    std::vector<double> wallMs;
+    std::vector<double> cpuS;
+    double wall() const { return Median(wallMs); }
+    double cpu() const { return Median(cpuS); }
+};
+
+// Times one call; false when it failed.
+template <typename F>
+bool Measure(Timing& timing, F&& work)
+{
+    const double cpu = ChildCpuSeconds();
     QElapsedTimer clock;
     clock.start();
-    TTranslateThread thread(pdf, dpi, clear, &images);
+    const bool ok = work();
+    timing.wallMs.push_back(clock.nsecsElapsed() / 1e6);
+    timing.cpuS.push_back(ChildCpuSeconds() - cpu);
+    return ok;
+}
+
+bool Import(const QString& pdf, int dpi, bool clear, int pages, bool wantRender,
+            QStringList* images)
+{
+    images->clear();
+    TTranslateThread thread(pdf, dpi, clear, images);
     thread.wait();
-    const double ms = clock.nsecsElapsed() / 1e6;
-    *ranGhostscript = thread.RanGhostscript();
-    return images.size() == pages ? ms : -1;
+    return thread.Result() == TTranslateResult::ttr_complete && images->size() == pages
+        && thread.RanGhostscript() == wantRender;
+}
+
+struct Difference
+{
+    int pages = 0;
+    int sameSize = 0;
+    int identicalFiles = 0;
+    int maxChannel = 0;
+    double meanChannel = 0;
+    double differingPixels = 0;  // share of all pixels
+};
+
+Difference Compare(const QStringList& imported, const QString& singleFolder, const QString& name)
+{
+    Difference d;
+    qint64 pixels = 0, differing = 0;
+    double sum = 0;
+    for (int k = 1; k <= imported.size(); ++k) {
+        const QString before = singleFolder + name + QString::number(k) + QStringLiteral(".jpg");
+        ++d.pages;
+        QFile a(imported[k - 1]), b(before);
+        if (a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)
+            && a.readAll() == b.readAll())
+            ++d.identicalFiles;
+        const QImage x = QImage(imported[k - 1]).convertToFormat(QImage::Format_RGB888);
+        const QImage y = QImage(before).convertToFormat(QImage::Format_RGB888);
+        if (x.isNull() || x.size() != y.size())
+            continue;
+        ++d.sameSize;
+        for (int row = 0; row < x.height(); ++row) {
+            const uchar* p = x.constScanLine(row);
+            const uchar* q = y.constScanLine(row);
+            for (int col = 0; col < x.width(); ++col) {
+                bool differs = false;
+                for (int c = 0; c < 3; ++c) {
+                    const int diff = std::abs(p[col * 3 + c] - q[col * 3 + c]);
+                    d.maxChannel = std::max(d.maxChannel, diff);
+                    sum += diff;
+                    differs = differs || diff != 0;
+                }
+                differing += differs;
+            }
+            pixels += x.width();
+        }
+    }
+    if (pixels > 0) {
+        d.meanChannel = sum / (pixels * 3.0);
+        d.differingPixels = double(differing) / double(pixels);
+    }
+    return d;
+}
+
+// Ghostscript's own threads against runs side by side: the command lines of `runs` runs
+// sharing the pages as the import does, with extra options, into folder.
+QList<QStringList> VariantCommands(const QStringList& program, const QString& passwordFile,
+                                   int dpi, const QString& folder, const QString& pdf,
+                                   int pages, int runs, const QStringList& extra)
+{
+    QList<QStringList> commands;
+    const QList<QList<int>> shares = GhostscriptPageShares(pages, runs);
+    for (qsizetype i = 0; i < shares.size(); ++i) {
+        QStringList args = GhostscriptArguments(passwordFile, dpi,
+                                                folder + QString::number(i) + QLatin1Char('-'),
+                                                QStringLiteral("p"), pdf,
+                                                runs > 1 ? shares[i] : QList<int>());
+        for (const QString& option : extra)
+            args.insert(args.indexOf(QStringLiteral("-o")), option);
+        commands.append(program + args);
+    }
+    return commands;
+}
+
+void BenchVariants(const QStringList& program, const QString& passwordFile, int dpi,
+                   const QString& pdf, int pages, int rounds, const QString& scratch,
+                   const QProcessEnvironment& environment)
+{
+    const QStringList threads{QStringLiteral("-dNumRenderingThreads=2"),
+                              QStringLiteral("-dMaxBitmap=0")};
+    const struct
+    {
+        const char* label;
+        int runs;
+        QStringList extra;
+    } variants[] = {
+        {"one run", 1, {}},
+        {"one run, 2 threads", 1, threads},
+        {"one run, 2 threads, 64 MB buffer", 1,
+         threads + QStringList{QStringLiteral("-dBufferSpace=64000000")}},
+        {"one run, 2 threads, 1 MB buffer", 1,
+         threads + QStringList{QStringLiteral("-dBufferSpace=1000000")}},
+        {"shared runs", QThread::idealThreadCount(), {}},
+        {"shared runs, 2 threads each", QThread::idealThreadCount(), threads},
+    };
+    const QString folder = scratch + QStringLiteral("variants/");
+    for (const auto& variant : variants) {
+        const QList<QStringList> commands =
+            VariantCommands(program, passwordFile, dpi, folder, pdf, pages, variant.runs,
+                            variant.extra);
+        Timing timing;
+        for (int r = 0; r < rounds; ++r) {
+            DeleteFolder(folder);
+            QDir().mkpath(folder);
+            Measure(timing, [&] {
+                const std::vector<int> codes = RunAllAndWait(commands, environment);
+                return std::all_of(codes.begin(), codes.end(), [](int c) { return c == 0; });
+            });
+        }
+        std::printf("  bare: %-34s %9.1f ms  cpu %6.2f s  (%d files)\n", variant.label,
+                    timing.wall(), timing.cpu(), CountFilesWithExt(folder, QStringLiteral("jpg")));
+    }
+}
+
+// Measures one file at one resolution; false when a run failed.
+bool BenchFile(const QString& pdf, int dpi, int rounds, bool variants, const QString& scratch)
+{
+    const int pages = PDF_GetPageCount(pdf, QString());
+    if (pages <= 0) {
+        std::fprintf(stderr, "%s: no pages found\n", qPrintable(pdf));
+        return false;
+    }
+    const QString name = FileNameWithoutExt(pdf);
+    const QString gsFolder = GhostscriptFolderInUse();
+    QDir().mkpath(GetTempWorkFolder());
+    QTemporaryFile passwordFile(GetTempWorkFolder() + QStringLiteral("bench-XXXXXX"));
+    passwordFile.open();
+    passwordFile.write(GhostscriptPasswordArgument(QString()));
+    passwordFile.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"),
+                       gsFolder + QStringLiteral("/lib:") + gsFolder + QStringLiteral("/bin"));
+    const QString singleFolder = scratch + QStringLiteral("single/");
+    const QString popplerFolder = scratch + QStringLiteral("pdftoppm/");
+    const QStringList program{gsFolder + QStringLiteral("/bin/") + FindGhostscriptExe(gsFolder)};
+    const QStringList single =
+        program + GhostscriptArguments(passwordFile.fileName(), dpi, singleFolder, name, pdf);
+    const QStringList poppler{QStandardPaths::findExecutable(QStringLiteral("pdftoppm")),
+                              QStringLiteral("-jpeg"), QStringLiteral("-jpegopt"),
+                              QStringLiteral("quality=80"), QStringLiteral("-r"),
+                              QString::number(dpi), QFileInfo(pdf).absoluteFilePath(),
+                              popplerFolder + QStringLiteral("page")};
+
+    Timing popplerTime, singleTime, importTime, againTime;
+    QStringList images;
+    for (int r = 0; r < rounds; ++r) {
+        DeleteFolder(popplerFolder);
+        QDir().mkpath(popplerFolder);
+        if (!Measure(popplerTime, [&] { return RunAndWait(poppler) == 0; })
+            || CountFilesWithExt(popplerFolder, QStringLiteral("jpg")) != pages) {
+            std::fprintf(stderr, "pdftoppm failed\n");
+            return false;
+        }
+        DeleteFolder(singleFolder);
+        QDir().mkpath(singleFolder);
+        if (!Measure(singleTime, [&] { return RunAndWait(single, environment) == 0; })
+            || CountFilesWithExt(singleFolder, QStringLiteral("jpg")) != pages) {
+            std::fprintf(stderr, "single Ghostscript run failed\n");
+            return false;
+        }
+        if (!Measure(importTime, [&] { return Import(pdf, dpi, true, pages, true, &images); })
+            || !Measure(againTime,
+                        [&] { return Import(pdf, dpi, false, pages, false, &images); })) {
+            std::fprintf(stderr, "an import did not give every page as expected\n");
+            return false;
+        }
+    }
+    const Difference d = Compare(images, singleFolder, name);
+
+    const double base = popplerTime.wall();
+    std::printf("%s, %d pages at %d dpi, %d Ghostscript runs at once, median of %d rounds\n",
+                qPrintable(QFileInfo(pdf).fileName()), pages, dpi,
+                int(GhostscriptPageShares(pages, QThread::idealThreadCount()).size()), rounds);
+    std::printf("  pdftoppm              %9.1f ms  cpu %6.2f s\n", base, popplerTime.cpu());
+    std::printf("  one Ghostscript run   %9.1f ms  cpu %6.2f s  ratio %.2f\n",
+                singleTime.wall(), singleTime.cpu(), singleTime.wall() / base);
+    std::printf("  import                %9.1f ms  cpu %6.2f s  ratio %.2f (target <= 1.0) %s\n",
+                importTime.wall(), importTime.cpu(), importTime.wall() / base,
+                importTime.wall() <= base ? "OK" : "MISSED");
+    std::printf("  import from the cache %9.1f ms               ratio %.3f (target <= 0.1) %s\n",
+                againTime.wall(), againTime.wall() / base,
+                againTime.wall() <= 0.1 * base ? "OK" : "MISSED");
+    std::printf("  pages against the one run: %d/%d same size, %d/%d identical files, "
+                "max channel difference %d, mean %.4f, pixels differing %.4f%%\n",
+                d.sameSize, d.pages, d.identicalFiles, d.pages, d.maxChannel, d.meanChannel,
+                100 * d.differingPixels);
+    if (variants)
+        BenchVariants(program, passwordFile.fileName(), dpi, pdf, pages, rounds, scratch,
+                      environment);
+    std::fflush(stdout);
+    return d.sameSize == d.pages;
 }
 
 } // namespace
@@ -80,73 +344,49 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     QCoreApplication app(argc, argv);
-    const int pages = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 50;
-    const int rounds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3;
-    const int dpi = 96;
-    UserSettings = std::make_unique<TUser>(GetWorkFolder() + QStringLiteral("UserConfig"));
-
-    const QString pdf = home.filePath(QStringLiteral("Magazine.pdf"));
-    if (!MakeBenchPdf(home.path(), pdf, pages)) {
-        std::fprintf(stderr, "could not make the test PDF\n");
-        return 1;
+    int rounds = 3;
+    int pages = 40;
+    bool variants = false;
+    QStringList pdfs;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
+            rounds = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--pages") && i + 1 < args.size())
+            pages = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--variants"))
+            variants = true;
+        else
+            pdfs << QFileInfo(args[i]).absoluteFilePath();
     }
-    const QString gsFolder = GhostscriptFolderInUse();
-    const QString exe = FindGhostscriptExe(gsFolder);
-    if (exe.isEmpty()) {
+    UserSettings = std::make_unique<TUser>(GetWorkFolder() + QStringLiteral("UserConfig"));
+    if (FindGhostscriptExe(GhostscriptFolderInUse()).isEmpty()) {
         std::fprintf(stderr, "no Ghostscript found\n");
         return 1;
     }
-
-    // The bare run: the same program, arguments and environment, into a scratch folder.
-    QDir().mkpath(GetTempWorkFolder());
-    QTemporaryFile passwordFile(GetTempWorkFolder() + QStringLiteral("bench-XXXXXX"));
-    passwordFile.open();
-    passwordFile.write(GhostscriptPasswordArgument(QString()));
-    passwordFile.close();
-    const QString scratch = home.filePath(QStringLiteral("bare/"));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"),
-                       gsFolder + QStringLiteral("/lib:") + gsFolder + QStringLiteral("/bin"));
-    QStringList bare{gsFolder + QStringLiteral("/bin/") + exe};
-    bare += GhostscriptArguments(passwordFile.fileName(), dpi, scratch, QStringLiteral("Magazine"), pdf);
-
-    std::vector<double> bareTimes, importTimes, reimportTimes;
-    bool allRendered = true;
-    bool anyReRender = false;
-    for (int r = 0; r < rounds; ++r) {
-        DeleteFolder(scratch);
-        QDir().mkpath(scratch);
-        QElapsedTimer clock;
-        clock.start();
-        const int code = RunAndWait(bare, environment);
-        bareTimes.push_back(clock.nsecsElapsed() / 1e6);
-        if (code != 0 || CountFilesWithExt(scratch, QStringLiteral("jpg")) != pages) {
-            std::fprintf(stderr, "bare Ghostscript run failed\n");
-            return 1;
-        }
-
-        bool ran = false;
-        const double import = TimeImport(pdf, dpi, true, pages, &ran);
-        allRendered = allRendered && ran && import >= 0;
-        importTimes.push_back(import);
-
-        const double again = TimeImport(pdf, dpi, false, pages, &ran);
-        anyReRender = anyReRender || ran || again < 0;
-        reimportTimes.push_back(again);
-    }
-    if (!allRendered || anyReRender) {
-        std::fprintf(stderr, "an import did not render as expected\n");
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) {
+        std::fprintf(stderr, "no pdftoppm found (package poppler-utils)\n");
         return 1;
     }
+    if (pdfs.isEmpty()) {
+        const QString pdf = home.filePath(QStringLiteral("Magazine.pdf"));
+        if (!MakeBenchPdf(home.path(), pdf, pages)) {
+            std::fprintf(stderr, "could not make the test PDF\n");
+            return 1;
+        }
+        pdfs << pdf;
+    }
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) > 0)
+        std::printf("load average at start %.2f, %d cores\n", load[0], QThread::idealThreadCount());
 
-    const double bareMs = Median(bareTimes);
-    const double importMs = Median(importTimes);
-    const double reimportMs = Median(reimportTimes);
-    std::printf("PDF import, %d pages at %d dpi, median of %d rounds\n", pages, dpi, rounds);
-    std::printf("  bare Ghostscript run : %9.1f ms\n", bareMs);
-    std::printf("  import (rendering)   : %9.1f ms   ratio %.3f (target <= 1.1) %s\n", importMs,
-                importMs / bareMs, importMs / bareMs <= 1.1 ? "OK" : "MISSED");
-    std::printf("  import again (cache) : %9.1f ms   ratio %.4f (target < 0.1) %s\n", reimportMs,
-                reimportMs / bareMs, reimportMs / bareMs < 0.1 ? "OK" : "MISSED");
-    return 0;
+    bool ok = true;
+    for (const QString& pdf : pdfs) {
+        for (int dpi : {96, 150})
+            ok = BenchFile(pdf, dpi, rounds, variants, home.filePath(QStringLiteral("scratch/")))
+                 && ok;
+    }
+    if (getloadavg(load, 3) > 0)
+        std::printf("load average at end %.2f\n", load[0]);
+    return ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "uGlobal.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <zip.h>
@@ -230,4 +231,28 @@ bool ProtoApkToBundle(const QString &protoApk, const QString &bundlePath, QStrin
     }
     out.za = nullptr;
     return true;
+}
+
+bool ApkHoldsAppCode(const QString &apkPath, QString *reason)
+{
+    int code = 0;
+    zip_t *za = zip_open(QFile::encodeName(apkPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!za) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        if (reason)
+            *reason = QStringLiteral("%1: %2").arg(apkPath, QString::fromLocal8Bit(zip_error_strerror(&error)));
+        zip_error_fini(&error);
+        return false;
+    }
+    QStringList missing;
+    for (const char *name : {"AndroidManifest.xml", "classes.dex"}) {
+        zip_stat_t st;
+        if (zip_stat(za, name, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size == 0)
+            missing << QString::fromLatin1(name);
+    }
+    zip_discard(za);
+    if (!missing.isEmpty() && reason)
+        *reason = QStringLiteral("%1 lacks %2").arg(apkPath, missing.join(QStringLiteral(" and ")));
+    return missing.isEmpty();
 }

@@ -22,3 +22,8 @@ bool ProtoApkToBundle(const QString &protoApk, const QString &bundlePath, QStrin
 
 // The module path of an entry of the proto APK (empty: the entry is left out).
 QString BundleEntryName(const QString &apkEntry);
+
+// True when the APK at apkPath is a readable zip holding the app's manifest and code
+// ("AndroidManifest.xml" and "classes.dex" at the top); false with a reason otherwise. A build
+// reports success only for such a file.
+bool ApkHoldsAppCode(const QString &apkPath, QString *reason);

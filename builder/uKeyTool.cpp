@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,9 +20,11 @@ namespace {
 const QString kStorePassVar = QStringLiteral("QB_TOOL_STOREPASS");
 const QString kKeyPassVar = QStringLiteral("QB_TOOL_KEYPASS");
 
+QProcessEnvironment childEnvironment();
+
 QProcessEnvironment passwordEnvironment(const QString &storePass, const QString &keyPass)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = childEnvironment();
     env.insert(kStorePassVar, storePass);
     env.insert(kKeyPassVar, keyPass);
     return env;
@@ -53,11 +57,40 @@ QString escapeDnValue(const QString &value)
     return out;
 }
 
-// Replaces target by the complete file at temp (same folder): the old target stays until the
-// new one is whole.
-bool replaceFile(const QString &temp, const QString &target)
+// Copies source into a fresh file beside target (QSaveFile) that is renamed over it: the old
+// target stays until the new one is whole.
+bool copyIntoPlace(const QString &source, const QString &target)
 {
-    return std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0;
+    QFile in(source);
+    QSaveFile out(target);
+    bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
+    while (ok && !in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+    }
+    return ok && out.commit();
+}
+
+// Replaces target by the complete file at temp: renamed when both lie on one file system,
+// otherwise copied into place. temp is gone afterwards.
+bool moveIntoPlace(const QString &temp, const QString &target)
+{
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    const bool ok = copyIntoPlace(temp, target);
+    QFile::remove(temp);
+    return ok;
+}
+
+// Children that get no password still must not inherit one that reached this process.
+QProcessEnvironment childEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QUILLBOX_STORE_PASSWORD"));
+    env.remove(QStringLiteral("QUILLBOX_KEY_PASSWORD"));
+    env.remove(kStorePassVar);
+    env.remove(kKeyPassVar);
+    return env;
 }
 
 // The signer's failure text without the Java stack frames, which tell the user nothing: what
@@ -164,22 +197,23 @@ void TJarSigner::signApkFile(const QString &storeFile, const QString &storePassw
     // aligned, and a v2/v3 signature covers the whole file, so the aligner runs first and
     // nothing may touch the file after the signer: without the aligner there is no APK.
     const QString zipalign = fToolPath + QStringLiteral("zipalign");
-    const QString aligned = apkFile + QStringLiteral(".aligned");
-    QFile::remove(aligned);
     if (!QFileInfo::exists(zipalign))
         throw QbError(Msg(128, apkFile, QStringLiteral("%1 is missing.").arg(zipalign)));
+    // The aligner and the signer write into a fresh folder of our private temporary folder,
+    // where no one else can plant a link at their output names (beside the destination, in a
+    // shared folder, a fixed name could); the signed file then replaces the destination whole.
+    QTemporaryDir work(GetTempFolder() + QStringLiteral("sign-XXXXXX"));
+    if (!work.isValid())
+        throw QbError(Msg(128, apkFile, work.errorString()));
+    const QString aligned = work.filePath(QStringLiteral("aligned.apk"));
+    const QString temp = work.filePath(QStringLiteral("signed.apk"));
     int code = 0;
-    QString output = runTool(fToolPath, {zipalign, "-f", "-v", "4", apkFile, aligned}, QProcessEnvironment(), &code);
+    QString output = runTool(fToolPath, {zipalign, "-f", "-v", "4", apkFile, aligned}, childEnvironment(), &code);
     // Older aligners spell their verdict "succesful"; both spellings count.
     const bool verified = output.contains(QLatin1String("succesful")) || output.contains(QLatin1String("successful"));
-    if (code != 0 || !verified || !QFileInfo::exists(aligned)) {
-        QFile::remove(aligned);
+    if (code != 0 || !verified || !QFileInfo::exists(aligned))
         throw QbError(Msg(128, apkFile, output));
-    }
 
-    // The result goes to a temporary file beside the destination and replaces it only whole.
-    const QString temp = destApk + QStringLiteral(".part");
-    QFile::remove(temp);
     output = runTool(fToolPath,
                      javaTool(QStringLiteral("apksigner.jar"),
                               {"sign", "--ks", storeFile, "--ks-key-alias", keyName, "--ks-pass",
@@ -187,12 +221,9 @@ void TJarSigner::signApkFile(const QString &storeFile, const QString &storePassw
                                "--v1-signing-enabled", "true", "--v2-signing-enabled", "true",
                                "--v3-signing-enabled", "true", "--out", temp, aligned}),
                      passwordEnvironment(storePassword, keyPassword), &code);
-    QFile::remove(aligned);
-    if (code != 0 || output.contains(QLatin1String("Exception")) || !QFileInfo::exists(temp) || !replaceFile(temp, destApk)) {
-        QFile::remove(temp);
+    if (code != 0 || output.contains(QLatin1String("Exception")) || !QFileInfo::exists(temp) || !moveIntoPlace(temp, destApk))
         throw QbError(output.trimmed().isEmpty() ? QStringLiteral("apksigner failed (exit code %1)").arg(code)
                                                  : withoutStackFrames(output));
-    }
     QFile::remove(apkFile);
 }
 
@@ -210,6 +241,6 @@ void TJarSigner::signBundleFile(const QString &storeFile, const QString &storePa
         passwordEnvironment(storePassword, keyPassword), &code);
     if (output.contains(QLatin1String("Exception")) || output.contains(QLatin1String("jarsigner")) || code != 0)
         throw QbError(output);
-    if (!replaceFile(bundleFile, destBundle))
+    if (!moveIntoPlace(bundleFile, destBundle))
         throw QbError(Msg(127, bundleFile, destBundle, errno));
 }

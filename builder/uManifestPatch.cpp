@@ -147,8 +147,11 @@ bool parsePool(const QByteArray &d, Pool *pool, QString *reason)
         || p.size % 4 != 0)
         return fail(reason, QStringLiteral("the string pool's chunk size is out of range"));
     const quint64 offsetsEnd = quint64(p.headerSize) + 4ull * (quint64(p.stringCount) + p.styleCount);
+    // The areas start on 4-byte boundaries, as the chunk sizes are multiples of 4: a pool that
+    // does not would be written back with a size no reader accepts.
     if (offsetsEnd > p.size || (p.stringCount && (p.stringsStart < offsetsEnd || p.stringsStart > p.size))
-        || (p.styleCount && (p.stylesStart < p.stringsStart || p.stylesStart > p.size)))
+        || (p.styleCount && (p.stylesStart < p.stringsStart || p.stylesStart > p.size))
+        || p.stringsStart % 4 != 0 || (p.styleCount && p.stylesStart % 4 != 0))
         return fail(reason, QStringLiteral("the string pool's offsets are out of range"));
     *pool = p;
     return true;

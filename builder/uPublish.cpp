@@ -117,6 +117,19 @@ void TPublish::PublishBook(const QString &storeFile, const QString &storePasswor
     step(TPublishStep::CopyTemplate);
     const QString buildFolder = GetTempWorkFolder() + fBookResource->BookFolder() + QLatin1Char('/');
     fBuildFolder = buildFolder;
+    // A failed build leaves nothing behind: the folder holds links to the media and, after
+    // the zip step, the unsigned APK beside it.
+    struct RemoveOnFailure {
+        QString folder;
+        bool done = false;
+        ~RemoveOnFailure()
+        {
+            if (!done) {
+                DeleteFolder(folder);
+                DeleteFolder(TPublish::UnsignedApkFolder(folder));
+            }
+        }
+    } removeOnFailure{buildFolder};
     QDir().mkpath(buildFolder);
     const QString assets = buildFolder + QStringLiteral("assets/");
     struct StopThumbnails {
@@ -151,7 +164,7 @@ void TPublish::PublishBook(const QString &storeFile, const QString &storePasswor
     QString reason;
     // A build of the bundle alone names its unsigned APK after the bundle.
     const QString unsignedApk = ZipFolder(buildFolder, destPath.isEmpty() ? fBundlePath + QStringLiteral(".apk") : destPath, &reason);
-    if (unsignedApk.isEmpty())
+    if (unsignedApk.isEmpty() || !ApkHoldsAppCode(unsignedApk, &reason))
         throw QbError(reason.isEmpty() ? Msg(65) : Msg(65) + QLatin1Char('\n') + reason);
 
     if (!fBundlePath.isEmpty()) {
@@ -161,13 +174,21 @@ void TPublish::PublishBook(const QString &storeFile, const QString &storePasswor
     if (!destPath.isEmpty()) {
         step(TPublishStep::SignApk);
         SignApk(storeFile, storePassword, keyName, keyPassword, unsignedApk, destPath);
+        if (!ApkHoldsAppCode(destPath, &reason))
+            throw QbError(Msg(65) + QLatin1Char('\n') + reason);
     } else {
         QFile::remove(unsignedApk);
     }
 
     step(TPublishStep::CleanUp);
-    if (QFileInfo::exists(buildFolder))
-        DeleteFolder(buildFolder);
+    removeOnFailure.done = true;
+    DeleteFolder(buildFolder);
+    DeleteFolder(UnsignedApkFolder(buildFolder));
+}
+
+QString TPublish::UnsignedApkFolder(const QString &buildFolder)
+{
+    return ExcludeSlash(buildFolder) + QStringLiteral(".unsigned/");
 }
 
 void TPublish::SignApk(const QString &storeFile, const QString &storePassword, const QString &keyName,
@@ -503,10 +524,11 @@ void TPublish::WriteCover(const QString &coverXmlPath)
     const TCoverConfig &c = FcoverConfig;
     const QString picture = QFileInfo(coverXmlPath).absolutePath() + QStringLiteral("/cover.png");
     if (c.addCover()) {
+        RequirePicture(c.coverPath());
         // cover.xml names the picture "cover.png" in every app, but the reader's WebView (and
         // Android's bitmap decoder) tell a picture by its content: a JPEG cover keeps its bytes
         // instead of growing to a PNG several times its size.
-        if (QFileInfo::exists(c.coverPath()) && QImageReader(c.coverPath()).format() == "jpeg") {
+        if (QImageReader(c.coverPath()).format() == "jpeg") {
             const int error = CopyAssetFile(c.coverPath(), picture);
             if (error != 0)
                 throw QbError(Msg(132, c.coverPath(), picture, error));
@@ -625,6 +647,7 @@ void TPublish::CopyIcons(const QString &buildFolder)
     const QString drawable = IncludeSlash(buildFolder) + QStringLiteral("res/drawable/");
     auto convert = [&](const QString &icon, const char *name, int message) {
         const QString target = drawable + QLatin1String(name);
+        RequirePicture(icon);
         if (!ConvertToPng(icon, target))
             throw QbError(Msg(message, icon, target, lastError()));
     };
@@ -641,7 +664,11 @@ QString TPublish::ZipFolder(const QString &buildFolder, const QString &destPath,
     const QString b = IncludeSlash(buildFolder);
     if (!QFileInfo(b).isDir())
         return QString();
-    const QString zip = b + FileNamePart(destPath);
+    // The APK keeps the destination's name but lies outside the folder it packs: named
+    // "classes.dex" or "AndroidManifest.xml" inside it, it would replace the app's own file.
+    const QString folder = UnsignedApkFolder(b);
+    QDir().mkpath(folder);
+    const QString zip = folder + FileNamePart(destPath);
     QFile::remove(zip);
     QString why;
     const bool packed = ZipFolderToApk(b, zip, &why);
@@ -731,6 +758,15 @@ int TPublish::CopyAssetFile(const QString &source, const QString &target)
     if (ok && out.flush())
         return 0;
     return lastError();
+}
+
+void TPublish::RequirePicture(const QString &source)
+{
+    if (!QFileInfo::exists(source))
+        throw QbError(Msg(93, source));
+    const QString problem = PictureProblem(source, true);
+    if (!problem.isEmpty())
+        throw QbError(problem);
 }
 
 bool TPublish::ConvertToPng(const QString &source, const QString &target)

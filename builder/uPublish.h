@@ -61,8 +61,9 @@ public:
     QString bundlePath() const { return fBundlePath; }
 
     // The whole build into destPath (and the bundle path); throws QbError with the text for the
-    // user on failure. The build folder is removed after success and left for inspection after
-    // a failure; an APK or bundle that existed before is replaced only by a complete signed one.
+    // user on failure. The build folder and the unsigned APK are removed after success and after
+    // a failure; an APK or bundle that existed before is replaced only by a complete signed one,
+    // and success is reported only for an APK that holds the app's manifest and code.
     void PublishBook(const QString &storeFile, const QString &storePassword, const QString &keyName,
                      const QString &keyPassword, const QString &destPath, const QString &packagePrefix,
                      int bookType, const QString &publishId);
@@ -104,8 +105,10 @@ public:
     // Replaces the template's network security configuration (no cleartext) with one that
     // allows cleartext to exactly the CleartextHosts, when there are any.
     void WriteNetworkSecurityConfig(const QString &buildFolder);
-    // The unsigned APK's path, empty when none was made (reason says why).
+    // The unsigned APK's path, empty when none was made (reason says why). It is named like
+    // destPath and lies in UnsignedApkFolder(buildFolder), never inside the folder it packs.
     QString ZipFolder(const QString &buildFolder, const QString &destPath, QString *reason = nullptr);
+    static QString UnsignedApkFolder(const QString &buildFolder);
 
     // ---- PDF links and search text ----
     void ParsePdfLinks(const TImageInfoList &pages, TLinkResponseList &links);
@@ -119,6 +122,9 @@ public:
     // The picture as PNG, or, when no reader takes it, its bytes unchanged. Throws message 93
     // when source is missing.
     static bool ConvertToPng(const QString &source, const QString &target);
+    // The cover and the icons must decode whole within the picture size limit: throws message
+    // 93 when source is missing, otherwise a QbError naming the file.
+    static void RequirePicture(const QString &source);
     // A 40 x 50 Hermite-resized PNG (compression level 9) of the picture.
     static bool MakePageThumbnail(const QString &source, const QString &target);
     // A stored colour (red in the low byte) as the app's signed ARGB value, fully opaque.

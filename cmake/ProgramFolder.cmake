@@ -39,6 +39,4 @@ if(QB_APKSIGNER_JAR)
     VERBATIM)
 endif()
 
-if(EXISTS ${CMAKE_SOURCE_DIR}/tools/java/CMakeLists.txt)
-  add_subdirectory(tools/java)
-endif()
+add_subdirectory(tools/java)

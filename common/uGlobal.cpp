@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
 #ifdef Q_OS_UNIX
@@ -28,8 +30,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
-
-QbError::QbError(const QString& text) : std::runtime_error(text.toStdString()), fText(text) {}
 
 QbCancelled::QbCancelled() : QbError(QStringLiteral("Cancelled.")) {}
 
@@ -211,6 +211,31 @@ bool IsWebImageFile(const QString& path)
 {
     const QString ext = LowerExtension(path);
     return !ext.isEmpty() && QStringLiteral(".jpg|.gif|.png|.jpeg").contains(ext);
+}
+
+QString PictureProblem(const QString& path, bool decodeWhole)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const auto refused = [&](const QString& why) {
+        return QStringLiteral("The file \"%1\" is not a usable picture: %2.").arg(path, why);
+    };
+    if (!reader.canRead())
+        return refused(reader.errorString());
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return refused(QStringLiteral("it states no size"));
+    if (qint64(size.width()) * size.height() > kMaxPicturePixels)
+        return refused(QStringLiteral("%1 x %2 pixels is more than any page or icon needs")
+                           .arg(size.width())
+                           .arg(size.height()));
+    if (decodeWhole) {
+        // Only decoding shows a picture cut off or damaged after its header.
+        QImage image;
+        if (!reader.read(&image) || image.isNull())
+            return refused(reader.errorString());
+    }
+    return QString();
 }
 
 bool FolderHasNoFiles(const QString& folder)
@@ -581,6 +606,62 @@ int RunAndWait(const QStringList& commandLine, const QProcessEnvironment& enviro
     if ((cancel && cancel->load()) || (!cancel && CancelRequested()))
         return -1;
     return ExitCodeOf(process);
+}
+
+std::vector<int> RunAllAndWait(const QList<QStringList>& commandLines,
+                               const QProcessEnvironment& environment,
+                               const std::atomic_bool* cancel,
+                               const std::function<void()>& poll)
+{
+    std::vector<int> exitCodes(size_t(commandLines.size()), -1);
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const QStringList& commandLine : commandLines) {
+        auto process = std::make_unique<QProcess>();
+        if (PrepareProcess(*process, commandLine, environment)) {
+            process->setStandardInputFile(QProcess::nullDevice());
+            process->setStandardOutputFile(QProcess::nullDevice());
+            process->setStandardErrorFile(QProcess::nullDevice());
+            process->start();
+            if (!process->waitForStarted(-1))
+                process.reset();
+        } else {
+            process.reset();
+        }
+        processes.push_back(std::move(process));
+    }
+
+    const bool mainThread = OnMainThread();
+    for (;;) {
+        if (cancel && cancel->load()) {
+            for (auto& process : processes) {
+                if (process && process->state() != QProcess::NotRunning) {
+                    process->kill();
+                    process->waitForFinished(-1);
+                }
+            }
+            return std::vector<int>(exitCodes.size(), -1);
+        }
+        // One child is waited for in a short slice, the others are only looked at, so that
+        // the poll and Cancel come round often whichever child ends first.
+        bool running = false;
+        for (auto& process : processes) {
+            if (!process || process->state() == QProcess::NotRunning)
+                continue;
+            process->waitForFinished(running ? 0 : 50);
+            running = running || process->state() != QProcess::NotRunning;
+        }
+        if (poll)
+            poll();
+        if (!running)
+            break;
+        if (mainThread)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    for (size_t i = 0; i < processes.size(); ++i) {
+        if (processes[i])
+            exitCodes[i] = ExitCodeOf(*processes[i]);
+    }
+    return exitCodes;
 }
 
 int RunNoWait(const QStringList& commandLine, qint64* pid)

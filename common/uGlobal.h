@@ -12,9 +12,9 @@
 // MakeUniqueName, NewGuidText, GetVersionText, MemoToBr/BrToMemo, ToQtFilter.
 // Errors: QbError is the exception that file operations and build steps throw; its text() is
 // meant for the user.
-// Processes: RunCaptured/RunAndWait/RunNoWait run argument lists (element 0 is the program)
-// through QProcess, never a shell. An empty QProcessEnvironment means "inherit ours". There is
-// deliberately no "kill by name": keep the QProcess (or the pid from RunNoWait) you started.
+// Processes: RunCaptured/RunAndWait/RunAllAndWait/RunNoWait run argument lists (element 0 is
+// the program) through QProcess, never a shell. An empty QProcessEnvironment means "inherit
+// ours". Deliberately no "kill by name": keep the QProcess (or the pid from RunNoWait) you started.
 // Java archives run as JavaCommand() + {archive, args...}.
 // Cancelling: work on a worker thread runs inside a TCancelScope; while its flag is set, the
 // outside programs started on that thread are ended through their own handles and RunCaptured
@@ -23,23 +23,17 @@
 // the old Droid family names onto the shipped Noto families.
 #pragma once
 
+#include "uError.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
-// The exception raised by file operations and build steps; the text is shown to the user.
-class QbError : public std::runtime_error
-{
-public:
-    explicit QbError(const QString& text);
-    QString text() const { return fText; }
-
-private:
-    QString fText;
-};
 
 // Thrown when work was stopped because the user cancelled it.
 class QbCancelled : public QbError
@@ -88,6 +82,12 @@ QString PlayButtonImagePath();
 // ---- file tests and folder operations ----
 bool IsImageFile(const QString& path);
 bool IsWebImageFile(const QString& path);
+// Pictures from outside (packages, chosen icons) are decoded before they are used or copied.
+// The reason a file is not a usable picture, naming the file ("" when it is one): unreadable,
+// not a picture, larger than kMaxPicturePixels, or, with decodeWhole, damaged anywhere in its
+// data (which only a full decode shows; a header check is enough to refuse bombs).
+constexpr qint64 kMaxPicturePixels = qint64(100) * 1000 * 1000;
+QString PictureProblem(const QString& path, bool decodeWhole);
 bool FolderHasNoFiles(const QString& folder);
 int CountFilesWithExt(const QString& folder, const QString& ext);
 void ListFilesRecursive(const QString& folder, QStringList* list);
@@ -125,6 +125,14 @@ void RunCaptured(const QStringList& commandLine, const QString& workingFolder, i
 int RunAndWait(const QStringList& commandLine,
                const QProcessEnvironment& environment = QProcessEnvironment(),
                const std::atomic_bool* cancel = nullptr);
+// Runs the command lines side by side and waits until all have ended; poll, when given, is
+// called on this thread every 50 ms or so while they run and once after the last has ended.
+// Returns the exit code of each, -1 for one that could not start. When *cancel becomes true,
+// every child still running is killed and all codes are -1.
+std::vector<int> RunAllAndWait(const QList<QStringList>& commandLines,
+                               const QProcessEnvironment& environment = QProcessEnvironment(),
+                               const std::atomic_bool* cancel = nullptr,
+                               const std::function<void()>& poll = {});
 // Starts and returns at once: -1 when it cannot start, otherwise 259 ("still running").
 // pid, when given, receives the child's process id.
 int RunNoWait(const QStringList& commandLine, qint64* pid = nullptr);

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QImage>
@@ -214,7 +215,8 @@ void TVideoEmbeddedInfo::setPreviewImage(const QString &v)
 {
     const bool changed = v != FpreviewImage;
     FpreviewImage = v;
-    if (changed && !v.isEmpty() && QFileInfo::exists(v))
+    // A folder is no picture: a path typed letter by letter passes through folders.
+    if (changed && !v.isEmpty() && QFileInfo(v).isFile())
         buildMergedImage();
 }
 
@@ -223,7 +225,7 @@ QString TVideoEmbeddedInfo::mergedImage()
     if (FmergedImage.isEmpty())
         return VideoPlayerImagePath();
     if (!QFileInfo::exists(FmergedImage)) {
-        if (!FpreviewImage.isEmpty() && QFileInfo::exists(FpreviewImage)) {
+        if (!FpreviewImage.isEmpty() && QFileInfo(FpreviewImage).isFile()) {
             buildMergedImage();
             return FmergedImage;
         }
@@ -280,12 +282,13 @@ void TGifEmbeddedInfo::Copy(const TGifEmbeddedInfo &other)
     FresourceFile = other.FresourceFile;
     Finterval = other.Finterval;
     Fframes.append(other.Fframes);
+    FframesExtracted = other.FframesExtracted;
 }
 
 void TGifEmbeddedInfo::setResourceFile(const QString &v)
 {
     FresourceFile = v;
-    if (!v.isEmpty() && QFileInfo::exists(v)) {
+    if (!v.isEmpty() && QFileInfo(v).isFile()) {
         try {
             extractFrames(v);
         } catch (...) {
@@ -296,6 +299,17 @@ void TGifEmbeddedInfo::setResourceFile(const QString &v)
     } else {
         stopTimer();
     }
+}
+
+void TGifEmbeddedInfo::setResourceFileDeferred(const QString &v)
+{
+    stopTimer();
+    if (v != FresourceFile) {
+        Fframes.clear();
+        FframeIndex = 0;
+        FframesExtracted = false;
+    }
+    FresourceFile = v;
 }
 
 void TGifEmbeddedInfo::setInterval(qint32 v)
@@ -366,9 +380,55 @@ void TGifEmbeddedInfo::extractFrames(const QString &file)
 {
     Fframes.clear();
     FframeIndex = 0;
+    FframesExtracted = false;
+    setExtractedFrames(ExtractFrameFiles(file));
+}
 
+void TGifEmbeddedInfo::extractFramesOnce()
+{
+    if (!FframesExtracted && !FresourceFile.isEmpty() && QFileInfo(FresourceFile).isFile())
+        extractFrames(FresourceFile);
+}
+
+void TGifEmbeddedInfo::setExtractedFrames(const QStringList &frames)
+{
+    Fframes = frames;
+    FframeIndex = 0;
+    FframesExtracted = true;
+}
+
+QStringList TGifEmbeddedInfo::ExtractFrameFiles(const QString &file)
+{
     const QString folder = ExtractFolderFor(file);
     const QString base = FrameBaseName(file);
+    const auto refused = [&](const QString &why) {
+        return QbError(QStringLiteral("Cannot read the frames of the GIF file \"%1\": %2").arg(file, why));
+    };
+
+    QImageReader reader(file);
+    reader.setDecideFormatFromContent(true);
+    // A tiny file can announce thousands of huge frames; the header tells before any decoding.
+    // Every frame is drawn onto the GIF's whole screen, whose size only the file's header
+    // gives (the reader states the size of the first frame's own rectangle).
+    const int announced = reader.imageCount();
+    QSize size = reader.size();
+    if (!reader.canRead())
+        throw refused(reader.errorString());
+    QFile header(file);
+    if (header.open(QIODevice::ReadOnly)) {
+        const QByteArray head = header.read(10);
+        if (head.size() == 10 && head.startsWith("GIF8"))
+            size = size.expandedTo(QSize(quint8(head[6]) | (quint8(head[7]) << 8), quint8(head[8]) | (quint8(head[9]) << 8)));
+    }
+    const qint64 framePixels = size.isValid() ? qint64(size.width()) * size.height() : 0;
+    if (announced > kMaxFrames)
+        throw refused(QStringLiteral("it has %1 frames, more than the %2 an animation may have.").arg(announced).arg(kMaxFrames));
+    if (framePixels > kMaxPicturePixels || qint64(std::max(announced, 1)) * framePixels > kMaxTotalPixels)
+        throw refused(QStringLiteral("its %1 frames of %2 x %3 pixels are too large.")
+                          .arg(std::max(announced, 1))
+                          .arg(size.width())
+                          .arg(size.height()));
+
     // Frames are written into a fresh side folder that replaces the real one only once every
     // frame is on disk: a GIF that fails half-way leaves no folder that looks complete.
     const QString staging = ExcludeSlash(folder) + QStringLiteral(".part-")
@@ -377,36 +437,36 @@ void TGifEmbeddedInfo::extractFrames(const QString &file)
 
     QStringList names;
     QString failure;
-    {
-        QImageReader reader(file);
-        reader.setDecideFormatFromContent(true);
-        const int announced = reader.imageCount();
-        if (!reader.canRead())
+    qint64 pixels = 0;
+    for (int k = 0; failure.isEmpty(); ++k) {
+        if (announced > 0 && k >= announced)
+            break;
+        QImage frame;
+        if (!reader.read(&frame)) {
+            // Without an announced count the end of the file is the end of the frames.
+            if (announced <= 0 && k > 0)
+                break;
             failure = reader.errorString();
-        for (int k = 0; failure.isEmpty(); ++k) {
-            if (announced > 0 && k >= announced)
-                break;
-            QImage frame;
-            if (!reader.read(&frame)) {
-                // Without an announced count the end of the file is the end of the frames.
-                if (announced <= 0 && k > 0)
-                    break;
-                failure = reader.errorString();
-                break;
-            }
-            const QString name = base + QString::number(k) + QStringLiteral(".png");
-            try {
-                WritePng(frame, staging + QLatin1Char('/') + name);
-            } catch (const QbError &e) {
-                failure = e.text();
-                break;
-            }
-            names.append(name);
+            break;
         }
+        // The count may be unknown and frames may differ in size: the limits hold as decoded.
+        pixels += qint64(frame.width()) * frame.height();
+        if (k >= kMaxFrames || pixels > kMaxTotalPixels) {
+            failure = QStringLiteral("its frames are too many or too large.");
+            break;
+        }
+        const QString name = base + QString::number(k) + QStringLiteral(".png");
+        try {
+            WritePng(frame, staging + QLatin1Char('/') + name);
+        } catch (const QbError &e) {
+            failure = e.text();
+            break;
+        }
+        names.append(name);
     }
     if (!failure.isEmpty()) {
         DeleteFolder(staging);
-        throw QbError(QStringLiteral("Cannot read the frames of the GIF file \"%1\": %2").arg(file, failure));
+        throw refused(failure);
     }
 
     const QString target = ExcludeSlash(folder);
@@ -418,8 +478,10 @@ void TGifEmbeddedInfo::extractFrames(const QString &file)
         DeleteFolder(staging);
         throw QbError(QStringLiteral("Cannot create the folder \"%1\".").arg(folder));
     }
+    QStringList frames;
     for (const QString &name : std::as_const(names))
-        Fframes.append(folder + name);
+        frames.append(folder + name);
+    return frames;
 }
 
 void TGifEmbeddedInfo::nextFrame()

@@ -239,8 +239,13 @@ public:
 
     QString resourceFile() const { return FresourceFile; }
     // Existing file: extracts its frames and starts the timer; otherwise stops the timer.
-    // Throws QbError when the GIF cannot be decoded; then no frames are kept.
+    // Throws QbError when the GIF cannot be decoded or is past the limits below; then no
+    // frames are kept.
     void setResourceFile(const QString &v);
+    // Names the GIF without decoding it (a project load must not wait for a GIF of thousands
+    // of frames): forgets the frames of another file and stops the timer. The frames follow
+    // from extractFramesOnce when a page shows the GIF.
+    void setResourceFileDeferred(const QString &v);
     qint32 interval() const { return Finterval; }
     void setInterval(qint32 v);
     qint32 frameIndex() const { return FframeIndex; }
@@ -255,9 +260,21 @@ public:
     void addFrame(const QString &path) { Fframes.append(path); }
     void clearFrame() { Fframes.clear(); }
 
-    // Splits the GIF into PNG frame files under the temporary work folder's "gifExtract/".
-    // Throws QbError; on failure the frame list is empty and no partial folder is left.
+    // Splits the GIF into PNG frame files under the temporary work folder's "gifExtract/" and
+    // takes them as the frames. Throws QbError; on failure the frame list is empty and no
+    // partial folder is left.
     void extractFrames(const QString &file);
+    // extractFrames(resourceFile()) unless that has been done or the file does not exist.
+    void extractFramesOnce();
+    // The work of extractFrames without touching the object, for a worker thread: the frame
+    // files, in order. A GIF past the limits below is refused with a QbError before any frame
+    // is decoded.
+    static QStringList ExtractFrameFiles(const QString &file);
+    // Takes frame files made by ExtractFrameFiles (on the object's thread).
+    void setExtractedFrames(const QStringList &frames);
+    bool framesExtracted() const { return FframesExtracted; }
+    static constexpr int kMaxFrames = 1000;
+    static constexpr qint64 kMaxTotalPixels = qint64(400) * 1000 * 1000;
 
     // Timer handler: advances to the next frame when someone listens to OnFrameChanged.
     void nextFrame();
@@ -275,6 +292,7 @@ private:
     QStringList Fframes;
     qint32 Finterval = 100;
     bool FinTick = false;
+    bool FframesExtracted = false;
 };
 
 // A new object with the defaults of the given kind; nullptr for a number outside 0..5.

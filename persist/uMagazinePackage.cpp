@@ -5,11 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStorageInfo>
+#include <QUuid>
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 
@@ -56,7 +60,13 @@ struct TEntry
     zip_uint64_t index = 0;
     QString name;      // as stored
     QString fileName;  // the file it is unpacked to; empty for a folder entry
+    qint64 size = 0;   // unpacked bytes, as the archive states them
 };
+
+QString SizeText(qint64 bytes)
+{
+    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
 
 [[noreturn]] void Refuse(const QString &packagePath, const QString &entryName, const QString &reason)
 {
@@ -64,8 +74,10 @@ struct TEntry
                       .arg(packagePath, entryName, reason));
 }
 
-// Every entry, checked: nothing in the list may point outside the package folder.
-std::vector<TEntry> SafeEntries(zip_t *za, const QString &packagePath)
+// Every entry, checked: nothing in the list may point outside the package folder, and the
+// files together stay within the limits.
+std::vector<TEntry> SafeEntries(zip_t *za, const QString &packagePath, const TUnpackLimits &limits,
+                                qint64 *total)
 {
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
     const zip_int64_t count = zip_get_num_entries(za, 0);
@@ -95,18 +107,45 @@ std::vector<TEntry> SafeEntries(zip_t *za, const QString &packagePath)
                 Refuse(packagePath, entry.name, QStringLiteral("has no file name"));
             if (entry.fileName.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
                 hasProject = true;
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(za, entry.index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)
+                || !(st.valid & ZIP_STAT_COMP_SIZE) || st.size > quint64(limits.maxTotalBytes))
+                Refuse(packagePath, entry.name, QStringLiteral("has no usable size"));
+            entry.size = qint64(st.size);
+            if (entry.size > limits.ratioFloor
+                && quint64(entry.size) / std::max<quint64>(st.comp_size, 1) > quint64(limits.maxRatio))
+                Refuse(packagePath, entry.name,
+                       QStringLiteral("would inflate from %1 to %2, which no picture or sound does")
+                           .arg(SizeText(qint64(st.comp_size)), SizeText(entry.size)));
         }
         entries.push_back(entry);
     }
     if (!hasProject)
         throw QbError(QStringLiteral("The file \"%1\" is not a magazine package: it holds no project file.")
                           .arg(packagePath));
+    // Only the first entry of a file name is unpacked (see ExtractPackage).
+    QSet<QString> names;
+    qint64 sum = 0;
+    for (TEntry &entry : entries) {
+        if (entry.fileName.isEmpty() || names.contains(entry.fileName)) {
+            entry.fileName.clear();
+            continue;
+        }
+        names.insert(entry.fileName);
+        sum += entry.size;
+        if (sum > limits.maxTotalBytes)
+            throw QbError(QStringLiteral("The magazine package \"%1\" was not imported: it would unpack to more than %2.")
+                              .arg(packagePath, SizeText(limits.maxTotalBytes)));
+    }
+    *total = sum;
     return entries;
 }
 
 // Appends target to written once it has been created, so a failure removes only our own files.
-void CopyEntry(zip_t *za, const TEntry &entry, const QString &target, const QString &packagePath,
-               QStringList &written)
+// False when the control's cancel flag stopped the copy.
+bool CopyEntry(zip_t *za, const TEntry &entry, const QString &target, const QString &packagePath,
+               QStringList &written, const TUnpackControl &control, qint64 &done, qint64 total)
 {
     const auto damaged = [&](const QString &reason) {
         return QbError(QStringLiteral("The entry \"%1\" of the magazine package \"%2\" cannot be unpacked: %3")
@@ -122,17 +161,28 @@ void CopyEntry(zip_t *za, const TEntry &entry, const QString &target, const QStr
         throw damaged(QStringLiteral("%1: %2").arg(target, file.errorString()));
     written.append(target);
     QByteArray buffer(1 << 20, Qt::Uninitialized);
+    qint64 copied = 0;
     for (;;) {
+        if (control.cancel && control.cancel->load())
+            return false;
         const zip_int64_t n = zip_fread(source, buffer.data(), zip_uint64_t(buffer.size()));
         if (n < 0)
             throw damaged(QString::fromLocal8Bit(zip_file_strerror(source)));
         if (n == 0)
             break;
+        // The stated size was checked against the limits; an entry that inflates past it lies.
+        copied += n;
+        if (copied > entry.size)
+            throw damaged(QStringLiteral("it holds more than the %1 it states").arg(SizeText(entry.size)));
         if (file.write(buffer.constData(), n) != n)
             throw damaged(QStringLiteral("%1: %2").arg(target, file.errorString()));
+        done += n;
+        if (control.progress)
+            control.progress(done, total);
     }
     if (!file.flush())
         throw damaged(QStringLiteral("%1: %2").arg(target, file.errorString()));
+    return true;
 }
 
 }  // namespace
@@ -187,6 +237,8 @@ QStringList CollectPackageFiles(const QString &projectFile, const TImageInfoList
                 auto *gif = static_cast<TGifEmbeddedInfo *>(info);
                 if (IsExistingFile(gif->resourceFile())) {
                     add(gif->resourceFile());
+                    // Frames are extracted when a page shows the GIF; a page never shown has none yet.
+                    gif->extractFramesOnce();
                     for (int f = 0; f < gif->frameCount(); ++f)
                         add(gif->getFrame(f));
                 }
@@ -239,33 +291,52 @@ void WritePackage(const QString &packagePath, const QStringList &files)
     za.release();
 }
 
-void CheckPackage(const QString &packagePath)
+qint64 CheckPackage(const QString &packagePath)
 {
     const TZipHandle za = OpenForReading(packagePath);
-    SafeEntries(za.get(), packagePath);
+    qint64 total = 0;
+    SafeEntries(za.get(), packagePath, TUnpackLimits(), &total);
+    return total;
 }
 
-void ExtractPackage(const QString &packagePath, const QString &folder)
+TUnpackResult ExtractPackage(const QString &packagePath, const QString &folder, const TUnpackControl &control)
 {
     const TZipHandle za = OpenForReading(packagePath);
-    const std::vector<TEntry> entries = SafeEntries(za.get(), packagePath);
+    qint64 total = 0;
+    const std::vector<TEntry> entries = SafeEntries(za.get(), packagePath, control.limits, &total);
     const QString target = IncludeSlash(folder);
+    if (total > control.limits.askAboveBytes && !(control.confirmLarge && control.confirmLarge(total)))
+        throw QbError(QStringLiteral("The magazine package \"%1\" was not imported: it would unpack to %2.")
+                          .arg(packagePath, SizeText(total)));
+    const QStorageInfo disk(target);
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < total)
+        throw QbError(QStringLiteral("The magazine package \"%1\" was not imported: it unpacks to %2, but only %3 are free in \"%4\".")
+                          .arg(packagePath, SizeText(total), SizeText(disk.bytesAvailable()), ExcludeSlash(target)));
     QStringList written;
-    QSet<QString> names;
+    qint64 done = 0;
+    bool finished = true;
     try {
+        // Folder entries make no folders: the package is flat. Of two entries with the same
+        // file name the first is kept (SafeEntries cleared the others' names).
         for (const TEntry &entry : entries) {
-            // Folder entries make no folders: the package is flat. Of two entries with the same
-            // file name the first is kept.
-            if (entry.fileName.isEmpty() || names.contains(entry.fileName))
+            if (entry.fileName.isEmpty())
                 continue;
-            names.insert(entry.fileName);
-            CopyEntry(za.get(), entry, target + entry.fileName, packagePath, written);
+            if (!CopyEntry(za.get(), entry, target + entry.fileName, packagePath, written, control, done, total)) {
+                finished = false;
+                break;
+            }
         }
     } catch (...) {
         for (const QString &path : std::as_const(written))
             QFile::remove(path);
         throw;
     }
+    if (!finished) {
+        for (const QString &path : std::as_const(written))
+            QFile::remove(path);
+        return TUnpackResult::Cancelled;
+    }
+    return TUnpackResult::Done;
 }
 
 QString FindProjectFileInFolder(const QString &folder)
@@ -278,8 +349,51 @@ QString FindProjectFileInFolder(const QString &folder)
 
 QString PackageFolderFor(const QString &packagePath)
 {
-    // A package called ".qbx" would otherwise name Magazines/ itself, which the import empties.
-    if (FileNameWithoutExt(packagePath).isEmpty())
-        throw QbError(QStringLiteral("The magazine package \"%1\" has no name.").arg(packagePath));
-    return GetWorkFolder() + QStringLiteral("Magazines/") + FileNameWithoutExt(packagePath) + QLatin1Char('/');
+    // The name becomes a folder of Magazines/ whose old content the import deletes: "..qbx" or
+    // "...qbx" would name Magazines/ itself or the work folder above it.
+    const QString name = FileNameWithoutExt(packagePath);
+    const bool onlyDots = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c == QLatin1Char('.'); });
+    const bool badCharacter = std::any_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control;
+    });
+    if (name.isEmpty() || onlyDots || badCharacter)
+        throw QbError(QStringLiteral("The magazine package \"%1\" has no usable name.").arg(packagePath));
+    const QString magazines = GetWorkFolder() + QStringLiteral("Magazines/");
+    const QString folder = magazines + name + QLatin1Char('/');
+    // Whatever the name, the folder must be a direct child of Magazines/.
+    if (QFileInfo(QDir::cleanPath(folder)).absolutePath() != QDir::cleanPath(magazines))
+        throw QbError(QStringLiteral("The magazine package \"%1\" has no usable name.").arg(packagePath));
+    return folder;
+}
+
+QString UnpackPackage(const QString &packagePath, const TUnpackControl &control)
+{
+    const QString folder = PackageFolderFor(packagePath);
+    const QString magazines = IncludeSlash(QFileInfo(ExcludeSlash(folder)).absolutePath());
+    if (!QDir().mkpath(magazines))
+        throw QbError(QStringLiteral("The folder \"%1\" cannot be created.").arg(ExcludeSlash(magazines)));
+    // A fresh side folder (mkdir fails on an existing name, so nothing planted is reused).
+    const QString staging = magazines + QLatin1Char('.') + FileNamePart(ExcludeSlash(folder)) + QStringLiteral(".part-")
+                            + QUuid::createUuid().toString(QUuid::Id128);
+    if (!QDir().mkdir(staging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        throw QbError(QStringLiteral("The folder \"%1\" cannot be created.").arg(staging));
+    try {
+        if (ExtractPackage(packagePath, staging, control) == TUnpackResult::Cancelled) {
+            DeleteFolder(staging);
+            return QString();
+        }
+        QFile::setPermissions(staging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                           | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        const QString target = ExcludeSlash(folder);
+        if (QFileInfo(target).exists() || QFileInfo(target).isSymLink()) {
+            if (!DeleteFolder(target) && !QFile::remove(target))
+                throw QbError(QStringLiteral("The folder \"%1\" cannot be deleted.").arg(target));
+        }
+        if (!QDir().rename(staging, target))
+            throw QbError(QStringLiteral("The folder \"%1\" cannot be created.").arg(target));
+    } catch (...) {
+        DeleteFolder(staging);
+        throw;
+    }
+    return folder;
 }

@@ -3,6 +3,7 @@
 #include "uGlobal.h"
 #include "uXmlHelper.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -15,6 +16,8 @@ struct TSettingField
     qint32 TUser::*number = nullptr;
     bool TUser::*flag = nullptr;
     qint32 missing = 0;  // a number that is missing or not an integer reads as this
+    bool isPath = false;  // a file the build reads or writes (confined for packages)
+    bool isPicture = false;
 };
 
 const std::vector<TSettingField> &ConfigFields()
@@ -25,14 +28,14 @@ const std::vector<TSettingField> &ConfigFields()
         {"VersionName", &TUser::VersionName},
         {"packageName", &TUser::packageName},
         {"PackagePrefix", &TUser::PackagePrefix},
-        {"LoadingIcon", &TUser::loadingIcon},
-        {"ApplicationIcon", &TUser::applicationIcon},
-        {"ThumbnailIcon", &TUser::thumbnailIcon},
+        {"LoadingIcon", &TUser::loadingIcon, nullptr, nullptr, 0, true, true},
+        {"ApplicationIcon", &TUser::applicationIcon, nullptr, nullptr, 0, true, true},
+        {"ThumbnailIcon", &TUser::thumbnailIcon, nullptr, nullptr, 0, true, true},
         {"CreateThumbnail", nullptr, &TUser::createThumbnail},
         {"magazineType", nullptr, &TUser::magazineType},
-        {"keyStorePath", &TUser::keyStorePath},
-        {"newKeyStorePath", &TUser::newKeyStorePath},
-        {"apkPath", &TUser::apkPath},
+        {"keyStorePath", &TUser::keyStorePath, nullptr, nullptr, 0, true},
+        {"newKeyStorePath", &TUser::newKeyStorePath, nullptr, nullptr, 0, true},
+        {"apkPath", &TUser::apkPath, nullptr, nullptr, 0, true},
         {"admobPublishId", &TUser::admobPublishId},
         {"textDirection", nullptr, &TUser::textDirection},
     };
@@ -287,8 +290,9 @@ void BuildDocument(TXmlHelper &xml, const TUser &settings, const TCustomContent 
 class TProjectReader
 {
 public:
-    TProjectReader(TXmlHelper &xml, const QString &path)
-        : fXml(xml), fPath(path), fFolder(IncludeSlash(QFileInfo(path).absolutePath()))
+    TProjectReader(TXmlHelper &xml, const QString &path, TProjectPaths paths)
+        : fXml(xml), fPath(path), fFolder(IncludeSlash(QFileInfo(path).absolutePath())),
+          fConfined(paths == TProjectPaths::InsideFolder)
     {
     }
 
@@ -323,11 +327,25 @@ public:
         return value;
     }
 
-    QString Relocated(const QString &stored) const { return RelocatePath(stored, fFolder); }
+    QString Relocated(const QString &stored) const
+    {
+        return fConfined ? fFolder + FileNamePart(stored) : RelocatePath(stored, fFolder);
+    }
     // Object files: empty paths stay empty.
     QString RelocatedFile(const QString &stored) const
     {
         return stored.isEmpty() ? stored : Relocated(stored);
+    }
+    // A picture of a package that exists must be one: a file named e.g. "id_rsa.png" is not
+    // copied into an app as a page.
+    QString Picture(const QString &path) const
+    {
+        if (fConfined && IsExistingFile(path)) {
+            const QString problem = PictureProblem(path, false);
+            if (!problem.isEmpty())
+                Fail(problem);
+        }
+        return path;
     }
 
     void ReadFields(const QDomElement &parent, const std::vector<TSettingField> &fields, TUser &settings) const
@@ -335,7 +353,9 @@ public:
         for (const TSettingField &field : fields) {
             const QString name = Name(field.element);
             const QString value = fXml.getValueOfChild(parent, name);
-            if (field.text)
+            if (field.text && field.isPath && fConfined)
+                settings.*field.text = field.isPicture ? Picture(RelocatedFile(value)) : RelocatedFile(value);
+            else if (field.text)
                 settings.*field.text = value;
             else if (field.number)
                 settings.*field.number = IntegerOr(value, field.missing);
@@ -348,7 +368,7 @@ public:
     {
         TUser &settings = data.settings;
         ReadFields(cover, CoverSwitchesBefore(), settings);
-        settings.coverPath = Relocated(fXml.getValueOfChild(cover, QStringLiteral("coverImage")));
+        settings.coverPath = Picture(Relocated(fXml.getValueOfChild(cover, QStringLiteral("coverImage"))));
         settings.lockOrientation =
             Bool(fXml.getValueOfChild(cover, QStringLiteral("lockOrientation")), QStringLiteral("lockOrientation"));
         settings.orientationType = IntegerOr(fXml.getValueOfChild(cover, QStringLiteral("orientationType")), 0);
@@ -412,7 +432,7 @@ public:
         case TEmbeddedKind::Image: {
             auto *image = static_cast<TImageEmbeddedInfo *>(info.get());
             image->setResourceType(ert_FromFile);
-            image->setResourceFile(RelocatedFile(fXml.getAttribute(e, QStringLiteral("imageSource"), QString())));
+            image->setResourceFile(Picture(RelocatedFile(fXml.getAttribute(e, QStringLiteral("imageSource"), QString()))));
             image->setClickType(quint8(RequiredInteger(e, QStringLiteral("clickType"))));
             image->setClickDesc(content);
             break;
@@ -427,8 +447,8 @@ public:
         case TEmbeddedKind::Video: {
             auto *video = static_cast<TVideoEmbeddedInfo *>(info.get());
             const auto type = TEmbeddedResourceType(quint8(RequiredInteger(e, QStringLiteral("resourceType"))));
-            const QString preview = RelocatedFile(fXml.getAttribute(e, QStringLiteral("previewImage"), QString()));
-            const QString merged = RelocatedFile(fXml.getAttribute(e, QStringLiteral("mergedImage"), QString()));
+            const QString preview = Picture(RelocatedFile(fXml.getAttribute(e, QStringLiteral("previewImage"), QString())));
+            const QString merged = Picture(RelocatedFile(fXml.getAttribute(e, QStringLiteral("mergedImage"), QString())));
             video->setPreviewImage(preview);
             video->setMergedImage(merged);
             video->setResourceType(type);
@@ -437,15 +457,16 @@ public:
         }
         case TEmbeddedKind::Gif: {
             auto *gif = static_cast<TGifEmbeddedInfo *>(info.get());
-            gif->setResourceFile(RelocatedFile(fXml.getAttribute(e, QStringLiteral("resourceFile"), QString())));
+            // The frames are extracted from the GIF when a page shows it, not here: a GIF of
+            // thousands of huge frames must not hold up the load. The stored frame paths serve
+            // only when the GIF cannot be found.
+            gif->setResourceFileDeferred(RelocatedFile(fXml.getAttribute(e, QStringLiteral("resourceFile"), QString())));
             gif->setInterval(RequiredInteger(e, QStringLiteral("interval")));
-            // The frames extracted from the GIF itself win; the stored frame paths serve only
-            // when the GIF could not be found, so the list runs through the frames once.
-            if (gif->frameCount() == 0) {
+            if (!IsExistingFile(gif->resourceFile())) {
                 const QDomElement frames = e.firstChildElement(QStringLiteral("frames"));
                 for (QDomElement f = frames.firstChildElement(QStringLiteral("frame")); !f.isNull();
                      f = f.nextSiblingElement(QStringLiteral("frame")))
-                    gif->addFrame(fXml.getValue(f));
+                    gif->addFrame(fConfined ? RelocatedFile(fXml.getValue(f)) : fXml.getValue(f));
             }
             break;
         }
@@ -501,7 +522,7 @@ public:
             // A page whose picture cannot be found is left out without a word.
             if (!IsExistingFile(picture))
                 continue;
-            page->setResourceImage(picture);
+            page->setResourceImage(Picture(picture));
             data.pages.push_back(std::move(page));
         }
     }
@@ -510,6 +531,7 @@ private:
     TXmlHelper &fXml;
     QString fPath;
     QString fFolder;
+    bool fConfined;
 };
 
 }  // namespace
@@ -534,8 +556,11 @@ bool ParseProjectBool(const QString &text, const QString &what)
 
 QString RelocatePath(const QString &storedPath, const QString &folder)
 {
-    if (IsExistingFile(storedPath))
-        return storedPath;
+    // A relative path read against the current folder would pick up whatever file of that name
+    // lies where the program happens to run.
+    const QString candidate = QDir::isRelativePath(storedPath) ? IncludeSlash(folder) + storedPath : storedPath;
+    if (IsExistingFile(candidate))
+        return candidate;
     return IncludeSlash(folder) + FileNamePart(storedPath);
 }
 
@@ -553,11 +578,11 @@ bool WriteProjectFile(const QString &path, const TUser &settings, const TCustomC
 }
 
 std::unique_ptr<TProjectData> ReadProjectFile(const QString &path, const TUser &current,
-                                              const std::function<void(int, int)> &progress)
+                                              const std::function<void(int, int)> &progress, TProjectPaths paths)
 {
     TXmlScope scope(path, TXmlOpenMode::xhm_read_file);
     auto data = std::make_unique<TProjectData>(current);
-    TProjectReader(scope.xml(), path).Read(*data, progress);
+    TProjectReader(scope.xml(), path, paths).Read(*data, progress);
     return data;
 }
 

@@ -40,11 +40,19 @@ struct TProjectData
 bool WriteProjectFile(const QString &path, const TUser &settings, const TCustomContent &custom,
                       const TImageInfoList &pages);
 
+// Where the files a project file names may lie. AsStored: anywhere (the user's own projects).
+// InsideFolder: only in the project file's folder (an unpacked package, whose author must not
+// reach the receiver's files): every stored path, the icons, keystore and APK paths included,
+// becomes folder + its file name, and every picture that exists must decode as one.
+enum class TProjectPaths { AsStored, InsideFolder };
+
 // Reads a project file; progress(i, n) runs before page i (1-based) of n is added. Throws
 // QbError when the file is missing, not well-formed, lacks a required element or holds a
-// required number or boolean that does not parse.
+// required number or boolean that does not parse, and (InsideFolder) when a picture does not
+// decode. GIF frames are not extracted here (see TGifEmbeddedInfo::extractFrames).
 std::unique_ptr<TProjectData> ReadProjectFile(const QString &path, const TUser &current,
-                                              const std::function<void(int, int)> &progress = {});
+                                              const std::function<void(int, int)> &progress = {},
+                                              TProjectPaths paths = TProjectPaths::AsStored);
 
 // Copies the values a project file holds (with or without its cover part) into the settings.
 void ApplyProjectSettings(const TProjectData &data, TUser &settings);
@@ -54,7 +62,8 @@ void ApplyProjectSettings(const TProjectData &data, TUser &settings);
 void WriteNameInProjectFile(const QString &path, const QString &name);
 
 // A stored path that names no existing file becomes the folder + the stored file name
-// (the part after the last '/' or '\'); an existing path is kept.
+// (the part after the last '/' or '\'); an existing path is kept. A relative path is taken
+// from the folder, never from the current folder of the process.
 QString RelocatePath(const QString &storedPath, const QString &folder);
 
 // Booleans and numbers as the project file writes and reads them.

@@ -1,6 +1,6 @@
 #include "uXmlHelper.h"
 
-#include "uGlobal.h"
+#include "uError.h"
 
 #include <QDomCDATASection>
 #include <QFile>
@@ -50,22 +50,35 @@ void WriteNode(QXmlStreamWriter& writer, const QDomNode& node)
     }
 }
 
-// True when the document declares a DTD; such documents are refused before the DOM sees them.
-bool HasDocumentType(const QByteArray& bytes)
+// Elements nested deeper than this are refused: our files are a handful of levels deep, and the
+// DOM builds and frees its tree recursively, so a file nested some 100,000 levels deep would
+// take minutes and then overflow the stack.
+constexpr int kMaxDepth = 64;
+
+// Why the document is refused before the DOM sees it (a DTD, or nesting past kMaxDepth); empty
+// when it may be parsed. A document that is not well-formed is left to the DOM to report.
+QString PreScan(const QByteArray& bytes)
 {
     QXmlStreamReader reader(bytes);
+    int depth = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
-            return true;
+            return QStringLiteral("document type declarations are not accepted");
         case QXmlStreamReader::StartElement:
+            if (++depth > kMaxDepth)
+                return QStringLiteral("elements are nested more than %1 levels deep").arg(kMaxDepth);
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
         case QXmlStreamReader::Invalid:
-            return false;
+            return QString();
         default:
             break;
         }
     }
-    return false;
+    return QString();
 }
 
 }  // namespace
@@ -81,8 +94,9 @@ TXmlHelper::TXmlHelper(const QString& filePath, TXmlOpenMode mode) : fFilePath(f
     if (!file.open(QIODevice::ReadOnly))
         throw QbError(QStringLiteral("%1: %2").arg(filePath, file.errorString()));
     const QByteArray bytes = file.readAll();
-    if (HasDocumentType(bytes))
-        throw QbError(QStringLiteral("%1: document type declarations are not accepted").arg(filePath));
+    const QString refused = PreScan(bytes);
+    if (!refused.isEmpty())
+        throw QbError(QStringLiteral("%1: %2").arg(filePath, refused));
     QString error;
     int line = 0;
     int column = 0;

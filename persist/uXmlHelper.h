@@ -4,7 +4,8 @@
 // until CreateRoot); Save() writes it atomically to the path given at creation. The destructor
 // never writes: a writer interrupted by an error must not replace a good file with half a
 // document. Read mode parses the file at once and throws QbError when it is missing or not
-// well-formed; documents with a DTD are refused, so no external entity is ever loaded.
+// well-formed; documents with a DTD are refused, so no external entity is ever loaded, and so are
+// documents nested more than 64 elements deep.
 // Element texts are written as CDATA sections; getValue() gives them back exactly, "]]>" too
 // (AddValue/ChangeValue split the section there). As in every XML file, a carriage return
 // comes back as a line feed.

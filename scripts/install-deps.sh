@@ -22,7 +22,8 @@ if [ "${1:-}" = "--test" ]; then
     # dexdump) that rebuilds the committed templates, headless Chromium for the reader,
     # and a virtual display for looking at windows.
     PKGS+=(zip unzip android-framework-res libsmali-java dexdump chromium
-           xvfb xauth xfonts-base)
+           xvfb xauth xfonts-base
+           poppler-utils)  # pdftoppm: the baseline of the PDF import benchmark
 fi
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,5 +1,8 @@
 #pragma once
 // Rendering the pages of a PDF file into JPEG images with Ghostscript, on a worker thread.
+// Ghostscript renders one page at a time, so one run per processor core shares the pages;
+// each run writes into a folder of its own inside the cache folder, and the pages move to
+// their final names in page order as they are done, so the cache folder never has a gap.
 //
 // The images stay in a cache folder per PDF file name and resolution (work folder +
 // "Pdf2Image/" + name + dpi + "/", page k as name + k + ".jpg"), so importing the same file at
@@ -21,10 +24,17 @@ QString PdfCacheFolder(const QString& pdfPath, int dpi);
 QString GhostscriptFolderInUse();
 
 // The Ghostscript arguments after the executable. passwordArgFile is a file holding the
-// -sPDFPassword argument, so the password never shows in the process list.
+// -sPDFPassword argument, so the password never shows in the process list. With pages given,
+// only those pages are rendered, and the files are numbered 1, 2, ... in that order.
 QStringList GhostscriptArguments(const QString& passwordArgFile, int dpi,
                                  const QString& cacheFolder, const QString& name,
-                                 const QString& pdfPath);
+                                 const QString& pdfPath, const QList<int>& pages = {});
+
+// How the pages 1..pageCount are shared among at most `runs` Ghostscript runs at once: page k
+// goes to run (k - 1) mod runs, so the runs move through the document side by side, share
+// heavy and light stretches alike, and the pages done so far stay close to an unbroken run
+// from page 1. Never more runs than pages; none for no pages.
+QList<QList<int>> GhostscriptPageShares(int pageCount, int runs);
 
 // The line of the password argument file for Ghostscript.
 QByteArray GhostscriptPasswordArgument(const QString& password);
@@ -58,8 +68,8 @@ public:
     ~TTranslateThread() override;
 
     bool Finished() const { return FbFinish.load(); }
-    // Ends the Ghostscript run of this translation, or keeps it from starting. The pages
-    // written so far are still collected.
+    // Ends the Ghostscript runs of this translation, or keeps them from starting. The pages
+    // written so far, from page 1 up to the first one missing, are still collected.
     void Cancel() { Fcancel.store(true); }
 
     int PagesTotal() const { return FpagesTotal.load(); }
@@ -74,7 +84,7 @@ protected:
 private:
     TTranslateResult Execute();
     bool AskPassword(QString& password);
-    TTranslateResult Render(const QString& password, const QString& name);
+    TTranslateResult Render(const QString& password, const QString& name, int pageCount);
     void Collect(const QString& name, int pageCount);
 
     const QString FpdfFile;

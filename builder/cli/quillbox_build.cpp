@@ -144,6 +144,10 @@ int main(int argc, char *argv[])
         if (!readSecretLine("Key password (empty: the keystore password): ", &keyPassword) || keyPassword.isEmpty())
             keyPassword = qEnvironmentVariable("QUILLBOX_KEY_PASSWORD", storePassword);
     }
+    // Every child inherits this process's environment: only the signing tools get the
+    // passwords, and they get them by name from the signer.
+    qunsetenv("QUILLBOX_STORE_PASSWORD");
+    qunsetenv("QUILLBOX_KEY_PASSWORD");
 
     try {
         LoadMessageTable();

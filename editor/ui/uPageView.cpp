@@ -5,6 +5,8 @@
 #include "uPageRules.h"
 
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QImageReader>
@@ -125,10 +127,13 @@ void TPageView::ObjectDestroyed(TPageViewObject *item)
     for (TPageViewObject *&slot : Fobjects)
         if (slot == item)
             slot = nullptr;
+    if (Fselected.removeAll(item->handle()) > 0)
+        emit selectionChanged();
     // Everything gone (the scene was cleared): the next page starts again at handle 0.
     if (std::all_of(Fobjects.begin(), Fobjects.end(), [](auto *p) { return p == nullptr; })) {
         Fobjects.clear();
         DisconnectGifs();
+        emit objectsCleared();
     }
 }
 
@@ -179,6 +184,9 @@ void TPageView::DisconnectGifs()
 void TPageView::RemoveAllObjects()
 {
     DisconnectGifs();
+    Fdrag = TDrag::None;
+    const bool hadSelection = !Fselected.isEmpty();
+    Fselected.clear();
     std::vector<TPageViewObject *> objects;
     objects.swap(Fobjects);
     for (TPageViewObject *item : objects) {
@@ -187,6 +195,9 @@ void TPageView::RemoveAllObjects()
             delete item;
         }
     }
+    if (hadSelection)
+        emit selectionChanged();
+    emit objectsCleared();
 }
 
 int TPageView::AddObject(TViewObjectKind kind)
@@ -219,6 +230,28 @@ void TPageView::RemoveObject(int handle)
         Fobjects.pop_back();
     else
         Fobjects[size_t(handle)] = nullptr;
+    if (FdragHandle == handle)
+        Fdrag = TDrag::None;
+    if (Fselected.removeAll(handle) > 0)
+        emit selectionChanged();
+}
+
+int TPageView::InsertObjectAt(int handle, TViewObjectKind kind)
+{
+    if (handle < 0 || handle > int(Fobjects.size()))
+        return -1;
+    if (handle == int(Fobjects.size()))
+        return AddObject(kind);
+    if (TPageViewObject *old = Fobjects[size_t(handle)]) {
+        if (old->isVisible())
+            return -1;
+        old->Fview = nullptr;
+        delete old;
+    }
+    auto *item = new TPageViewObject(this, handle, kind);
+    Fscene->addItem(item);
+    Fobjects[size_t(handle)] = item;
+    return handle;
 }
 
 void TPageView::SetObjectPictureFile(int handle, const QString &file)
@@ -256,49 +289,100 @@ void TPageView::DrawPageObjects(TEmbeddedInfos &infos, const QString &programFol
             item->setEnabled(false);
             continue;
         }
-        switch (info->kind()) {
-        case TEmbeddedKind::Link:
-            item->setFill(QColor(255, 255, 0), true, true);
-            break;
-        case TEmbeddedKind::Text:
-            RedrawTextObject(infos, handle);
-            break;
-        case TEmbeddedKind::Image: {
-            const QString file = embedded_cast<TImageEmbeddedInfo>(info)->resourceFile();
-            item->setPicture(QImage(!file.isEmpty() && QFileInfo::exists(file) ? file : ResourcePath(QStringLiteral("image.bmp"))));
-            break;
-        }
-        case TEmbeddedKind::Audio:
-            item->setPicture(QImage(ResourcePath(QStringLiteral("audioPlayer.png"))));
-            break;
-        case TEmbeddedKind::Video: {
-            QString merged;
-            try {
-                merged = embedded_cast<TVideoEmbeddedInfo>(info)->mergedImage();
-            } catch (const QbError &) {
-                // A preview that cannot be composed shows the plain video picture.
-            }
-            if (merged.isEmpty() || !QFileInfo::exists(merged))
-                merged = ResourcePath(QStringLiteral("videoPlayer.bmp"));
-            item->setPicture(QImage(merged));
-            break;
-        }
-        case TEmbeddedKind::Gif: {
-            auto *gif = embedded_cast<TGifEmbeddedInfo>(info);
-            connect(gif, &TGifEmbeddedInfo::OnFrameChanged, this, &TPageView::OnGifFrameChanged,
-                    Qt::UniqueConnection);
-            Fgifs.emplace_back(gif);
-            const QString file = gif->resourceFile();
-            if (!file.isEmpty() && QFileInfo::exists(file) && gif->frameCount() > 0) {
-                item->setPicture(QImage(gif->getFrameBitmap()));
-                gif->startTimer();
-            } else {
-                item->setPicture(QImage(ResourcePath(QStringLiteral("gif.png"))));
-            }
-            break;
-        }
-        }
+        DrawObjectLook(infos, handle);
     }
+    emit objectsDrawn(&infos);
+}
+
+void TPageView::DrawObjectLook(TEmbeddedInfos &infos, int handle)
+{
+    TPageViewObject *item = object(handle);
+    TEmbeddedInfo *info = infos.getEmbeddedInfo(handle);
+    if (!item || !info)
+        return;
+    item->setAlpha(TransparencyToAlpha(info->transparency()));
+    switch (info->kind()) {
+    case TEmbeddedKind::Link:
+        item->setFill(QColor(255, 255, 0), true, true);
+        break;
+    case TEmbeddedKind::Text:
+        RedrawTextObject(infos, handle);
+        break;
+    case TEmbeddedKind::Image: {
+        const QString file = embedded_cast<TImageEmbeddedInfo>(info)->resourceFile();
+        item->setPicture(QImage(!file.isEmpty() && QFileInfo::exists(file) ? file : ResourcePath(QStringLiteral("image.bmp"))));
+        break;
+    }
+    case TEmbeddedKind::Audio:
+        item->setPicture(QImage(ResourcePath(QStringLiteral("audioPlayer.png"))));
+        break;
+    case TEmbeddedKind::Video: {
+        QString merged;
+        try {
+            merged = embedded_cast<TVideoEmbeddedInfo>(info)->mergedImage();
+        } catch (const QbError &) {
+            // A preview that cannot be composed shows the plain video picture.
+        }
+        if (merged.isEmpty() || !QFileInfo::exists(merged))
+            merged = ResourcePath(QStringLiteral("videoPlayer.bmp"));
+        item->setPicture(QImage(merged));
+        break;
+    }
+    case TEmbeddedKind::Gif: {
+        auto *gif = embedded_cast<TGifEmbeddedInfo>(info);
+        connect(gif, &TGifEmbeddedInfo::OnFrameChanged, this, &TPageView::OnGifFrameChanged,
+                Qt::UniqueConnection);
+        if (std::find(Fgifs.begin(), Fgifs.end(), gif) == Fgifs.end())
+            Fgifs.emplace_back(gif);
+        const QString file = gif->resourceFile();
+        // The load leaves the frames to the first page that shows the GIF; they are made off
+        // this thread and the placeholder shows until they are there.
+        if (!gif->framesExtracted() && !file.isEmpty() && QFileInfo(file).isFile()) {
+            item->setPicture(QImage(ResourcePath(QStringLiteral("gif.png"))));
+            ExtractGifFrames(gif, handle);
+        } else if (!file.isEmpty() && QFileInfo::exists(file) && gif->frameCount() > 0) {
+            item->setPicture(QImage(gif->getFrameBitmap()));
+            gif->startTimer();
+        } else {
+            item->setPicture(QImage(ResourcePath(QStringLiteral("gif.png"))));
+        }
+        break;
+    }
+    }
+}
+
+void TPageView::ExtractGifFrames(TGifEmbeddedInfo *gif, int handle)
+{
+    struct TFrames {
+        QStringList files;
+        QString error;
+    };
+    const QString file = gif->resourceFile();
+    auto *watcher = new QFutureWatcher<TFrames>(this);
+    connect(watcher, &QFutureWatcher<TFrames>::finished, this, [this, watcher, file, handle, target = QPointer(gif)] {
+        watcher->deleteLater();
+        const TFrames made = watcher->result();
+        // The page may have changed, or the object may name another file by now.
+        const bool shown = target && std::find(Fgifs.begin(), Fgifs.end(), target) != Fgifs.end();
+        if (!shown || target->resourceFile() != file || target->framesExtracted())
+            return;
+        if (!made.error.isEmpty()) {
+            emit gifRefused(made.error);
+            return;
+        }
+        target->setExtractedFrames(made.files);
+        if (TPageViewObject *item = object(handle); item && target->frameCount() > 0) {
+            item->setPicture(QImage(target->getFrameBitmap()));
+            target->startTimer();
+        }
+    });
+    watcher->setFuture(QtConcurrent::run([file]() -> TFrames {
+        try {
+            return {TGifEmbeddedInfo::ExtractFrameFiles(file), QString()};
+        } catch (const QbError &error) {
+            return {QStringList(), error.text()};
+        }
+    }));
 }
 
 void TPageView::RedrawTextObject(TEmbeddedInfos &infos, int handle)
@@ -372,10 +456,173 @@ void TPageView::FitHeight()
 
 void TPageView::setMouseMode(TMouseMode mode)
 {
+    const bool changed = mode != FmouseMode;
     FmouseMode = mode;
-    // Hand mode drags the page; the frame mode draws its own band, so no drag mode then.
+    Fdrag = TDrag::None;
+    // Hand mode drags the page; every other mode handles the mouse itself.
     setDragMode(mode == TMouseMode::Hand ? QGraphicsView::ScrollHandDrag : QGraphicsView::NoDrag);
-    viewport()->setCursor(mode == TMouseMode::Hand ? Qt::OpenHandCursor : Qt::CrossCursor);
+    viewport()->setMouseTracking(mode == TMouseMode::Select);
+    switch (mode) {
+    case TMouseMode::Hand:
+        viewport()->setCursor(Qt::OpenHandCursor);
+        break;
+    case TMouseMode::Select:
+        viewport()->setCursor(Qt::ArrowCursor);
+        break;
+    default:
+        viewport()->setCursor(Qt::CrossCursor);
+        break;
+    }
+    // Leaving the object modes leaves nothing selected that the mouse could not reach.
+    if (!ObjectMode())
+        DeselectAll();
+    viewport()->update();
+    if (changed)
+        emit mouseModeChanged();
+}
+
+bool TPageView::ObjectMode() const
+{
+    return FmouseMode == TMouseMode::Select || FmouseMode == TMouseMode::PlaceBox
+        || FmouseMode == TMouseMode::PlacePicture;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection
+
+void TPageView::SelectObject(int handle, bool add)
+{
+    TPageViewObject *item = object(handle);
+    if (!item || !item->isVisible() || !item->isEnabled())
+        return;
+    if (add) {
+        if (Fselected.contains(handle))
+            return;
+        Fselected.append(handle);
+    } else {
+        if (Fselected == QList<int>{handle})
+            return;
+        Fselected = {handle};
+    }
+    viewport()->update();
+    emit selectionChanged();
+}
+
+void TPageView::Deselect(int handle)
+{
+    if (Fselected.removeAll(handle) == 0)
+        return;
+    viewport()->update();
+    emit selectionChanged();
+}
+
+void TPageView::DeselectAll()
+{
+    if (Fselected.isEmpty())
+        return;
+    Fselected.clear();
+    viewport()->update();
+    emit selectionChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse in the object modes
+
+namespace {
+
+// Grip size in screen pixels, whatever the zoom.
+constexpr int kGripSize = 8;
+
+} // namespace
+
+QPoint TPageView::PagePoint(const QPoint &viewportPos) const
+{
+    const QPointF p = mapToScene(viewportPos);
+    return QPoint(qRound(p.x()), qRound(p.y()));
+}
+
+QRectF TPageView::GripRect(const QRect &pageRect, int grip) const
+{
+    const QRectF r = mapFromScene(QRectF(pageRect)).boundingRect();
+    const double xs[3] = {r.left(), r.center().x(), r.right()};
+    const double ys[3] = {r.top(), r.center().y(), r.bottom()};
+    // Clockwise from the top-left corner.
+    static const int col[8] = {0, 1, 2, 2, 2, 1, 0, 0};
+    static const int row[8] = {0, 0, 0, 1, 2, 2, 2, 1};
+    const double h = kGripSize / 2.0;
+    return QRectF(xs[col[grip]] - h, ys[row[grip]] - h, kGripSize, kGripSize);
+}
+
+int TPageView::GripAt(const QPoint &viewportPos) const
+{
+    if (Fselected.isEmpty())
+        return -1;
+    const TPageViewObject *item = object(Fselected.first());
+    if (!item)
+        return -1;
+    for (int grip = 0; grip < 8; ++grip)
+        if (GripRect(item->pageRect(), grip).adjusted(-2, -2, 2, 2).contains(viewportPos))
+            return grip;
+    return -1;
+}
+
+int TPageView::ObjectAt(const QPoint &viewportPos) const
+{
+    const QPointF p = mapToScene(viewportPos);
+    int best = -1;
+    for (const TPageViewObject *item : Fobjects) {
+        if (!item || !item->isVisible() || !item->isEnabled())
+            continue;
+        // Later handles lie on top.
+        if (item->rect().contains(p))
+            best = item->handle();
+    }
+    return best;
+}
+
+void TPageView::UpdateCursor(const QPoint &viewportPos)
+{
+    static const Qt::CursorShape shapes[8] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
+                                              Qt::SizeHorCursor,   Qt::SizeFDiagCursor, Qt::SizeVerCursor,
+                                              Qt::SizeBDiagCursor, Qt::SizeHorCursor};
+    const int grip = GripAt(viewportPos);
+    if (grip >= 0)
+        viewport()->setCursor(shapes[grip]);
+    else if (ObjectAt(viewportPos) >= 0)
+        viewport()->setCursor(Qt::SizeAllCursor);
+    else
+        viewport()->setCursor(Qt::ArrowCursor);
+}
+
+void TPageView::drawForeground(QPainter *painter, const QRectF &)
+{
+    if (!ObjectMode())
+        return;
+    painter->save();
+    // Work in screen pixels so frames and grips keep their size at any zoom.
+    painter->resetTransform();
+    if (Fdrag == TDrag::Place && !FplaceRect.isNull()) {
+        painter->setPen(QPen(Qt::black, 1, Qt::DashLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(mapFromScene(QRectF(FplaceRect)).boundingRect());
+    }
+    for (int i = 0; i < Fselected.size(); ++i) {
+        const TPageViewObject *item = object(Fselected.at(i));
+        if (!item)
+            continue;
+        const QRectF frame = mapFromScene(QRectF(item->pageRect())).boundingRect();
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(QColor(0, 90, 200), 1, Qt::DashLine));
+        painter->drawRect(frame);
+        // Only the object the editor works on can be resized.
+        if (i > 0)
+            continue;
+        painter->setPen(QPen(QColor(0, 60, 160), 1));
+        painter->setBrush(Qt::white);
+        for (int grip = 0; grip < 8; ++grip)
+            painter->drawRect(GripRect(item->pageRect(), grip));
+    }
+    painter->restore();
 }
 
 void TPageView::wheelEvent(QWheelEvent *event)
@@ -401,6 +648,44 @@ void TPageView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    if (ObjectMode()) {
+        event->accept();
+        setFocus(Qt::MouseFocusReason);
+        if (event->button() != Qt::LeftButton)
+            return;
+        const QPoint pos = event->position().toPoint();
+        FdragOrigin = PagePoint(pos);
+        if (FmouseMode != TMouseMode::Select) {
+            if (hasImage()) {
+                Fdrag = TDrag::Place;
+                FplaceRect = QRect();
+            }
+            return;
+        }
+        const int grip = GripAt(pos);
+        if (grip >= 0) {
+            Fdrag = TDrag::Resize;
+            FdragHandle = Fselected.first();
+            FdragGrip = grip;
+            FdragStartRect = object(FdragHandle)->pageRect();
+            return;
+        }
+        const int handle = ObjectAt(pos);
+        if (handle < 0) {
+            DeselectAll();
+            return;
+        }
+        const bool add = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+        if (!Fselected.contains(handle))
+            SelectObject(handle, add);
+        // The selection handler may have changed what is selected.
+        if (!object(handle) || !Fselected.contains(handle))
+            return;
+        Fdrag = TDrag::Move;
+        FdragHandle = handle;
+        FdragStartRect = object(handle)->pageRect();
+        return;
+    }
     QGraphicsView::mousePressEvent(event);
 }
 
@@ -409,6 +694,51 @@ void TPageView::mouseMoveEvent(QMouseEvent *event)
     if (Fband && Fband->isVisible()) {
         Fband->setGeometry(QRect(FbandOrigin, event->position().toPoint()).normalized());
         event->accept();
+        return;
+    }
+    if (ObjectMode()) {
+        event->accept();
+        const QPoint pos = event->position().toPoint();
+        const QPoint page = PagePoint(pos);
+        const QPoint delta = page - FdragOrigin;
+        TPageViewObject *item = object(FdragHandle);
+        switch (Fdrag) {
+        case TDrag::None:
+            if (FmouseMode == TMouseMode::Select)
+                UpdateCursor(pos);
+            break;
+        case TDrag::Place:
+            FplaceRect = QRect(qMin(FdragOrigin.x(), page.x()), qMin(FdragOrigin.y(), page.y()),
+                               qAbs(delta.x()), qAbs(delta.y()));
+            viewport()->update();
+            break;
+        case TDrag::Move:
+            if (item)
+                item->setPageRect(FdragStartRect.translated(delta));
+            viewport()->update();
+            break;
+        case TDrag::Resize: {
+            if (!item)
+                break;
+            int left = FdragStartRect.left(), top = FdragStartRect.top();
+            int right = left + FdragStartRect.width(), bottom = top + FdragStartRect.height();
+            // Grips 0..7 clockwise from the top-left corner.
+            if (FdragGrip == 0 || FdragGrip == 6 || FdragGrip == 7)
+                left += delta.x();
+            if (FdragGrip >= 2 && FdragGrip <= 4)
+                right += delta.x();
+            if (FdragGrip <= 2)
+                top += delta.y();
+            if (FdragGrip >= 4 && FdragGrip <= 6)
+                bottom += delta.y();
+            // An edge dragged past the other one flips the rectangle; it never gets empty.
+            const QRect r(qMin(left, right), qMin(top, bottom), qMax(1, qAbs(right - left)),
+                          qMax(1, qAbs(bottom - top)));
+            item->setPageRect(r);
+            viewport()->update();
+            break;
+        }
+        }
         return;
     }
     QGraphicsView::mouseMoveEvent(event);
@@ -433,5 +763,60 @@ void TPageView::mouseReleaseEvent(QMouseEvent *event)
             emit Fzoom > before ? zoomIn() : zoomOut();
         return;
     }
+    if (ObjectMode()) {
+        event->accept();
+        if (event->button() != Qt::LeftButton)
+            return;
+        const TDrag drag = Fdrag;
+        Fdrag = TDrag::None;
+        if (drag == TDrag::Place) {
+            const QRect r = FplaceRect;
+            FplaceRect = QRect();
+            viewport()->update();
+            // A plain click places nothing: an object needs a dragged rectangle.
+            const QRectF onScreen = mapFromScene(QRectF(r)).boundingRect();
+            if (r.width() < 1 || r.height() < 1 || onScreen.width() < 4 || onScreen.height() < 4)
+                return;
+            const bool box = FmouseMode == TMouseMode::PlaceBox;
+            const int handle = AddObject(box ? TViewObjectKind::Box : TViewObjectKind::Picture);
+            TPageViewObject *item = object(handle);
+            item->setPageRect(r);
+            item->setFill(Ftemplate.fillColor, Ftemplate.solidFill, Ftemplate.highlight);
+            if (!box)
+                item->setPicture(Ftemplate.picture);
+            emit newObject(handle);
+            return;
+        }
+        if ((drag == TDrag::Move || drag == TDrag::Resize) && object(FdragHandle)
+            && object(FdragHandle)->pageRect() != FdragStartRect)
+            emit objectMoveResize(FdragHandle);
+        return;
+    }
     QGraphicsView::mouseReleaseEvent(event);
+}
+
+void TPageView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (FmouseMode == TMouseMode::Select) {
+        event->accept();
+        if (event->button() != Qt::LeftButton)
+            return;
+        const int handle = ObjectAt(event->position().toPoint());
+        if (handle < 0)
+            return;
+        // The object double-clicked is the one worked on, whatever the press before did.
+        if (!Fselected.contains(handle))
+            SelectObject(handle);
+        if (Fselected.value(0, -1) == handle)
+            emit objectDblClick(handle);
+        return;
+    }
+    QGraphicsView::mouseDoubleClickEvent(event);
+}
+
+void TPageView::keyReleaseEvent(QKeyEvent *event)
+{
+    QGraphicsView::keyReleaseEvent(event);
+    if (!event->isAutoRepeat())
+        emit keyUp(event->key());
 }

@@ -6,11 +6,14 @@
 // the highest one in use or kept; removing the last object frees its position, removing any
 // other leaves its position empty for as long as the page is shown. The page's object list
 // follows the same rule, so handle h always stands for entry h.
+// Besides its two image modes the view has three object modes: select (click to select, drag
+// to move, drag a grip to resize), and place a box or a picture by dragging a rectangle.
 
 #include <QColor>
 #include <QGraphicsRectItem>
 #include <QGraphicsView>
 #include <QImage>
+#include <QList>
 #include <QPointer>
 
 #include <vector>
@@ -23,6 +26,15 @@ class TGifEmbeddedInfo;
 enum class TViewObjectKind { Box, Picture };
 
 class TPageView;
+
+// What an object placed by the user starts as.
+struct TObjectTemplate
+{
+    QColor fillColor = Qt::white;
+    bool solidFill = false;
+    bool highlight = false;
+    QImage picture;
+};
 
 class TPageViewObject : public QGraphicsRectItem
 {
@@ -62,8 +74,9 @@ class TPageView : public QGraphicsView
 {
     Q_OBJECT
 public:
-    // The image modes of the view: drag the page by hand, or drag a frame to zoom to.
-    enum class TMouseMode { Hand, CropZoom };
+    // The image modes of the view (drag the page by hand, or drag a frame to zoom to) and the
+    // object modes (select, move and resize; place a box; place a picture).
+    enum class TMouseMode { Hand, CropZoom, Select, PlaceBox, PlacePicture };
 
     explicit TPageView(QWidget *parent = nullptr);
     ~TPageView() override;
@@ -72,6 +85,8 @@ public:
     bool LoadImage(const QString &file);
     QSize imageSize() const { return FimageSize; }
     QString imageFile() const { return FimageFile; }
+    // The program folder whose Resources/ gave the placeholder pictures of the last drawing.
+    QString programFolder() const { return FprogramFolder; }
     bool hasImage() const { return !FimageSize.isEmpty(); }
     // Removes the image and every object.
     void Clear();
@@ -86,13 +101,31 @@ public:
     // Objects that exist (not the empty positions).
     int objectCount() const;
     void RemoveObject(int handle);
+    // Puts a new object of the kind at the handle, which must be an empty position, a hidden
+    // one or the position after the last (as when a removed object comes back).
+    int InsertObjectAt(int handle, TViewObjectKind kind);
     void SetObjectPictureFile(int handle, const QString &file);
+
+    // The picture and fill of the next object the user places.
+    void setObjectTemplate(const TObjectTemplate &objectTemplate) { Ftemplate = objectTemplate; }
+    TObjectTemplate objectTemplate() const { return Ftemplate; }
+
+    // Selected handles, in the order they were selected.
+    QList<int> selectedObjects() const { return Fselected; }
+    // Selects the object (adding it to the selection when `add`); hidden objects cannot be
+    // selected. Emits selectionChanged when the selection changes.
+    void SelectObject(int handle, bool add = false);
+    void Deselect(int handle);
+    void DeselectAll();
 
     // Draws the object list of a page: every entry becomes the view object of the same
     // handle (deleted entries keep their handle but stay hidden), the entries' objectId take
     // the handles, and GIF entries animate into their objects. Placeholder pictures come from
     // programFolder + "Resources/".
     void DrawPageObjects(TEmbeddedInfos &infos, const QString &programFolder);
+    // Gives the view object of the handle the look of its entry: picture (or box fill) by
+    // kind, and alpha; the rectangle stays. Text objects are rendered at the object's size.
+    void DrawObjectLook(TEmbeddedInfos &infos, int handle);
     // Renders a text entry into its view object at the object's size.
     void RedrawTextObject(TEmbeddedInfos &infos, int handle);
 
@@ -120,18 +153,48 @@ signals:
     void zoomOut();
     // A GIF frame could not be shown.
     void gifFrameFailed();
+    // A GIF shown on the page could not be split into frames (too many, too large, damaged):
+    // it keeps the placeholder; text names the file and the reason.
+    void gifRefused(const QString &text);
+    // Object modes: the user placed an object; the selection changed; the user moved or
+    // resized an object; the user double-clicked an object.
+    void newObject(int handle);
+    void selectionChanged();
+    void objectMoveResize(int handle);
+    void objectDblClick(int handle);
+    void mouseModeChanged();
+    void keyUp(int key);
+    // Every object was removed (another page is about to be drawn, or none).
+    void objectsCleared();
+    // A page's object list was drawn: its entries stand at the view's handles now.
+    void objectsDrawn(TEmbeddedInfos *infos);
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    // Grips of the selected object: 0..7 clockwise from the top-left corner, -1 for none.
+    int GripAt(const QPoint &viewportPos) const;
+    QRectF GripRect(const QRect &pageRect, int grip) const;
+    // The topmost object that can be selected under a viewport point; -1 for none.
+    int ObjectAt(const QPoint &viewportPos) const;
+    QPoint PagePoint(const QPoint &viewportPos) const;
+    bool ObjectMode() const;
+    void UpdateCursor(const QPoint &viewportPos);
+
     void ApplyZoom();
     // Fits the page's width (Horizontal) or height (Vertical) into the view.
     void Fit(Qt::Orientation along);
     void DisconnectGifs();
+    // Splits the GIF into frames on a worker thread; the object drawn with handle takes them
+    // when it is still on the page.
+    void ExtractGifFrames(TGifEmbeddedInfo *gif, int handle);
     QString ResourcePath(const QString &name) const;
 
     QGraphicsScene *Fscene;
@@ -145,4 +208,15 @@ private:
     TMouseMode FmouseMode = TMouseMode::Hand;
     QRubberBand *Fband = nullptr;
     QPoint FbandOrigin;
+
+    TObjectTemplate Ftemplate;
+    QList<int> Fselected;
+    // Mouse drag in the object modes.
+    enum class TDrag { None, Move, Resize, Place };
+    TDrag Fdrag = TDrag::None;
+    int FdragHandle = -1;
+    int FdragGrip = -1;
+    QPoint FdragOrigin;      // page pixels
+    QRect FdragStartRect;    // page pixels
+    QRect FplaceRect;        // page pixels, while placing
 };

@@ -1,16 +1,26 @@
 #include "uMain.h"
 
+#include "uAppPreviewWindow.h"
+#include "uCoverPanel.h"
+
+#include "uAudioSearchZoom.h"
 #include "uCoverConfig.h"
 #include "uCustomList.h"
+#include "uEditPageStrip.h"
 #include "uExtendDialogs.h"
 #include "uFindJre.h"
 #include "uFormTranslation.h"
+#include "uFrmGsPath.h"
+#include "uFrmPublish.h"
 #include "uGlobal.h"
 #include "uImageInfoPool.h"
 #include "uLanguage.h"
 #include "uMainIcons.h"
+#include "uObjectProperties.h"
+#include "uPageEditor.h"
 #include "uPageList.h"
 #include "uPageView.h"
+#include "uProjectCommands.h"
 #include "uThumbnailStrip.h"
 #include "uUserConfig.h"
 
@@ -18,6 +28,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGraphicsScene>
@@ -28,6 +39,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -73,12 +85,11 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowIcon(MainIcon(TMainIcon::AppIcon));
     CreateActions();
-    ConnectProjectCommands();
     CreateMenus();
     CreateToolBar();
     CreateCentralArea();
     CreateStatusBar();
-    ConnectPageCommands();
+    ConnectAreas();
     resize(1180, 780);
     FormCreate();
 }
@@ -150,6 +161,8 @@ void TfrmMain::CreateActions()
     actConfig->setIcon(MainIcon(TMainIcon::Config));
     actCloseConfig = NewAction("actCloseConfig", QStringLiteral("Close"));
     actCloseConfig->setIcon(MainIcon(TMainIcon::Close));
+    actPreviewApp = NewAction("actPreviewApp", QStringLiteral("Preview app"), QString(),
+                              QStringLiteral("Show the magazine in a browser as the app will show it"));
     actHelp = NewAction("actHelp", QStringLiteral("Help"), QStringLiteral("F1"), QStringLiteral("Help"));
     actHelp->setIcon(MainIcon(TMainIcon::Help));
     actAbout = NewAction("actAbout", QStringLiteral("About"));
@@ -194,25 +207,6 @@ void TfrmMain::CreateActions()
     actManageSDK = NewAction("actManageSDK", QStringLiteral("Manage android SDK"));
     actManageAVD = NewAction("actManageAVD", QStringLiteral("Manage android virtual device"));
     actOpenDebugTool = NewAction("actOpenDebugTool", QStringLiteral("Android debug monitor"));
-
-    connect(actCloseProject, &QAction::triggered, this, &TfrmMain::actCloseProjectExecute);
-    connect(actExit, &QAction::triggered, this, &TfrmMain::actExitExecute);
-    connect(actHelp, &QAction::triggered, this, &TfrmMain::actHelpExecute);
-    connect(actContact, &QAction::triggered, this, &TfrmMain::actContactExecute);
-    connect(actAbout, &QAction::triggered, this, &TfrmMain::actAboutExecute);
-    connect(actOpenRoot, &QAction::triggered, this, &TfrmMain::actOpenRootExecute);
-
-    // Commands whose handlers are not built yet stay disabled whatever the window state says;
-    // each handler takes its command off this list when it is connected.
-    for (QAction *action : {actAddImageFiles, actAddImageFolder, actAddPDF, actRenameProject,
-                            actLoadProject, actSaveProject, actSaveProjectAs, actImportProject,
-                            actExportProject, actSetGsPath, actBuild, actConfig, actCloseConfig,
-                            actSelectAll, actRemove, actClear, actMovefirst, actMoveup,
-                            actMovedown, actMovelast, actEditText, actRunAudio, actStopAudio,
-                            actSelectAudio, actClearAudio, actFitWidth, actFitHeight,
-                            actReduction, actZoomout, actZoomin, actSetAndroidSdk, actManageSDK,
-                            actManageAVD, actOpenDebugTool})
-        MarkNotBuilt(action);
 }
 
 void TfrmMain::CreateMenus()
@@ -234,17 +228,9 @@ void TfrmMain::CreateMenus()
     QMenu *build = menuBar()->addMenu(QStringLiteral("&Build"));
     build->setObjectName(QStringLiteral("miBuild"));
     build->addAction(actBuild);
+    build->addAction(actPreviewApp);
 
-    // The Tool menu is hidden until the window is shown (ShowOrHideRunMenu).
-    miRun = menuBar()->addMenu(QStringLiteral("&Tool"));
-    miRun->setObjectName(QStringLiteral("miRun"));
-    miRun->addAction(actSetAndroidSdk);
-    miRun->addSeparator();
-    miRun->addActions({actManageSDK, actManageAVD, actOpenDebugTool});
-    miRunAppIn = miRun->addMenu(QStringLiteral("Install application package file to"));
-    miRunAppIn->setObjectName(QStringLiteral("miRunAppIn"));
-    MarkNotBuilt(miRunAppIn->menuAction());
-    miRun->menuAction()->setVisible(false);
+    CreateToolMenu();
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("miHelp"));
@@ -295,8 +281,6 @@ void TfrmMain::CreateToolBar()
     btnSelAddWay->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     connect(btnSelAddWay, &QToolButton::clicked, this, &TfrmMain::btnSelAddWayClick);
     tbMain->addWidget(btnSelAddWay);
-    MarkNotBuilt(btnAddImages);
-    MarkNotBuilt(btnSelAddWay);
 
     tbMain->addAction(actAddPDF);
     tbMain->addSeparator();
@@ -329,7 +313,7 @@ void TfrmMain::CreateCentralArea()
     FpageList->setObjectName(QStringLiteral("pageList"));
     iemFiles->setPageList(FpageList);
     connect(iemFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TfrmMain::UpdateCommands);
+            [this] { UpdateCommands(); });
     splitter->addWidget(iemFiles);
 
     pgcPages = new QTabWidget(splitter);
@@ -406,72 +390,19 @@ QWidget *TfrmMain::CreatePagePreviewTab()
     auto *middle = new QHBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
-    pnlEditPage = CreateEditPagePanel();
-    middle->addWidget(pnlEditPage);
-
     ievPreview = new TPageView(page);
-    FpreviewScene = ievPreview->scene();
+    // The object editor brings the tool strip and the property panel of the view.
+    Feditor = new TPageEditor(ievPreview, this);
+    pnlEditPage = Feditor->pnlEditPage();
+    pnlProperty = Feditor->pnlProperty();
+    nbProperty = Feditor->pnlProperty()->nbProperty();
+    middle->addWidget(pnlEditPage);
     middle->addWidget(ievPreview, 1);
-
-    pnlProperty = CreatePropertyPanel();
     middle->addWidget(pnlProperty);
     layout->addLayout(middle, 1);
 
     layout->addWidget(CreateAudioPanel());
     return page;
-}
-
-QWidget *TfrmMain::CreateEditPagePanel()
-{
-    auto *panel = new QFrame;
-    panel->setObjectName(QStringLiteral("pnlEditPage"));
-    panel->setFrameShape(QFrame::StyledPanel);
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(2, 4, 2, 4);
-    layout->setSpacing(2);
-    struct Tool {
-        const char *name;
-        const char *hint;
-    };
-    const Tool tools[] = {
-        {"btnDefault", "Select and operate graphs"}, {"btnAddLink", "Add link"},
-        {"btnAddMemo", "Add text"},                  {"btnAddImage", "Add image"},
-        {"btnAddAudio", "Add music"},                {"btnAddVideo", "Add video"},
-        {"btnAddGif", "Add gif animation"},          {"btnDeleteLines", nullptr},
-    };
-    for (const Tool &tool : tools) {
-        auto *button = new QToolButton(panel);
-        button->setObjectName(QString::fromLatin1(tool.name));
-        if (tool.hint)
-            button->setToolTip(QString::fromLatin1(tool.hint));
-        button->setAutoRaise(true);
-        button->setEnabled(false);
-        layout->addWidget(button);
-    }
-    layout->addStretch(1);
-    return panel;
-}
-
-QWidget *TfrmMain::CreatePropertyPanel()
-{
-    auto *panel = new QFrame;
-    panel->setObjectName(QStringLiteral("pnlProperty"));
-    panel->setFrameShape(QFrame::StyledPanel);
-    panel->setMinimumWidth(230);
-    auto *layout = new QVBoxLayout(panel);
-    auto *position = new QWidget(panel);
-    position->setObjectName(QStringLiteral("pnlPosition"));
-    layout->addWidget(position);
-    nbProperty = new QStackedWidget(panel);
-    nbProperty->setObjectName(QStringLiteral("nbProperty"));
-    for (const char *name : {"Default", "LinkProperty", "TextProperty", "ImageProperty",
-                             "AudioProperty", "VideoProperty", "GifProperty"}) {
-        auto *page = new QWidget(nbProperty);
-        page->setObjectName(QString::fromLatin1(name));
-        nbProperty->addWidget(page);
-    }
-    layout->addWidget(nbProperty, 1);
-    return panel;
 }
 
 QWidget *TfrmMain::CreateAudioPanel()
@@ -511,58 +442,49 @@ QWidget *TfrmMain::CreateSearchTab()
 
 QWidget *TfrmMain::CreateCoverTab()
 {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("tsCover"));
-    auto *layout = new QHBoxLayout(page);
+    FcoverPanel = new TCoverPanel(customList());
+    FcoverPanel->setCloseAction(actCloseConfig);
+    FcoverPanel->setPreviewAppAction(actPreviewApp);
+    pgcSetting = FcoverPanel->settingTabs();
+    // The cover and text values are the magazine's: a change is an unsaved change.
+    connect(FcoverPanel, &TCoverPanel::changed, this, &TfrmMain::MarkChanged);
+    return FcoverPanel;
+}
 
-    // Phone mock-up with the preview pages and its button bar.
-    auto *phone = new QFrame(page);
-    phone->setObjectName(QStringLiteral("pnlPhone"));
-    phone->setFixedWidth(300);
-    phone->setStyleSheet(QStringLiteral("#pnlPhone { background: #24272c; border-radius: 18px; }"));
-    auto *phoneLayout = new QVBoxLayout(phone);
-    phoneLayout->setContentsMargins(14, 28, 14, 28);
-    phoneLayout->setSpacing(0);
-    auto *nbPagePreview = new QStackedWidget(phone);
-    nbPagePreview->setObjectName(QStringLiteral("nbPagePreview"));
-    nbPagePreview->setStyleSheet(QStringLiteral("background: white;"));
-    for (const char *name : {"Background", "Author", "Blog", "Contact"}) {
-        auto *preview = new QWidget(nbPagePreview);
-        preview->setObjectName(QString::fromLatin1(name));
-        nbPagePreview->addWidget(preview);
+void TfrmMain::actConfigExecute()
+{
+    if (pgcPages->currentWidget() == tsCover)
+        return;
+    pgcPages->setTabVisible(pgcPages->indexOf(tsPreview), false);
+    pgcPages->setTabVisible(pgcPages->indexOf(tsSearch), false);
+    pgcPages->setTabVisible(pgcPages->indexOf(tsCover), true);
+    pgcPages->setCurrentWidget(tsCover);
+}
+
+void TfrmMain::actCloseConfigExecute()
+{
+    if (pgcPages->currentWidget() != tsCover)
+        return;
+    pgcPages->setTabVisible(pgcPages->indexOf(tsPreview), true);
+    pgcPages->setCurrentWidget(tsPreview);
+    pgcPages->setTabVisible(pgcPages->indexOf(tsCover), false);
+    // The search tab is offered for the selected page only.
+    FaudioSearchZoom->UpdateSearchTab();
+}
+
+void TfrmMain::actPreviewAppExecute()
+{
+    if (!FappPreview)
+        FappPreview = new TAppPreviewLauncher(this);
+    SetStatusText(QStringLiteral("Preparing the app preview..."));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    try {
+        FappPreview->Show(this, FpageList->GatherPagePool(),
+                          GatherCoverConfig(*UserSettings, customList()->GatherCustomContent()));
+    } catch (const QbError &error) {
+        ShowError(this, error.text());
     }
-    phoneLayout->addWidget(nbPagePreview, 1);
-    auto *pnlBtnPreview = new QWidget(phone);
-    pnlBtnPreview->setObjectName(QStringLiteral("pnlBtnPreview"));
-    pnlBtnPreview->setFixedHeight(48);
-    pnlBtnPreview->setStyleSheet(QStringLiteral("background: black;"));
-    phoneLayout->addWidget(pnlBtnPreview);
-    layout->addWidget(phone);
-
-    auto *right = new QVBoxLayout;
-    auto *switches = new QHBoxLayout;
-    switches->addStretch(1);
-    auto *btnCloseConfig = new QToolButton(page);
-    btnCloseConfig->setObjectName(QStringLiteral("btnCloseConfig"));
-    btnCloseConfig->setDefaultAction(actCloseConfig);
-    btnCloseConfig->setAutoRaise(true);
-    switches->addWidget(btnCloseConfig);
-    right->addLayout(switches);
-
-    pgcSetting = new QTabWidget(page);
-    pgcSetting->setObjectName(QStringLiteral("pgcSetting"));
-    const std::pair<const char *, const char *> tabs[] = {
-        {"tsBasic", "Basic"}, {"tsInternational", "International"}, {"tsAuthor", "Author"},
-        {"tsBlog", "Blog"},   {"tsContact", "Contact"},
-    };
-    for (const auto &[name, caption] : tabs) {
-        auto *tab = new QWidget;
-        tab->setObjectName(QString::fromLatin1(name));
-        pgcSetting->addTab(tab, QString::fromLatin1(caption));
-    }
-    right->addWidget(pgcSetting, 1);
-    layout->addLayout(right, 1);
-    return page;
+    UpdateCommands();
 }
 
 QWidget *TfrmMain::CreateInstallPanel()
@@ -597,30 +519,142 @@ void TfrmMain::CreateStatusBar()
     statusBar()->addWidget(FstatusPanel, 1);
 }
 
+void TfrmMain::ConnectAreas()
+{
+    const std::pair<QAction *, void (TfrmMain::*)()> commands[] = {
+        {actCloseProject, &TfrmMain::actCloseProjectExecute},
+        {actSetGsPath, &TfrmMain::actSetGsPathExecute},
+        {actExit, &TfrmMain::actExitExecute},
+        {actHelp, &TfrmMain::actHelpExecute},
+        {actContact, &TfrmMain::actContactExecute},
+        {actAbout, &TfrmMain::actAboutExecute},
+        {actOpenRoot, &TfrmMain::actOpenRootExecute},
+        {actConfig, &TfrmMain::actConfigExecute},
+        {actCloseConfig, &TfrmMain::actCloseConfigExecute},
+        {actPreviewApp, &TfrmMain::actPreviewAppExecute},
+    };
+    for (const auto &[action, handler] : commands)
+        connect(action, &QAction::triggered, this, handler);
+
+    FprojectCommands = new TProjectCommands(
+        *this, {actRenameProject, actLoadProject, actSaveProject, actSaveProjectAs, actExportProject,
+                actImportProject});
+
+    TPageListCommands::TControls strip;
+    strip.iemFiles = iemFiles;
+    strip.ievPreview = ievPreview;
+    strip.actAddImageFiles = actAddImageFiles;
+    strip.actAddImageFolder = actAddImageFolder;
+    strip.actAddPDF = actAddPDF;
+    strip.actSelectAll = actSelectAll;
+    strip.actRemove = actRemove;
+    strip.actClear = actClear;
+    strip.actMovefirst = actMovefirst;
+    strip.actMoveup = actMoveup;
+    strip.actMovedown = actMovedown;
+    strip.actMovelast = actMovelast;
+    strip.actCloseConfig = actCloseConfig;
+    FpageCommands = new TPageListCommands(this, *this, FpageList, strip);
+
+    TAudioSearchZoom::TControls bars;
+    bars.pgcPages = pgcPages;
+    bars.tsPreview = tsPreview;
+    bars.tsSearch = tsSearch;
+    bars.tsCover = tsCover;
+    bars.ievPreview = ievPreview;
+    bars.lblZoom = lblZoom;
+    bars.btnCropZoom = btnCropZoom;
+    bars.btnHand = btnHand;
+    bars.edtAudio = edtAudio;
+    bars.mmoSearchText = mmoSearchText;
+    bars.actRunAudio = actRunAudio;
+    bars.actStopAudio = actStopAudio;
+    bars.actSelectAudio = actSelectAudio;
+    bars.actClearAudio = actClearAudio;
+    bars.actFitWidth = actFitWidth;
+    bars.actFitHeight = actFitHeight;
+    bars.actReduction = actReduction;
+    bars.actZoomout = actZoomout;
+    bars.actZoomin = actZoomin;
+    FaudioSearchZoom = new TAudioSearchZoom(this, *this, *FpageCommands, bars);
+
+    ConnectObjectEditor();
+
+    ConnectBuildWizard();
+}
+
+void TfrmMain::ConnectObjectEditor()
+{
+    connect(Feditor, &TPageEditor::modified, this, &TfrmMain::MarkChanged);
+    connect(actEditText, &QAction::triggered, Feditor, &TPageEditor::actEditTextExecute);
+
+    // Edit (undo, redo) and View (the object editor) menus before the Build menu.
+    QAction *buildMenu = findChild<QMenu *>(QStringLiteral("miBuild"))->menuAction();
+    auto *edit = new QMenu(QStringLiteral("&Edit"), this);
+    edit->setObjectName(QStringLiteral("miEdit"));
+    edit->addActions({Feditor->actUndo(), Feditor->actRedo()});
+    auto *view = new QMenu(QStringLiteral("&View"), this);
+    view->setObjectName(QStringLiteral("miView"));
+    view->addAction(Feditor->actEditObjects());
+    menuBar()->insertMenu(buildMenu, edit);
+    menuBar()->insertMenu(buildMenu, view);
+    tbMain->insertAction(actConfig, Feditor->actEditObjects());
+
+    // The zoom bar's mode buttons show the image mode, and none while an object mode is on.
+    connect(ievPreview, &TPageView::mouseModeChanged, this, [this] {
+        const TPageView::TMouseMode mode = ievPreview->mouseMode();
+        for (QToolButton *button : {btnHand, btnCropZoom}) {
+            button->setAutoExclusive(false);
+            button->setChecked((button == btnHand && mode == TPageView::TMouseMode::Hand)
+                               || (button == btnCropZoom && mode == TPageView::TMouseMode::CropZoom));
+            button->setAutoExclusive(true);
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Areas still to come
+
+void TfrmMain::ConnectBuildWizard()
+{
+    connect(actBuild, &QAction::triggered, this, &TfrmMain::actBuildExecute);
+    actBuild->setEnabled(false);
+}
+
+void TfrmMain::actBuildExecute()
+{
+    TfrmPublish wizard(this);
+    wizard.setImages(FpageList->GatherPagePool());
+    wizard.setCover(GatherCoverConfig(*UserSettings, customList()->GatherCustomContent()));
+    wizard.exec();
+    // The wizard stored the magazine's identity and version in the settings: a bound magazine
+    // keeps them in its file at once, a new one counts as changed.
+    if (!fProjectPath.isEmpty()) {
+        if (FprojectCommands->SaveProjectFile(fProjectPath))
+            actSaveProject->setEnabled(false);
+    } else {
+        actSaveProject->setEnabled(true);
+    }
+    ShowMagazineCaption(UserSettings->ApplicationName);
+}
+
+void TfrmMain::CreateToolMenu()
+{
+    // The Tool menu is hidden until the window is shown (ShowOrHideRunMenu).
+    miRun = menuBar()->addMenu(QStringLiteral("&Tool"));
+    miRun->setObjectName(QStringLiteral("miRun"));
+    miRun->addAction(actSetAndroidSdk);
+    miRun->addSeparator();
+    miRun->addActions({actManageSDK, actManageAVD, actOpenDebugTool});
+    miRunAppIn = miRun->addMenu(QStringLiteral("Install application package file to"));
+    miRunAppIn->setObjectName(QStringLiteral("miRunAppIn"));
+    for (QAction *action : {actSetAndroidSdk, actManageSDK, actManageAVD, actOpenDebugTool, miRunAppIn->menuAction()})
+        action->setEnabled(false);
+    miRun->menuAction()->setVisible(false);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Command state
-
-void TfrmMain::MarkNotBuilt(QAction *action)
-{
-    FnotBuilt.insert(action);
-    action->setEnabled(false);
-}
-
-void TfrmMain::MarkNotBuilt(QWidget *control)
-{
-    FnotBuilt.insert(control);
-    control->setEnabled(false);
-}
-
-void TfrmMain::EnableCommand(QAction *action, bool enabled)
-{
-    action->setEnabled(enabled && !FnotBuilt.contains(action));
-}
-
-void TfrmMain::EnableCommand(QWidget *control, bool enabled)
-{
-    control->setEnabled(enabled && !FnotBuilt.contains(control));
-}
 
 void TfrmMain::SetBusy(bool busy)
 {
@@ -629,17 +663,42 @@ void TfrmMain::SetBusy(bool busy)
             control->setEnabled(false);
         for (QAction *action : {actAddImageFiles, actAddImageFolder, actAddPDF, actLoadProject,
                                 actConfig, actSaveProject, actImportProject, actExportProject,
-                                actBuild, actClear, actSelectAll, actRemove, actMoveup,
+                                actBuild, actPreviewApp, actClear, actSelectAll, actRemove, actMoveup,
                                 actMovedown, actMovefirst, actMovelast})
             action->setEnabled(false);
         return;
     }
-    EnableCommand(btnAddImages, true);
-    EnableCommand(btnSelAddWay, true);
-    for (QAction *action : {actAddImageFiles, actAddImageFolder, actAddPDF, actLoadProject,
-                            actImportProject, actConfig})
-        EnableCommand(action, true);
+    btnAddImages->setEnabled(true);
+    btnSelAddWay->setEnabled(true);
+    for (QAction *action : {actAddImageFiles, actAddImageFolder, actAddPDF, actLoadProject, actImportProject,
+                            actConfig})
+        action->setEnabled(true);
     UpdateCommands();
+}
+
+void TfrmMain::UpdateCommands()
+{
+    // Selection signals reach here while the window is still being built.
+    if (!FaudioSearchZoom)
+        return;
+    const bool hasPages = FpageList->count() > 0;
+    if (hasPages) {
+        actExportProject->setEnabled(true);
+    } else {
+        actSaveProject->setEnabled(false);
+        actExportProject->setEnabled(false);
+    }
+    actPreviewApp->setEnabled(hasPages);
+    actBuild->setEnabled(hasPages);
+    FpageCommands->UpdateCommands();
+    actCloseProject->setEnabled(!fProjectPath.isEmpty());
+    FaudioSearchZoom->UpdateCommands(hasPages);
+    FcoverPanel->UpdateCustomButtons();
+}
+
+void TfrmMain::MarkChanged()
+{
+    actSaveProject->setEnabled(true);
 }
 
 void TfrmMain::SetStatusText(const QString &text)
@@ -721,13 +780,10 @@ void TfrmMain::ShowOrHideRunMenu()
 
 void TfrmMain::NewMagazine()
 {
-    if (FpageList)
-        FpageList->clear();
-    ievPreview->Clear();
-    fImageWidth = 0;
-    fImageHeight = 0;
+    FpageCommands->Clear();
     SetStatusText(QString());
     ResetMagazineSettings();
+    FcoverPanel->ShowCoverSettings(false);
     fProjectPath.clear();
     ShowMagazineCaption(kNewMagazineName);
     actSaveProject->setEnabled(false);
@@ -749,12 +805,7 @@ void TfrmMain::ResetMagazineSettings()
 
 void TfrmMain::StopAllGifs()
 {
-    if (!FpageList)
-        return;
-    for (int row = 0; row < FpageList->count(); ++row) {
-        if (TImageInfo *page = FpageList->page(row))
-            page->embeddedInfos().stopGifs();
-    }
+    FpageCommands->StopAllGifs();
 }
 
 bool TfrmMain::SaveQuestion(int messageNo)
@@ -807,6 +858,18 @@ void TfrmMain::FormClose()
     StopAllGifs();
 }
 
+TCustomList *TfrmMain::customList()
+{
+    // The author page shows this list; it belongs to the window so that saving and loading
+    // work whether or not that page was ever opened.
+    auto *list = findChild<TCustomList *>(QStringLiteral("customList"), Qt::FindDirectChildrenOnly);
+    if (!list) {
+        list = new TCustomList(this);
+        list->setObjectName(QStringLiteral("customList"));
+    }
+    return list;
+}
+
 void TfrmMain::LoadCustomProperties()
 {
     customList()->clear();
@@ -820,6 +883,8 @@ void TfrmMain::LoadCustomProperties()
 
 void TfrmMain::FormDestroy()
 {
+    delete FappPreview;
+    FappPreview = nullptr;
     StopAllGifs();
     FreeImagePool();
 }
@@ -851,6 +916,12 @@ void TfrmMain::actCloseProjectExecute()
     if (!SaveQuestion(97))
         return;
     NewMagazine();
+}
+
+void TfrmMain::actSetGsPathExecute()
+{
+    TfrmGsPath window(this);
+    window.exec();
 }
 
 void TfrmMain::actExitExecute()
@@ -887,4 +958,20 @@ void TfrmMain::btnSelAddWayClick()
 void TfrmMain::iemFilesContextMenu(const QPoint &pos)
 {
     pmImageList->popup(iemFiles->viewport()->mapToGlobal(pos));
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    event->acceptProposedAction();
+    FpageCommands->WMDropFiles(paths);
 }

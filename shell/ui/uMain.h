@@ -1,36 +1,34 @@
 #pragma once
-// TfrmMain: the main window. It holds the magazine being edited (the page strip, the page view,
-// the cover panels), the current project path and the size of the page shown, and it owns the
-// commands that act on the magazine as a whole.
+// TfrmMain: the main window. It owns the menus, the tool bar, the page tabs, the status bar, the
+// busy switch, the caption and the close rules, and it holds the project path. Each area's
+// commands live in a class of that area's folder, made and wired here: the page strip and the
+// audio, search and zoom bars in editor/ui, the project and package commands in
+// uProjectCommands.
 
-#include "uPageView.h"
-#include "uThumbnailStrip.h"
+#include "uPageListCommands.h"
 
 #include <QMainWindow>
-#include <QSet>
 
 class QAction;
-class QActionGroup;
-class QGraphicsScene;
-class QGraphicsView;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QMenu;
 class QPlainTextEdit;
 class QStackedWidget;
 class QTabWidget;
-class QTimer;
 class QToolBar;
 class QToolButton;
+class TAppPreviewLauncher;
+class TAudioSearchZoom;
+class TCoverPanel;
 class TCustomList;
-class TEmbeddedInfos;
-class TImageInfo;
-class TPageAudioPlayer;
+class TPageEditor;
 class TPageList;
-enum class TPageMove;
+class TPageView;
+class TProjectCommands;
+class TThumbnailStrip;
 
-class TfrmMain : public QMainWindow
+class TfrmMain : public QMainWindow, public TPageHost
 {
     Q_OBJECT
     Q_CLASSINFO("UnitName", "uMain")
@@ -46,9 +44,11 @@ public:
     // Runs the Java runtime discovery; asks the program to end when the runtime is too old.
     void CheckJava();
     // true: locks the page and project commands; false: unlocks them and runs UpdateCommands.
-    void SetBusy(bool busy);
+    void SetBusy(bool busy) override;
     // Refreshes the enabled state of the commands and the status bar from the page strip.
-    void UpdateCommands();
+    void UpdateCommands() override;
+    // The magazine has unsaved changes: Save becomes enabled.
+    void MarkChanged() override;
     // Stops the frame timers of the GIF objects of every page in the strip.
     void StopAllGifs();
     // Gives the thumbnail strip its look.
@@ -62,41 +62,27 @@ public:
     bool SaveQuestion(int messageNo);
 
     QString projectPath() const { return fProjectPath; }
-    QString applicationPath() const { return fApplicationPath; }
-    int imageWidth() const { return fImageWidth; }
-    int imageHeight() const { return fImageHeight; }
+    void SetProjectPath(const QString &path) { fProjectPath = path; }
+    QString applicationPath() const override { return fApplicationPath; }
+    int imageWidth() const { return FpageCommands->imageWidth(); }
+    int imageHeight() const { return FpageCommands->imageHeight(); }
     // The magazine's caption rule: "Quillbox-New magazine" or "Quillbox-" + the magazine name.
     void ShowMagazineCaption(const QString &magazineName);
     // First panel of the status bar.
-    void SetStatusText(const QString &text);
+    void SetStatusText(const QString &text) override;
     QString statusText() const;
-    TPageList *pageList() const { return FpageList; }
 
-    // Project file and package (uProjectCommands.cpp). Each throws QbError when a file cannot be
-    // read or written; SaveProjectFile binds the window only after the file is on disk.
-    bool SaveProjectFile(const QString &path);
-    bool LoadProjectFile(const QString &path);
-    void RenameInProjectFile();
-    bool SaveProjectFileAs();
-    bool ExportPackage(const QString &packagePath);
-    bool ImportPackage(const QString &packagePath);
+    TPageList *pageList() const { return FpageList; }
+    TPageListCommands *pageCommands() const { return FpageCommands; }
+    TAudioSearchZoom *audioSearchZoom() const { return FaudioSearchZoom; }
+    // The Cover setting tab.
+    TCoverPanel *coverPanel() const { return FcoverPanel; }
+    TProjectCommands *projectCommands() const { return FprojectCommands; }
+    TPageEditor *pageEditor() const { return Feditor; }
     // The custom properties of the author page.
     TCustomList *customList();
     // Reads the custom properties file into the author page's list (start-up).
     void LoadCustomProperties();
-
-    // Page strip and page view (uPageCommands.cpp).
-    // Appends one page per path: resource type 0 and the path as its own source when
-    // sourceFile is empty, else the given type, sourceFile and the path's position.
-    void AddPages(const QStringList &paths, qint32 resourceType, const QString &sourceFile);
-    // Loads the current page into the page view with its sound, search text and objects.
-    void ShowCurrentPage();
-    // Draws a page's objects on the page view (read-only here).
-    void DrawPageObjects(TEmbeddedInfos &infos);
-    int FirstSelectedIndex() const;
-    int LastSelectedIndex() const;
-    void UpdateSearchTab();
-    void ShowZoom();
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -120,22 +106,34 @@ private:
     void CreateCentralArea();
     QWidget *CreatePagePreviewTab();
     QWidget *CreateSearchTab();
-    QWidget *CreateCoverTab();
-    QWidget *CreateEditPagePanel();
-    QWidget *CreatePropertyPanel();
     QWidget *CreateAudioPanel();
-    QWidget *CreateInstallPanel();
     void CreateStatusBar();
+    // Hands each area its controls and commands.
+    void ConnectAreas();
+    // The object editor of the page view: Save, Edit text, the Edit and View menus.
+    void ConnectObjectEditor();
+
+    // Where the areas still to come are built. Each makes what the window shows of its area
+    // today and leaves the area's commands disabled, without a handler, until its class
+    // connects them; the window test lists those commands.
+    // The build wizard (builder/ui, TfrmPublish): actBuild.
+    void ConnectBuildWizard();
+    void actBuildExecute();
+    // The cover, author, blog, contact and international panels (editor/ui, TCoverPanel): the
+    // Cover setting tab, actConfig and actCloseConfig; actPreviewApp shows the app in a browser.
+    QWidget *CreateCoverTab();
+    void actConfigExecute();
+    void actCloseConfigExecute();
+    void actPreviewAppExecute();
+    // The device tools (devices/ui): the Tool menu and the install panel.
+    void CreateToolMenu();
+    QWidget *CreateInstallPanel();
 
     QAction *NewAction(const char *name, const QString &caption, const QString &shortcut = QString(),
                        const QString &hint = QString());
-    // Enables a command or control unless its handler is not built yet.
-    void EnableCommand(QAction *action, bool enabled);
-    void EnableCommand(QWidget *control, bool enabled);
-    void MarkNotBuilt(QAction *action);
-    void MarkNotBuilt(QWidget *control);
 
     void actCloseProjectExecute();
+    void actSetGsPathExecute();
     void actExitExecute();
     void actHelpExecute();
     void actContactExecute();
@@ -144,65 +142,17 @@ private:
     void btnSelAddWayClick();
     void iemFilesContextMenu(const QPoint &pos);
 
-    void ConnectProjectCommands();
-    void actRenameProjectExecute();
-    void actLoadProjectExecute();
-    void actSaveProjectExecute();
-    void actSaveProjectAsExecute();
-    void actExportProjectExecute();
-    void actImportProjectExecute();
-    void actBuildExecute();
-
-    void ConnectPageCommands();
-    TImageInfo *CurrentPage() const;
-    void actAddImageFilesExecute();
-    void actAddImageFolderExecute();
-    void actAddPDFExecute();
-    void WMDropFiles(const QStringList &paths);
-    void actSelectAllExecute();
-    void actRemoveExecute();
-    void actClearExecute();
-    void MovePages(TPageMove move);
-    void actMovefirstExecute();
-    void actMoveupExecute();
-    void actMovedownExecute();
-    void actMovelastExecute();
-    void iemFilesClick();
-    void iemFilesImageSelect();
-    void ShowPage(TImageInfo *page);
-    void ShowPageAudioAndSearchText(TImageInfo *page);
-    void actRunAudioExecute();
-    void actStopAudioExecute();
-    void actSelectAudioExecute();
-    void actClearAudioExecute();
-    void edtAudioKeyUp();
-    void LoadSearchText(TImageInfo *page);
-    void pgcPagesChange();
-    void mmoSearchTextKeyUp();
-    void actFitWidthExecute();
-    void actFitHeightExecute();
-    void actReductionExecute();
-    void actZoominExecute();
-    void actZoomoutExecute();
-    void ievPreviewZoomChanged();
-    void tmrGetZoomTimer();
-    void btnCropZoomClick();
-    void btnHandClick();
-
     // Main-window state shared with the other parts of the window.
     QString fProjectPath;
     QString fApplicationPath;
-    int fImageWidth = 0;
-    int fImageHeight = 0;
 
-    QSet<QObject *> FnotBuilt;
     TPageList *FpageList = nullptr;
-    // The page whose image and objects the page view shows.
-    TImageInfo *FshownPage = nullptr;
-    bool FchangingStrip = false;
-    bool FloadingSearchText = false;
-    TPageAudioPlayer *mpAudio = nullptr;
-    QTimer *tmrGetZoom = nullptr;
+    TPageListCommands *FpageCommands = nullptr;
+    TAudioSearchZoom *FaudioSearchZoom = nullptr;
+    TPageEditor *Feditor = nullptr;
+    TCoverPanel *FcoverPanel = nullptr;
+    TAppPreviewLauncher *FappPreview = nullptr;
+    TProjectCommands *FprojectCommands = nullptr;
 
     // Commands.
     QAction *actAddImageFiles = nullptr;
@@ -221,6 +171,7 @@ private:
     QAction *actBuild = nullptr;
     QAction *actConfig = nullptr;
     QAction *actCloseConfig = nullptr;
+    QAction *actPreviewApp = nullptr;
     QAction *actHelp = nullptr;
     QAction *actAbout = nullptr;
     QAction *actContact = nullptr;
@@ -264,7 +215,6 @@ private:
     QWidget *tsSearch = nullptr;
     QWidget *tsCover = nullptr;
     TPageView *ievPreview = nullptr;
-    QGraphicsScene *FpreviewScene = nullptr;
     QWidget *pnlEditPage = nullptr;
     QWidget *pnlProperty = nullptr;
     QStackedWidget *nbProperty = nullptr;

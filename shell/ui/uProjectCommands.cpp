@@ -1,16 +1,14 @@
-// The main window's commands on the magazine as a whole: rename, load, save, save as, and the
-// package export and import. The file formats live in persist/; this file decides the dialogs,
-// the questions and what the window shows afterwards.
+#include "uProjectCommands.h"
 
-#include "uMain.h"
-
+#include "uCoverPanel.h"
 #include "uCustomList.h"
 #include "uExtendDialogs.h"
-#include "uFrmPublish.h"
 #include "uGlobal.h"
 #include "uLanguage.h"
+#include "uMain.h"
 #include "uMagazinePackage.h"
 #include "uPageList.h"
+#include "uPageListCommands.h"
 #include "uProjectFile.h"
 #include "uUserConfig.h"
 
@@ -19,7 +17,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QListView>
+#include <QFutureWatcher>
+#include <QLocale>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <limits>
 
 namespace {
 
@@ -39,251 +44,258 @@ QString ProjectsFolder()
 
 } // namespace
 
-void TfrmMain::ConnectProjectCommands()
+TProjectCommands::TProjectCommands(TfrmMain &window, const TControls &controls)
+    : QObject(&window), Fwindow(window), Fui(controls)
 {
-    const std::pair<QAction *, void (TfrmMain::*)()> commands[] = {
-        {actRenameProject, &TfrmMain::actRenameProjectExecute},
-        {actLoadProject, &TfrmMain::actLoadProjectExecute},
-        {actSaveProject, &TfrmMain::actSaveProjectExecute},
-        {actSaveProjectAs, &TfrmMain::actSaveProjectAsExecute},
-        {actExportProject, &TfrmMain::actExportProjectExecute},
-        {actImportProject, &TfrmMain::actImportProjectExecute},
-        {actBuild, &TfrmMain::actBuildExecute},
+    setObjectName(QStringLiteral("projectCommands"));
+    const std::pair<QAction *, void (TProjectCommands::*)()> commands[] = {
+        {Fui.actRenameProject, &TProjectCommands::actRenameProjectExecute},
+        {Fui.actLoadProject, &TProjectCommands::actLoadProjectExecute},
+        {Fui.actSaveProject, &TProjectCommands::actSaveProjectExecute},
+        {Fui.actSaveProjectAs, &TProjectCommands::actSaveProjectAsExecute},
+        {Fui.actExportProject, &TProjectCommands::actExportProjectExecute},
+        {Fui.actImportProject, &TProjectCommands::actImportProjectExecute},
     };
-    for (const auto &[action, handler] : commands) {
-        FnotBuilt.remove(action);
+    for (const auto &[action, handler] : commands)
         connect(action, &QAction::triggered, this, handler);
-    }
     // Design state: nothing to save or export yet.
-    for (QAction *action : {actRenameProject, actLoadProject, actSaveProjectAs, actImportProject})
+    for (QAction *action : {Fui.actRenameProject, Fui.actLoadProject, Fui.actSaveProjectAs, Fui.actImportProject})
         action->setEnabled(true);
-    actSaveProject->setEnabled(false);
-    actExportProject->setEnabled(false);
-}
-
-TCustomList *TfrmMain::customList()
-{
-    // The author page shows this list; it belongs to the window so that saving and loading
-    // work whether or not that page was ever opened.
-    auto *list = findChild<TCustomList *>(QStringLiteral("customList"), Qt::FindDirectChildrenOnly);
-    if (!list) {
-        list = new TCustomList(this);
-        list->setObjectName(QStringLiteral("customList"));
-    }
-    return list;
+    Fui.actSaveProject->setEnabled(false);
+    Fui.actExportProject->setEnabled(false);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Project file
 
-bool TfrmMain::SaveProjectFile(const QString &path)
+bool TProjectCommands::SaveProjectFile(const QString &path)
 {
     bool written = false;
     try {
-        written = WriteProjectFile(path, *UserSettings, customList()->GatherCustomContent(),
-                                   FpageList->GatherPagePool());
+        written = WriteProjectFile(path, *UserSettings, Fwindow.customList()->GatherCustomContent(),
+                                   Fwindow.pageList()->GatherPagePool());
     } catch (...) {
-        UpdateCommands();
+        Fwindow.UpdateCommands();
         throw;
     }
     // Bound only to a file that is really on disk.
     if (written) {
-        fProjectPath = path;
-        ShowMagazineCaption(UserSettings->ApplicationName);
+        Fwindow.SetProjectPath(path);
+        Fwindow.ShowMagazineCaption(UserSettings->ApplicationName);
     }
-    UpdateCommands();
+    Fwindow.UpdateCommands();
     return written;
 }
 
-bool TfrmMain::LoadProjectFile(const QString &path)
+bool TProjectCommands::LoadProjectFile(const QString &path, TProjectPaths paths)
 {
     // A file that fails to load changes nothing: neither the pages, nor the settings, nor the
     // unsaved-changes state of the magazine still shown.
-    const bool hadChanges = actSaveProject->isEnabled();
-    SetBusy(true);
+    const bool hadChanges = Fui.actSaveProject->isEnabled();
+    Fwindow.SetBusy(true);
     std::unique_ptr<TProjectData> data;
     try {
         data = ReadProjectFile(path, *UserSettings, [this](int i, int n) {
-            SetStatusText(Msg(105, i, n));
+            Fwindow.SetStatusText(Msg(105, i, n));
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+        }, paths);
     } catch (...) {
-        SetBusy(false);
-        actSaveProject->setEnabled(hadChanges);
+        Fwindow.SetBusy(false);
+        Fui.actSaveProject->setEnabled(hadChanges);
         throw;
     }
 
     ApplyProjectSettings(*data, *UserSettings);
     if (data->hasCover) {
-        customList()->clear();
-        customList()->ShowCustomContent(&data->custom);
+        Fwindow.customList()->clear();
+        Fwindow.customList()->ShowCustomContent(&data->custom);
+        Fwindow.coverPanel()->ShowCoverSettings(false);
     }
-    StopAllGifs();
-    FpageList->clear();
-    ievPreview->Clear();
-    ImagePool().Clear();
-    iemFiles->setUpdatesEnabled(false);
-    for (std::unique_ptr<TImageInfo> &page : data->pages) {
-        const QString picture = page->resourceImage();
-        FpageList->appendNew(picture, std::move(page));
-    }
-    iemFiles->setUpdatesEnabled(true);
-    fProjectPath = path;
-    ShowMagazineCaption(UserSettings->ApplicationName);
-    if (FpageList->count() > 0)
-        iemFiles->setCurrentIndex(FpageList->index(0));
-    SetBusy(false);
+    Fwindow.pageCommands()->ReplacePages(std::move(data->pages));
+    Fwindow.SetProjectPath(path);
+    Fwindow.ShowMagazineCaption(UserSettings->ApplicationName);
+    Fwindow.SetBusy(false);
     return true;
 }
 
-void TfrmMain::RenameInProjectFile()
+void TProjectCommands::RenameInProjectFile()
 {
-    WriteNameInProjectFile(fProjectPath, UserSettings->ApplicationName);
+    WriteNameInProjectFile(Fwindow.projectPath(), UserSettings->ApplicationName);
 }
 
-bool TfrmMain::SaveProjectFileAs()
+bool TProjectCommands::SaveProjectFileAs()
 {
-    const QString proposed = FileNameWithoutExt(fProjectPath.isEmpty()
+    const QString proposed = FileNameWithoutExt(Fwindow.projectPath().isEmpty()
                                                     ? StripFileNameChars(UserSettings->ApplicationName)
-                                                    : fProjectPath);
-    const QString path = AskFileName(this, QFileDialog::AcceptSave, kProjectFilter, QStringLiteral("xml"),
+                                                    : Fwindow.projectPath());
+    const QString path = AskFileName(&Fwindow, QFileDialog::AcceptSave, kProjectFilter, QStringLiteral("xml"),
                                      StartFolder(UserSettings->saveProjectFile, ProjectsFolder()), proposed);
     if (path.isEmpty())
         return false;
     UserSettings->saveProjectFile = path;
-    if (QFileInfo::exists(path) && AskQuestion(this, Msg(100, path)) != QMessageBox::Yes)
+    if (QFileInfo::exists(path) && AskQuestion(&Fwindow, Msg(100, path)) != QMessageBox::Yes)
         return false;
     return SaveProjectFile(path);
 }
 
-void TfrmMain::actSaveProjectExecute()
+void TProjectCommands::actSaveProjectExecute()
 {
     bool saved = false;
     try {
-        saved = fProjectPath.isEmpty() ? SaveProjectFileAs() : SaveProjectFile(fProjectPath);
+        saved = Fwindow.projectPath().isEmpty() ? SaveProjectFileAs() : SaveProjectFile(Fwindow.projectPath());
     } catch (const QbError &error) {
-        ShowError(this, error.text());
+        ShowError(&Fwindow, error.text());
     }
     if (saved) {
-        actSaveProject->setEnabled(false);
-        EnableCommand(actExportProject, true);
+        Fui.actSaveProject->setEnabled(false);
+        Fui.actExportProject->setEnabled(true);
     }
 }
 
-void TfrmMain::actSaveProjectAsExecute()
+void TProjectCommands::actSaveProjectAsExecute()
 {
     try {
         SaveProjectFileAs();
     } catch (const QbError &error) {
-        ShowError(this, error.text());
+        ShowError(&Fwindow, error.text());
     }
 }
 
-void TfrmMain::actLoadProjectExecute()
+void TProjectCommands::actLoadProjectExecute()
 {
-    if (!SaveQuestion(95))
+    if (!Fwindow.SaveQuestion(95))
         return;
-    const QString path = AskFileName(this, QFileDialog::AcceptOpen, kProjectFilter, QString(),
+    const QString path = AskFileName(&Fwindow, QFileDialog::AcceptOpen, kProjectFilter, QString(),
                                      StartFolder(UserSettings->loadProjectFile, ProjectsFolder()), QString());
     if (!path.isEmpty()) {
-        StopAllGifs();
+        Fwindow.StopAllGifs();
         UserSettings->loadProjectFile = path;
         try {
             LoadProjectFile(path);
         } catch (const QbError &error) {
-            ShowError(this, error.text());
+            ShowError(&Fwindow, error.text());
             return;
         }
     }
-    actSaveProject->setEnabled(false);
-    EnableCommand(actExportProject, true);
-    ShowCurrentPage();
-    UpdateCommands();
+    Fui.actSaveProject->setEnabled(false);
+    Fui.actExportProject->setEnabled(true);
+    Fwindow.pageCommands()->ShowCurrentPage();
+    Fwindow.UpdateCommands();
 }
 
-void TfrmMain::actRenameProjectExecute()
+void TProjectCommands::actRenameProjectExecute()
 {
     const QString name = InputString(Msg(106), UserSettings->ApplicationName, TStringType::stString, false);
     if (name.isEmpty())
         return;
     UserSettings->ApplicationName = name;
-    if (!fProjectPath.isEmpty()) {
+    if (!Fwindow.projectPath().isEmpty()) {
         try {
             RenameInProjectFile();
         } catch (const QbError &error) {
-            ShowError(this, error.text());
+            ShowError(&Fwindow, error.text());
             return;
         }
     }
-    ShowMagazineCaption(name);
+    Fwindow.ShowMagazineCaption(name);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Package
 
-bool TfrmMain::ExportPackage(const QString &packagePath)
+bool TProjectCommands::ExportPackage(const QString &packagePath)
 {
     const QString folder = IncludeSlash(QFileInfo(packagePath).absolutePath());
     const QString projectFile =
-        folder + (fProjectPath.isEmpty() ? StripFileNameChars(UserSettings->ApplicationName) + QStringLiteral(".xml")
-                                         : FileNamePart(fProjectPath));
-    if (QFileInfo::exists(packagePath) && AskQuestion(this, Msg(99, projectFile)) != QMessageBox::Yes)
+        folder + (Fwindow.projectPath().isEmpty() ? StripFileNameChars(UserSettings->ApplicationName) + QStringLiteral(".xml")
+                                         : FileNamePart(Fwindow.projectPath()));
+    if (QFileInfo::exists(packagePath) && AskQuestion(&Fwindow, Msg(99, projectFile)) != QMessageBox::Yes)
         return false;
     // The old package stays until the new one is complete.
     if (!SaveProjectFile(projectFile))
         return false;
     WritePackage(packagePath,
-                 CollectPackageFiles(projectFile, FpageList->GatherPagePool(), UserSettings->coverPath));
-    ShowInformation(this, Msg(98, packagePath));
+                 CollectPackageFiles(projectFile, Fwindow.pageList()->GatherPagePool(), UserSettings->coverPath));
+    ShowInformation(&Fwindow, Msg(98, packagePath));
     return true;
 }
 
-bool TfrmMain::ImportPackage(const QString &packagePath)
+bool TProjectCommands::ImportPackage(const QString &packagePath)
 {
     const QString folder = PackageFolderFor(packagePath);
     // A package that cannot be unpacked safely is refused before anything on disk changes.
-    CheckPackage(packagePath);
-    if (QFileInfo::exists(ExcludeSlash(folder))) {
-        if (AskQuestion(this, Msg(116, ExcludeSlash(folder))) != QMessageBox::Yes)
-            return false;
-        if (!DeleteFolder(folder))
-            throw QbError(QStringLiteral("The folder \"%1\" cannot be deleted.").arg(ExcludeSlash(folder)));
+    const qint64 total = CheckPackage(packagePath);
+    if (QFileInfo::exists(ExcludeSlash(folder)) && AskQuestion(&Fwindow, Msg(116, ExcludeSlash(folder))) != QMessageBox::Yes)
+        return false;
+    TUnpackControl control;
+    if (total > control.limits.askAboveBytes
+        && AskQuestion(&Fwindow, QStringLiteral("The magazine package \"%1\" unpacks to %2. Unpack it?")
+                                     .arg(packagePath, QLocale().formattedDataSize(total)))
+               != QMessageBox::Yes)
+        return false;
+    control.confirmLarge = [](qint64) { return true; };  // asked above, on this thread
+
+    // The unpacking runs on a worker thread, so the window stays responsive and Cancel works;
+    // an existing folder is replaced only once the new one is complete.
+    std::atomic_bool cancel{false};
+    std::atomic<qint64> done{0};
+    control.cancel = &cancel;
+    control.progress = [&done](qint64 written, qint64) { done = written; };
+    struct TOutcome {
+        QString folder;
+        QString error;
+    };
+    QProgressDialog progress(QStringLiteral("Unpacking \"%1\"...").arg(FileNamePart(packagePath)),
+                             QStringLiteral("Cancel"), 0, 1000, &Fwindow);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(std::numeric_limits<int>::max());  // shown below, when needed
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&cancel] { cancel = true; });
+    QFutureWatcher<TOutcome> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<TOutcome>::finished, &loop, &QEventLoop::quit);
+    QTimer tick;
+    tick.setInterval(100);
+    QObject::connect(&tick, &QTimer::timeout, &progress, [&] {
+        if (total > 0 && !progress.wasCanceled())
+            progress.setValue(int(std::min<qint64>(999, done.load() * 1000 / total)));
+    });
+    watcher.setFuture(QtConcurrent::run([packagePath, &control]() -> TOutcome {
+        try {
+            return {UnpackPackage(packagePath, control), QString()};
+        } catch (const QbError &error) {
+            return {QString(), error.text()};
+        }
+    }));
+    // A small package is done at once: the first half second takes no input, so nothing else
+    // starts meanwhile; a longer unpacking then shows the window-modal progress with Cancel.
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    if (!watcher.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!watcher.isFinished()) {
+        progress.show();
+        tick.start();
+        loop.exec();
     }
-    if (!QDir().mkpath(folder))
-        throw QbError(QStringLiteral("The folder \"%1\" cannot be created.").arg(ExcludeSlash(folder)));
-    try {
-        ExtractPackage(packagePath, folder);
-    } catch (...) {
-        DeleteFolder(folder);
-        throw;
-    }
-    ShowInformation(this, Msg(117, ExcludeSlash(folder)));
-    return LoadProjectFile(FindProjectFileInFolder(folder));
+    tick.stop();
+    progress.close();
+    const TOutcome outcome = watcher.result();
+    if (!outcome.error.isEmpty())
+        throw QbError(outcome.error);
+    if (outcome.folder.isEmpty())
+        return false;  // cancelled: the partial folder is gone, an earlier import kept
+    ShowInformation(&Fwindow, Msg(117, ExcludeSlash(folder)));
+    // The package's project may name only files of its own folder.
+    return LoadProjectFile(FindProjectFileInFolder(folder), TProjectPaths::InsideFolder);
 }
 
-void TfrmMain::actBuildExecute()
+void TProjectCommands::actExportProjectExecute()
 {
-    TfrmPublish wizard(this);
-    wizard.setImages(FpageList->GatherPagePool());
-    wizard.setCover(GatherCoverConfig(*UserSettings, customList()->GatherCustomContent()));
-    wizard.exec();
-    // The wizard stored the magazine's identity and version in the settings: a bound magazine
-    // keeps them in its file at once, a new one counts as changed.
-    if (!fProjectPath.isEmpty()) {
-        if (SaveProjectFile(fProjectPath))
-            actSaveProject->setEnabled(false);
-    } else {
-        actSaveProject->setEnabled(true);
-    }
-    ShowMagazineCaption(UserSettings->ApplicationName);
-}
-
-void TfrmMain::actExportProjectExecute()
-{
-    const QString proposed = FileNameWithoutExt(fProjectPath.isEmpty()
+    const QString proposed = FileNameWithoutExt(Fwindow.projectPath().isEmpty()
                                                     ? StripFileNameChars(UserSettings->ApplicationName)
-                                                    : fProjectPath);
-    const QString path = AskFileName(this, QFileDialog::AcceptSave, kPackageFilter, QStringLiteral("qbx"),
+                                                    : Fwindow.projectPath());
+    const QString path = AskFileName(&Fwindow, QFileDialog::AcceptSave, kPackageFilter, QStringLiteral("qbx"),
                                      StartFolder(UserSettings->savePackageFile, QString()), proposed);
     if (path.isEmpty())
         return;
@@ -291,15 +303,15 @@ void TfrmMain::actExportProjectExecute()
     try {
         ExportPackage(path);
     } catch (const QbError &error) {
-        ShowError(this, error.text());
+        ShowError(&Fwindow, error.text());
     }
 }
 
-void TfrmMain::actImportProjectExecute()
+void TProjectCommands::actImportProjectExecute()
 {
-    if (!SaveQuestion(95))
+    if (!Fwindow.SaveQuestion(95))
         return;
-    const QString path = AskFileName(this, QFileDialog::AcceptOpen, kPackageFilter, QStringLiteral("qbx"),
+    const QString path = AskFileName(&Fwindow, QFileDialog::AcceptOpen, kPackageFilter, QStringLiteral("qbx"),
                                      StartFolder(UserSettings->loadPackageFile, QString()), QString());
     if (path.isEmpty())
         return;
@@ -307,6 +319,6 @@ void TfrmMain::actImportProjectExecute()
     try {
         ImportPackage(path);
     } catch (const QbError &error) {
-        ShowError(this, error.text());
+        ShowError(&Fwindow, error.text());
     }
 }

@@ -1,14 +1,17 @@
 // quillbox-build end to end: a saved project (moved to another folder) becomes an APK that the
 // real Android tools accept; usage errors, password sources and failures.
+#include "BuilderFixtures.h"
 #include "MagazineFixture.h"
 #include "uProjectFile.h"
 
 #include <QDomDocument>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace fixtures;
+using namespace MagazineFixture;
 
 namespace {
 
@@ -159,6 +162,59 @@ private slots:
         const QString listing = run({"unzip", "-l", aab});
         QVERIFY(listing.contains("BundleConfig.pb") && listing.contains("base/manifest/AndroidManifest.xml")
                 && listing.contains("base/assets/pdffile1.pdf"));
+    }
+
+    // An output named like a file of the app (the unsigned APK used to be made under that name
+    // inside the build folder, replacing the app's own file) still holds the whole app.
+    void outputNamedLikeAnAppFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("classes.dex") << "classes.dex";
+        QTest::newRow("AndroidManifest.xml") << "AndroidManifest.xml";
+    }
+    void outputNamedLikeAnAppFile()
+    {
+        QFETCH(QString, name);
+        const QString apk = fTmp.filePath("named/" + name);
+        const Result r = runCli({fProject, "--keystore", fStore, "--alias", "release", "--out", apk},
+                                {{"QUILLBOX_STORE_PASSWORD", "secret1"}});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        const QString entries = run({"unzip", "-l", apk});
+        QVERIFY2(entries.contains(" AndroidManifest.xml\n") && entries.contains(" classes.dex\n"), qPrintable(entries));
+        int code = -1;
+        const QString out = run({"apksigner", "verify", apk}, QString(), &code);
+        QVERIFY2(code == 0, qPrintable(out));
+    }
+
+    // The passwords reach the signing tools only: a RecordingJavaStandIn first on PATH (it notes
+    // its arguments and environment, then runs the real java) sees the runtime search start
+    // without them, and no Java child sees the variables the passwords came in.
+    void passwordsStayOutOfOtherChildren_recordingJavaStandIn()
+    {
+        const QString bin = fTmp.filePath("standin-bin");
+        QVERIFY(QDir().mkpath(bin));
+        const QString record = fTmp.filePath("java-environment.txt");
+        const QString realJava = QStandardPaths::findExecutable("java");
+        QVERIFY(!realJava.isEmpty());
+        QVERIFY(writeAll(bin + "/java", QStringLiteral("#!/bin/sh\n{ echo \"ARGS $*\"; env; echo END; } >> '%1'\n"
+                                                       "exec '%2' \"$@\"\n")
+                                            .arg(record, realJava).toUtf8()));
+        QVERIFY(QFile::setPermissions(bin + "/java", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString apk = fTmp.filePath("env/out.apk");
+        const Result r = runCli({fProject, "--keystore", fStore, "--alias", "release", "--out", apk},
+                                {{"QUILLBOX_STORE_PASSWORD", "secret1"}, {"QUILLBOX_KEY_PASSWORD", "secret1"},
+                                 {"PATH", bin + ":" + qEnvironmentVariable("PATH")}});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        const QStringList runs = QString::fromUtf8(readAll(record)).split("END\n", Qt::SkipEmptyParts);
+        bool searched = false;
+        for (const QString &run : runs) {
+            QVERIFY2(!run.contains("QUILLBOX_"), qPrintable(run.section('\n', 0, 0)));
+            if (run.contains("FindJava.jar")) {
+                searched = true;
+                QVERIFY2(!run.contains("secret1"), qPrintable(run.section('\n', 0, 0)));
+            }
+        }
+        QVERIFY2(searched, "the runtime search did not run through the stand-in");
     }
 
     void passwordsFromStandardInput()

@@ -149,6 +149,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(apk));
         QVERIFY(!QFileInfo::exists(apk + ".aligned"));
         QVERIFY(!QFileInfo::exists(dest + ".part"));
+        QCOMPARE(QDir(fTmp.filePath("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"signed.apk"});
         int code = -1;
         QString out = run({"apksigner", "verify", "-v", dest}, QString(), &code);
         QVERIFY2(code == 0, qPrintable(out));
@@ -156,6 +158,25 @@ private slots:
                                    "v3 scheme (APK Signature Scheme v3): true"})
             QVERIFY2(out.contains(scheme), qPrintable(out));
         out = run({"zipalign", "-c", "-v", "4", dest}, QString(), &code);
+        QVERIFY2(code == 0, qPrintable(out));
+    }
+
+    // In a folder others can write to, a link planted where the signed file used to be written
+    // (destination + ".part") must not make signing overwrite the file it points to.
+    void plantedLinkBesideTheDestinationIsNotFollowed()
+    {
+        const QString apk = makeApk("planted");
+        QVERIFY(!apk.isEmpty());
+        QDir().mkpath(fTmp.filePath("shared"));
+        const QString victim = fTmp.filePath("victim.txt");
+        QVERIFY(writeAll(victim, "someone else's file"));
+        const QString dest = fTmp.filePath("shared/app.apk");
+        QVERIFY(QFile::link(victim, dest + ".part"));
+        TJarSigner signer;
+        signer.signApkFile(fStore, "secret1", "release", "secret1", apk, dest);
+        QCOMPARE(readAll(victim), QByteArray("someone else's file"));
+        int code = -1;
+        const QString out = run({"apksigner", "verify", dest}, QString(), &code);
         QVERIFY2(code == 0, qPrintable(out));
     }
 

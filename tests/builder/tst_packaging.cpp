@@ -162,6 +162,13 @@ private slots:
         QTest::newRow("wrong chunk type") << wrongType << 1 << "not a binary XML";
         QTest::newRow("pool size") << badPoolSize << 1 << "string pool";
         QTest::newRow("index outside") << fUtf16Manifest << 5000 << "outside the pool";
+        // Found by fuzzing: a strings area that starts off a 4-byte boundary made a patched pool
+        // whose size no reader accepts.
+        QByteArray misaligned = fUtf16Manifest;
+        const quint16 poolAt = qFromLittleEndian<quint16>(misaligned.constData() + 2);
+        const quint32 stringsStart = qFromLittleEndian<quint32>(misaligned.constData() + poolAt + 20);
+        qToLittleEndian<quint32>(stringsStart - 1, misaligned.data() + poolAt + 20);
+        QTest::newRow("strings off alignment") << misaligned << 1 << "offsets";
     }
 
     void patchManifestRefusesBadInput()

@@ -1,5 +1,6 @@
 // The APK build: number forms, PDF link files, the app template, the data files, and whole
 // builds checked with the real Android and Java tools.
+#include "BuilderFixtures.h"
 #include "MagazineFixture.h"
 #include "uCipher.h"
 #include "uHermite.h"
@@ -10,16 +11,19 @@
 #include "uPublish.h"
 #include "uTemplateNumbers.h"
 
+#include <QBuffer>
 #include <QDomDocument>
 #include <QImageReader>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <clocale>
 
 using namespace fixtures;
+using namespace MagazineFixture;
 
 namespace {
 
@@ -49,6 +53,34 @@ QString attrs(const QDomElement &e, const QStringList &names)
 QStringList buildFolders()
 {
     return QDir(GetTempWorkFolder()).entryList({"ZodeZevizera*"}, QDir::Dirs);
+}
+
+// CRC-32 of PNG chunks, for pictures whose header is edited.
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A small PNG whose header states width x height: a bomb to any reader that trusts it.
+QByteArray pngClaiming(int width, int height)
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    // Signature (8), length (4), "IHDR" at 12, width at 16, height at 20, CRC at 29.
+    qToBigEndian<quint32>(quint32(width), png.data() + 16);
+    qToBigEndian<quint32>(quint32(height), png.data() + 20);
+    qToBigEndian<quint32>(crc32(png.mid(12, 17)), png.data() + 29);
+    return png;
 }
 
 // Method column of `unzip -v` for every entry.
@@ -581,7 +613,7 @@ private slots:
     void pictureHelpers()
     {
         const QString dir = fTmp.filePath("pictures/");
-        QVERIFY(savePicture(dir + "photo.jpg", 120, 90, Qt::red));
+        MakePicture(dir + "photo.jpg", Qt::red, QSize(120, 90));
         QVERIFY(writeAll(dir + "notes.txt", "not a picture"));
         QVERIFY(TPublish::ConvertToPng(dir + "photo.jpg", dir + "photo-out.png"));
         QCOMPARE(QImageReader(dir + "photo-out.png").format(), QByteArray("png"));
@@ -718,8 +750,8 @@ private slots:
         QCOMPARE(images.attribute("showThumbnail"), QString("true"));
     }
 
-    // A failed step stops the build with its message, leaves the build folder and keeps the APK
-    // that was at the destination.
+    // A failed step stops the build with its message, removes the build folder (links to the
+    // media, the unsigned APK) and keeps the APK that was at the destination.
     void failures_data()
     {
         QTest::addColumn<QString>("failure");
@@ -777,30 +809,58 @@ private slots:
                 QVERIFY2(e.text().size() > Msg(81).size() + 5, qPrintable(e.text())); // with the reason
         }
         QCOMPARE(readAll(dest), QByteArray("the previous build"));
-        const QStringList after = buildFolders();
-        QCOMPARE(after.size(), before.size() + 1); // left for inspection
-        if (failure == "password") {
-            QString left;
-            for (const QString &f : after)
-                if (!before.contains(f))
-                    left = GetTempWorkFolder() + f + "/";
-            QVERIFY(QFileInfo::exists(left + QFileInfo(dest).fileName())); // the unsigned APK
-        }
+        QCOMPARE(buildFolders(), before);
+        QCOMPARE(QDir(GetTempWorkFolder()).entryList({"*.unsigned"}, QDir::Dirs), QStringList());
     }
 
-    void iconThatIsNoPictureIsCopiedAsIs()
+    // Icons and the cover come from the user or from a package: a file that is no picture, is cut
+    // off, or states absurd dimensions is refused by name instead of being copied into the app.
+    void coverAndIconsThatAreNoPicturesAreRefused_data()
     {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("text") << QByteArray("no picture here");
+        QTest::newRow("60000 x 60000") << pngClaiming(60000, 60000);
+        QImage image(300, 200, QImage::Format_RGB32);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                image.setPixel(x, y, qRgb(x * y % 256, (x + y) % 256, x % 256));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        QTest::newRow("truncated") << png.left(png.size() / 2);
+    }
+    void coverAndIconsThatAreNoPicturesAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
         Magazine mag;
-        QVERIFY(mag.make(fTmp.filePath("mag-icon")));
-        QVERIFY(writeAll(mag.dir + "icon.txt", "no picture here"));
-        mag.settings->applicationIcon = mag.dir + "icon.txt";
-        TPublish publish(mag.pages, mag.cover, mag.settings.get());
-        const QString b = fTmp.filePath("icon-build/");
+        QVERIFY(mag.make(fTmp.filePath(QStringLiteral("mag-icon-%1").arg(QTest::currentDataTag()).remove(' '))));
+        const QString bad = mag.dir + "bad.png";
+        QVERIFY(writeAll(bad, bytes));
+        const QString b = mag.dir + "build/";
         QVERIFY(QDir().mkpath(b + "res/drawable"));
-        publish.CopyIcons(b);
-        QCOMPARE(readAll(b + "res/drawable/icon.png"), QByteArray("no picture here"));
-        QCOMPARE(QImageReader(b + "res/drawable/load.png").format(), QByteArray("png"));
-        QVERIFY(!QFileInfo::exists(b + "res/drawable/thumbnail.png"));
+        QVERIFY(QDir().mkpath(b + "assets"));
+        for (const bool icon : {true, false}) {
+            TCoverConfig cover = mag.cover;
+            if (icon) {
+                mag.settings->applicationIcon = bad;
+            } else {
+                mag.settings->applicationIcon.clear();
+                cover.setCoverPath(bad);
+            }
+            TPublish publish(mag.pages, cover, mag.settings.get());
+            try {
+                if (icon)
+                    publish.CopyIcons(b);
+                else
+                    publish.WriteCover(b + "assets/cover.xml");
+                QFAIL(icon ? "the icon was accepted" : "the cover was accepted");
+            } catch (const QbError &e) {
+                QVERIFY2(e.text().contains(bad), qPrintable(e.text()));
+            }
+        }
+        QVERIFY(!QFileInfo::exists(b + "res/drawable/icon.png"));
+        QVERIFY(!QFileInfo::exists(b + "assets/cover.png"));
     }
 };
 

@@ -443,6 +443,51 @@ private slots:
         QTRY_VERIFY(::kill(pid, 0) != 0);  // the child is gone
     }
 
+    void runAllAndWait()
+    {
+        // Each child waits for the other's mark: run one after the other, both would give up.
+        QTemporaryDir dir;
+        const QString waitForOther =
+            "touch \"$1\"; i=0; while [ ! -e \"$2\" ]; do i=$((i+1)); "
+            "[ $i -gt 200 ] && exit 9; sleep 0.05; done; exit $3";
+        const QString a = dir.filePath("a"), b = dir.filePath("b");
+        int polls = 0;
+        const std::vector<int> codes = RunAllAndWait(
+            {{"sh", "-c", waitForOther, "sh", a, b, "0"},
+             {"/nonexistent/tool"},
+             {"sh", "-c", waitForOther, "sh", b, a, "4"}},
+            QProcessEnvironment(), nullptr, [&] { ++polls; });
+        QCOMPARE(codes, (std::vector<int>{0, -1, 4}));
+        QVERIFY(polls >= 1);
+        QCOMPARE(RunAllAndWait({}), std::vector<int>{});
+    }
+
+    void runAllAndWaitCancelKillsEveryChild()
+    {
+        QTemporaryDir dir;
+        const QStringList pidFiles{dir.filePath("pid1"), dir.filePath("pid2")};
+        const QString sleeper = "echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; exec sleep 30";
+        std::atomic_bool cancel{false};
+        QElapsedTimer timer;
+        timer.start();
+        // Cancel is pressed once both children are running.
+        const std::vector<int> codes = RunAllAndWait(
+            {{"sh", "-c", sleeper, "sh", pidFiles[0]}, {"sh", "-c", sleeper, "sh", pidFiles[1]}},
+            QProcessEnvironment(), &cancel, [&] {
+                if (QFile::exists(pidFiles[0]) && QFile::exists(pidFiles[1]))
+                    cancel = true;
+            });
+        QCOMPARE(codes, (std::vector<int>{-1, -1}));
+        QVERIFY(timer.elapsed() < 10000);
+        for (const QString& pidFile : pidFiles) {
+            QFile f(pidFile);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const pid_t pid = pid_t(f.readAll().trimmed().toInt());
+            QVERIFY(pid > 0);
+            QTRY_VERIFY(::kill(pid, 0) != 0);  // the child is gone
+        }
+    }
+
     void runNoWait()
     {
         QTemporaryDir dir;

@@ -383,6 +383,21 @@ private slots:
         QCOMPARE(video.mergedImage(), VideoPlayerImagePath());
     }
 
+    // A path typed letter by letter passes through folders: they are stored, not read.
+    void folderPathsAreNoPictures()
+    {
+        const QString folder = fixtures();
+        TVideoEmbeddedInfo video;
+        video.setPreviewImage(folder);
+        QCOMPARE(video.previewImage(), folder);
+        QCOMPARE(video.mergedImage(), VideoPlayerImagePath());
+        TGifEmbeddedInfo gif;
+        gif.setResourceFile(folder);
+        QCOMPARE(gif.resourceFile(), folder);
+        QCOMPARE(gif.frameCount(), 0);
+        QVERIFY(!gif.isAnimating());
+    }
+
     void gifFramesAreExtractedAsPngFiles()
     {
         const QString path = writeGif(QStringLiteral("one/wave.gif"), 3);
@@ -468,6 +483,72 @@ private slots:
         list.stopGifs();
         QVERIFY(!embedded_cast<TGifEmbeddedInfo>(list.getEmbeddedInfo(0))->isAnimating());
         list.startGifs(); // destroyed while running
+    }
+
+    // A tiny file can announce thousands of frames on a huge screen (1x1 frames on a 4000x4000
+    // screen: 5,000 of them fit in about 100 KB). It is refused from its header, before any
+    // frame is decoded or written.
+    void gifPastTheLimitsIsRefused_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("side");
+        QTest::newRow("5000 frames of 4000 x 4000") << 5000 << 4000;
+        QTest::newRow("too many frames") << TGifEmbeddedInfo::kMaxFrames + 1 << 8;
+        QTest::newRow("one frame too large") << 1 << 20000;
+        QTest::newRow("too many pixels in all") << 30 << 4000;
+    }
+    void gifPastTheLimitsIsRefused()
+    {
+        QFETCH(int, frames);
+        QFETCH(int, side);
+        QByteArray bytes = GifFixture::SolidFrames(frames, 1, 1);
+        for (int at : {6, 8}) {  // the logical screen's width and height
+            bytes[at] = char(side & 0xFF);
+            bytes[at + 1] = char((side >> 8) & 0xFF);
+        }
+        QDir().mkpath(fixtures() + QStringLiteral("huge"));
+        const QString path = fixtures() + QStringLiteral("huge/bomb.gif");
+        QVERIFY(GifFixture::Write(path, bytes));
+
+        TGifEmbeddedInfo gif;
+        gif.setResourceFileDeferred(path);
+        QCOMPARE(gif.frameCount(), 0);
+        try {
+            gif.extractFramesOnce();
+            QFAIL("the GIF was extracted");
+        } catch (const QbError &error) {
+            QVERIFY2(error.text().contains(path), qPrintable(error.text()));
+        }
+        QCOMPARE(gif.frameCount(), 0);
+        QVERIFY_THROWS_EXCEPTION(QbError, gif.setResourceFile(path));
+        QVERIFY(!gif.isAnimating());
+        QVERIFY(!QFileInfo::exists(TGifEmbeddedInfo::ExtractFolderFor(path)));
+        QVERIFY(leftoverStaging().isEmpty());
+    }
+
+    // Naming a GIF decodes nothing; its frames come once, when asked for.
+    void deferredGifExtractsOnce()
+    {
+        const QString path = writeGif(QStringLiteral("later/late.gif"), 3);
+        TGifEmbeddedInfo gif;
+        gif.setResourceFileDeferred(path);
+        QCOMPARE(gif.frameCount(), 0);
+        QVERIFY(!gif.isAnimating());
+        QVERIFY(!QFileInfo::exists(TGifEmbeddedInfo::ExtractFolderFor(path)));
+        gif.extractFramesOnce();
+        QCOMPARE(gif.frameCount(), 3);
+        QVERIFY(gif.framesExtracted());
+        QVERIFY(DeleteFolder(TGifEmbeddedInfo::ExtractFolderFor(path)));
+        gif.extractFramesOnce();  // done already: nothing is written again
+        QVERIFY(!QFileInfo::exists(TGifEmbeddedInfo::ExtractFolderFor(path)));
+        // Frames made on another thread are taken as they are.
+        const QStringList made = TGifEmbeddedInfo::ExtractFrameFiles(path);
+        gif.setResourceFileDeferred(QStringLiteral("/other.gif"));
+        QCOMPARE(gif.frameCount(), 0);
+        gif.setResourceFileDeferred(path);
+        gif.setExtractedFrames(made);
+        QCOMPARE(gif.frameCount(), 3);
+        QCOMPARE(gif.getFrame(2), made.at(2));
     }
 
     void undecodableGifIsAnErrorAndLeavesNoFrames_data()

@@ -150,6 +150,7 @@ private slots:
         QCOMPARE(ReadAll(unpacked + QStringLiteral("book.pdf")), QByteArray("%PDF-1.4 stand-in"));
         auto *gifBack = embedded_cast<TGifEmbeddedInfo>(data->pages[0]->embeddedInfos().getEmbeddedInfo(5));
         QCOMPARE(gifBack->resourceFile(), unpacked + QStringLiteral("spin.gif"));
+        gifBack->extractFramesOnce();
         QCOMPARE(gifBack->frameCount(), 3);
         gifBack->stopTimer();
         auto *webBack = embedded_cast<TVideoEmbeddedInfo>(data->pages[2]->embeddedInfos().getEmbeddedInfo(0));
@@ -235,8 +236,128 @@ private slots:
         MakeFile(folder + QStringLiteral("m.XML"), "<project/>");
         MakeFile(folder + QStringLiteral("p.png"), "png");
         QCOMPARE(FindProjectFileInFolder(ExcludeSlash(folder)), folder + QStringLiteral("m.XML"));
-        QCOMPARE(PackageFolderFor(QStringLiteral("/x/week.qbx")), GetWorkFolder() + QStringLiteral("Magazines/week/"));
-        QVERIFY_THROWS_EXCEPTION(QbError, PackageFolderFor(QStringLiteral("/x/.qbx")));
+    }
+
+    // The import folder is a child of Magazines/ or the name is refused: a name of dots would
+    // make the import delete Magazines/ or the whole work folder with the user's keys.
+    void packageFolderNames_data()
+    {
+        QTest::addColumn<QString>("package");
+        QTest::addColumn<QString>("folder");  // empty: refused
+        QTest::newRow("plain") << "/x/week.qbx" << "week";
+        QTest::newRow("windows path") << "C:\\mags\\week.qbx" << "week";
+        QTest::newRow("inner dots") << "/x/a..b.qbx" << "a..b";
+        QTest::newRow("leading dots") << "/x/..spring.qbx" << "..spring";
+        QTest::newRow("no name") << "/x/.qbx" << "";
+        QTest::newRow("two dots") << "/x/...qbx" << "";
+        QTest::newRow("one dot") << "/x/..qbx" << "";
+        QTest::newRow("dots after backslash") << "/x/spring\\...qbx" << "";
+        QTest::newRow("control character") << "/x/a\nb.qbx" << "";
+    }
+    void packageFolderNames()
+    {
+        QFETCH(QString, package);
+        QFETCH(QString, folder);
+        if (folder.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(QbError, PackageFolderFor(package));
+            QVERIFY_THROWS_EXCEPTION(QbError, UnpackPackage(package));
+        } else {
+            QCOMPARE(PackageFolderFor(package), GetWorkFolder() + QStringLiteral("Magazines/") + folder + QLatin1Char('/'));
+        }
+    }
+
+    // A dots-only package beside the user's keys and magazines changes nothing on disk.
+    void dotsPackageLeavesTheWorkFolderAlone()
+    {
+        const QString work = GetWorkFolder();
+        const QString key = MakeFile(work + QStringLiteral("Keys/my.keystore"), "key");
+        const QString other = MakeFile(work + QStringLiteral("Magazines/other/other.xml"), "<project/>");
+        const QString package = fRoot + QStringLiteral("dots/...qbx");
+        QVERIFY(QDir().mkpath(fRoot + QStringLiteral("dots")));
+        MakeZip(package, {{QStringLiteral("m.xml"), "<project/>"}});
+        QVERIFY_THROWS_EXCEPTION(QbError, UnpackPackage(package));
+        QCOMPARE(ReadAll(key), QByteArray("key"));
+        QCOMPARE(ReadAll(other), QByteArray("<project/>"));
+    }
+
+    // A package whose entries inflate absurdly, or past what the caller allows, is refused before
+    // anything is written; a large one is unpacked when the question is answered yes.
+    void unpackLimits()
+    {
+        const QString folder = fRoot + QStringLiteral("limits/");
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("out")));
+        const QString bomb = folder + QStringLiteral("bomb.qbx");
+        MakeZip(bomb, {{QStringLiteral("m.xml"), "<project/>"}, {QStringLiteral("p.png"), QByteArray(8 << 20, 'a')}});
+        QVERIFY(QFileInfo(bomb).size() < 100000);
+        try {
+            CheckPackage(bomb);
+            QFAIL("a package inflating 8 MiB from a few KiB was accepted");
+        } catch (const QbError &error) {
+            QVERIFY2(error.text().contains(QStringLiteral("p.png")), qPrintable(error.text()));
+        }
+        QVERIFY_THROWS_EXCEPTION(QbError, ExtractPackage(bomb, folder + QStringLiteral("out")));
+        QVERIFY(QDir(folder + QStringLiteral("out")).isEmpty());
+
+        const QString large = folder + QStringLiteral("large.qbx");
+        const QByteArray picture(300000, 'p');
+        MakeZip(large, {{QStringLiteral("m.xml"), "<project/>"}, {QStringLiteral("p.png"), picture}});
+        TUnpackControl control;
+        control.limits.maxRatio = 1000;
+        control.limits.askAboveBytes = 100000;
+        qint64 asked = 0;
+        control.confirmLarge = [&](qint64 total) { asked = total; return false; };
+        QVERIFY_THROWS_EXCEPTION(QbError, ExtractPackage(large, folder + QStringLiteral("out"), control));
+        QCOMPARE(asked, qint64(picture.size() + 10));
+        QVERIFY(QDir(folder + QStringLiteral("out")).isEmpty());
+
+        control.confirmLarge = [](qint64) { return true; };
+        qint64 lastDone = 0, lastTotal = 0;
+        control.progress = [&](qint64 done, qint64 total) { lastDone = done; lastTotal = total; };
+        QCOMPARE(ExtractPackage(large, folder + QStringLiteral("out"), control), TUnpackResult::Done);
+        QCOMPARE(ReadAll(folder + QStringLiteral("out/p.png")), picture);
+        QCOMPARE(lastDone, lastTotal);
+        QCOMPARE(lastTotal, qint64(picture.size() + 10));
+
+        control.limits.maxTotalBytes = 200000;
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("out2")));
+        QVERIFY_THROWS_EXCEPTION(QbError, ExtractPackage(large, folder + QStringLiteral("out2"), control));
+        QVERIFY(QDir(folder + QStringLiteral("out2")).isEmpty());
+    }
+
+    // Unpacking goes to a side folder: Cancel or a failure keeps the folder of an earlier import
+    // as it was and leaves no partial folder; success replaces it.
+    void unpackReplacesOnlyWhenComplete()
+    {
+        const QString name = QStringLiteral("replace");
+        const QString folder = GetWorkFolder() + QStringLiteral("Magazines/") + name + QLatin1Char('/');
+        const QString old = MakeFile(folder + QStringLiteral("old.xml"), "<old/>");
+        const QString package = fRoot + name + QStringLiteral(".qbx");
+        const QByteArray big(3 << 20, 'p');
+        MakeZip(package, {{QStringLiteral("m.xml"), "<project/>"}, {QStringLiteral("a.png"), big},
+                          {QStringLiteral("b.png"), big}});
+        const auto magazinesEntries = [] {
+            return QDir(GetWorkFolder() + QStringLiteral("Magazines")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        const QStringList before = magazinesEntries();
+
+        std::atomic_bool cancel{false};
+        TUnpackControl control;
+        control.limits.maxRatio = 100000;
+        control.cancel = &cancel;
+        control.progress = [&](qint64 done, qint64) { if (done > (1 << 20)) cancel = true; };
+        QCOMPARE(UnpackPackage(package, control), QString());
+        QCOMPARE(ReadAll(old), QByteArray("<old/>"));
+        QCOMPARE(magazinesEntries(), before);
+
+        MakeZip(package, {{QStringLiteral("m.xml"), "<project/>"}, {QStringLiteral("../x.png"), "x"}});
+        QVERIFY_THROWS_EXCEPTION(QbError, UnpackPackage(package));
+        QCOMPARE(ReadAll(old), QByteArray("<old/>"));
+        QCOMPARE(magazinesEntries(), before);
+
+        MakeZip(package, {{QStringLiteral("m.xml"), "<project/>"}, {QStringLiteral("p.png"), "png"}});
+        QCOMPARE(UnpackPackage(package), folder);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"m.xml", "p.png"}));
+        QCOMPARE(magazinesEntries(), before);
     }
 };
 

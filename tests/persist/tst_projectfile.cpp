@@ -166,10 +166,13 @@ private slots:
         QCOMPARE(video->resourceFile(), folder + QStringLiteral("video/clip.mp4"));
         QVERIFY(QFileInfo::exists(video->mergedImage()));
 
-        // The GIF's frames come back once each, in order, though the file lists them too.
+        // The load names the GIF without decoding it; its frames, extracted when asked for,
+        // come once each and in order, though the file lists them too.
         auto *gif = embedded_cast<TGifEmbeddedInfo>(objects.getEmbeddedInfo(5));
         QVERIFY(gif);
         QCOMPARE(gif->interval(), 250);
+        QCOMPARE(gif->frameCount(), 0);
+        gif->extractFramesOnce();
         QCOMPARE(gif->frameCount(), 3);
         for (int k = 0; k < 3; ++k)
             QVERIFY(gif->getFrame(k).endsWith(QStringLiteral("spin%1.png").arg(k)));
@@ -237,6 +240,7 @@ private slots:
         QCOMPARE(video->previewImage(), moved + QStringLiteral("still.png"));
         auto *gif = embedded_cast<TGifEmbeddedInfo>(objects.getEmbeddedInfo(5));
         QCOMPARE(gif->resourceFile(), moved + QStringLiteral("spin.gif"));
+        gif->extractFramesOnce();
         QCOMPARE(gif->frameCount(), 3);
         gif->stopTimer();
         const TImageInfo &p2 = *data->pages[1];
@@ -279,6 +283,87 @@ private slots:
         QCOMPARE(third.embeddedInfos().Count(), 1);
         QCOMPARE(data->settings.author, QStringLiteral("untouched"));
         QCOMPARE(data->settings.VersionCode, 1);
+    }
+
+    // An unpacked package names files of the receiver (a key as page sound, a system file as
+    // picture, an output path over a dot file): read for a package, every path lies in the
+    // project's folder, and what exists there as a picture must be one.
+    void packageProjectReachesOnlyItsFolder()
+    {
+        const QString outside = fRoot + QStringLiteral("receiver/");
+        const QString secret = MakeFile(outside + QStringLiteral(".ssh/id_rsa"), "PRIVATE KEY");
+        const QString theirPicture = MakePicture(outside + QStringLiteral("holiday.png"));
+        const QString folder = fRoot + QStringLiteral("unpacked/");
+        MakePicture(folder + QStringLiteral("p1.png"));
+        const QString cover = QStringLiteral("<cover><addCover>True</addCover><showAuthor>False</showAuthor>"
+                                             "<showBlog>False</showBlog><showContact>False</showContact>"
+                                             "<coverImage>%1</coverImage><lockOrientation>False</lockOrientation>"
+                                             "<needAudio>false</needAudio><international/><custom/></cover>")
+                                  .arg(theirPicture);
+        const QString pages = QStringLiteral(
+            "<image imageShow=\"%1\" imageType=\"0\" imageSource=\"\" imageIndex=\"0\" imageAudio=\"%2\"><embeddeds>"
+            "<embedded embeddedType=\"2\" imageSource=\"/etc/hostname\" clickType=\"-1\"/>"
+            "<embedded embeddedType=\"3\" resourceType=\"0\">%2</embedded>"
+            "<embedded embeddedType=\"5\" resourceFile=\"/x/gone.gif\" interval=\"100\"><frames><frame>%2</frame></frames></embedded>"
+            "</embeddeds></image>"
+            "<image imageShow=\"%3\" imageType=\"0\" imageSource=\"\" imageIndex=\"0\" imageAudio=\"\"/>")
+                                  .arg(folder + QStringLiteral("p1.png"), secret, theirPicture);
+        QString text = MinimalProject(cover, pages);
+        text.replace(QStringLiteral("</config>"),
+                     QStringLiteral("<ApplicationIcon>%1</ApplicationIcon><apkPath>%2</apkPath>"
+                                    "<keyStorePath>%3</keyStorePath></config>")
+                         .arg(theirPicture, outside + QStringLiteral(".bashrc"), outside + QStringLiteral("my.keystore")));
+        const QString project = MakeFile(folder + QStringLiteral("project.xml"), text.toUtf8());
+        TUser settings(fRoot + QStringLiteral("UserConfig"));
+
+        // The user's own project may name such files.
+        const auto own = ReadProjectFile(project, settings);
+        QCOMPARE(own->pages.size(), size_t(2));
+
+        const auto data = ReadProjectFile(project, settings, {}, TProjectPaths::InsideFolder);
+        QCOMPARE(data->pages.size(), size_t(1));  // the receiver's picture is not a page
+        const TImageInfo &page = *data->pages[0];
+        QCOMPARE(page.resourceImage(), folder + QStringLiteral("p1.png"));
+        QCOMPARE(page.audioFile(), folder + QStringLiteral("id_rsa"));
+        const TEmbeddedInfos &objects = page.embeddedInfos();
+        QCOMPARE(embedded_cast<TImageEmbeddedInfo>(objects.getEmbeddedInfo(0))->resourceFile(), folder + QStringLiteral("hostname"));
+        QCOMPARE(embedded_cast<TAudioEmbeddedInfo>(objects.getEmbeddedInfo(1))->resourceFile(), folder + QStringLiteral("id_rsa"));
+        QCOMPARE(embedded_cast<TGifEmbeddedInfo>(objects.getEmbeddedInfo(2))->getFrame(0), folder + QStringLiteral("id_rsa"));
+        QCOMPARE(data->settings.coverPath, folder + QStringLiteral("holiday.png"));
+        QCOMPARE(data->settings.applicationIcon, folder + QStringLiteral("holiday.png"));
+        QCOMPARE(data->settings.apkPath, folder + QStringLiteral(".bashrc"));
+        QCOMPARE(data->settings.keyStorePath, folder + QStringLiteral("my.keystore"));
+
+        // A file of the package that claims to be a picture but is none is refused by name.
+        MakeFile(folder + QStringLiteral("holiday.png"), "PRIVATE KEY");
+        try {
+            ReadProjectFile(project, settings, {}, TProjectPaths::InsideFolder);
+            QFAIL("a picture that is none was accepted");
+        } catch (const QbError &error) {
+            QVERIFY2(error.text().contains(folder + QStringLiteral("holiday.png")), qPrintable(error.text()));
+        }
+    }
+
+    // A relative stored path is the project folder's file, wherever the program runs.
+    void relativePathsFollowTheProjectFile()
+    {
+        const QString folder = fRoot + QStringLiteral("relative/");
+        MakePicture(folder + QStringLiteral("page1.png"), Qt::red);
+        MakePicture(folder + QStringLiteral("sub/page2.png"), Qt::red);
+        const QString elsewhere = fRoot + QStringLiteral("elsewhere/");
+        MakePicture(elsewhere + QStringLiteral("page1.png"), Qt::blue);
+        MakePicture(elsewhere + QStringLiteral("sub/page2.png"), Qt::blue);
+        const QString project = MakeFile(folder + QStringLiteral("project.xml"), MinimalProject(QString(), QStringLiteral(
+            "<image imageShow=\"page1.png\" imageType=\"0\" imageIndex=\"0\"/>"
+            "<image imageShow=\"sub/page2.png\" imageType=\"0\" imageIndex=\"0\"/>")).toUtf8());
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(elsewhere));
+        TUser settings(fRoot + QStringLiteral("UserConfig"));
+        const auto data = ReadProjectFile(project, settings);
+        QVERIFY(QDir::setCurrent(before));
+        QCOMPARE(data->pages.size(), size_t(2));
+        QCOMPARE(data->pages[0]->resourceImage(), folder + QStringLiteral("page1.png"));
+        QCOMPARE(data->pages[1]->resourceImage(), folder + QStringLiteral("sub/page2.png"));
     }
 
     void refusedFiles_data()

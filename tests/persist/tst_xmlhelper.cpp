@@ -231,6 +231,28 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(QbError, TXmlHelper(PathOf("missing.xml"), TXmlOpenMode::xhm_read_file));
     }
 
+    // A file nested 200,000 levels deep fits in a tiny package; it is refused before the DOM
+    // would build it (freeing it recursively overflowed the stack), while our own depth still reads.
+    void deepNestingRefusedQuickly()
+    {
+        const auto nested = [](int depth) {
+            return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+        };
+        const QString path = PathOf("deep.xml");
+        QVERIFY(WriteAll(path, nested(200000)));
+        try {
+            TXmlHelper xml(path, TXmlOpenMode::xhm_read_file);
+            QFAIL("a document 200,000 levels deep was accepted");
+        } catch (const QbError& error) {
+            QVERIFY2(error.text().contains("nested"), qPrintable(error.text()));
+        }
+        QVERIFY(WriteAll(path, nested(65)));
+        QVERIFY_THROWS_EXCEPTION(QbError, TXmlHelper(path, TXmlOpenMode::xhm_read_file));
+        QVERIFY(WriteAll(path, nested(64)));
+        TXmlHelper xml(path, TXmlOpenMode::xhm_read_file);
+        QCOMPARE(xml.RootNode().tagName(), QString("a"));
+    }
+
     void saveFailureRaises()
     {
         TXmlHelper xml(PathOf("no/such/folder/x.xml"), TXmlOpenMode::xhm_write_file);

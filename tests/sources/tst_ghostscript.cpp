@@ -140,18 +140,46 @@ private slots:
         // A percent sign of a name must not become a Ghostscript format.
         QCOMPARE(GhostscriptArguments("a", 48, "/w/50%/", "50%off", "/x/50%off.pdf")[13],
                  QString("/w/50%%/50%%off%d.jpg"));
+        // A share of the pages: the same command with the page list before the output.
+        QStringList shared = args;
+        shared.insert(12, "-sPageList=2,4,6");
+        QCOMPARE(GhostscriptArguments("/tmp/q/args", 96, "/w/Pdf2Image/Report96/", "Report",
+                                      "/x/Report.pdf", {2, 4, 6}),
+                 shared);
+    }
+
+    void pageShares_data()
+    {
+        QTest::addColumn<int>("pageCount");
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<QList<QList<int>>>("shares");
+        QTest::newRow("in turn, first run gets the odd one")
+            << 5 << 2 << QList<QList<int>>{{1, 3, 5}, {2, 4}};
+        QTest::newRow("three runs") << 7 << 3 << QList<QList<int>>{{1, 4, 7}, {2, 5}, {3, 6}};
+        QTest::newRow("one run") << 3 << 1 << QList<QList<int>>{{1, 2, 3}};
+        QTest::newRow("no more runs than pages")
+            << 2 << 8 << QList<QList<int>>{{1}, {2}};
+        QTest::newRow("a core count of 0 still renders") << 2 << 0 << QList<QList<int>>{{1, 2}};
+        QTest::newRow("no pages, no run") << 0 << 2 << QList<QList<int>>{};
+    }
+    void pageShares()
+    {
+        QFETCH(int, pageCount);
+        QFETCH(int, runs);
+        QFETCH(QList<QList<int>>, shares);
+        QCOMPARE(GhostscriptPageShares(pageCount, runs), shares);
     }
 
     void passwordArgument_data()
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QByteArray>("line");
-        QTest::newRow("none") << "" << QByteArray("-sPDFPassword=\"\"\n");
-        QTest::newRow("blanks stay inside")
-            << "a b  c" << QByteArray("-sPDFPassword=\"a b  c\"\n");
+        QTest::newRow("none") << "" << QByteArray("-dPDFPassword=<>\n");
+        QTest::newRow("blanks stay inside") << "a b" << QByteArray("-dPDFPassword=<612062>\n");
         QTest::newRow("quotes cannot split it")
-            << "x\" -dNOSAFER \"y" << QByteArray("-sPDFPassword=\"x -dNOSAFER y\"\n");
-        QTest::newRow("utf-8") << "ünï" << QByteArray("-sPDFPassword=\"\xc3\xbcn\xc3\xaf\"\n");
+            << "x\" -dNOSAFER \"y" << QByteArray("-dPDFPassword=<7822202d644e4f5341464552202279>\n");
+        QTest::newRow("ends with a backslash") << "pw\\" << QByteArray("-dPDFPassword=<70775c>\n");
+        QTest::newRow("utf-8") << "ünï" << QByteArray("-dPDFPassword=<c3bc6ec3af>\n");
     }
     void passwordArgument()
     {

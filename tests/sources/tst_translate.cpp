@@ -57,10 +57,11 @@ class TestTranslate : public QObject
     }
 
     // Makes folder/bin/gs: a wrapper around the real Ghostscript that records its arguments,
-    // the mode of the argument file and PATH, and runs only the first pages before failing.
-    // It stands in for a Ghostscript that fails halfway, which the real one cannot be made to
-    // do on demand.
-    QString makeFailingGhostscriptWrapper(const QString& folder, int lastPage)
+    // the mode of the argument file and PATH (one log per run). The run that is given
+    // failingPage renders only its pages before that one and fails; the other runs render all
+    // of theirs. It stands in for a Ghostscript that fails halfway, which the real one cannot
+    // be made to do on demand.
+    QString makeFailingGhostscriptWrapper(const QString& folder, int failingPage)
     {
         QDir().mkpath(folder + "/bin");
         QDir().mkpath(folder + "/lib");
@@ -69,18 +70,34 @@ class TestTranslate : public QObject
             return {};
         script.write(QStringLiteral(
                          "#!/bin/sh\n"
-                         "log=\"%1/run.log\"\n"
-                         ": > \"$log\"\n"
+                         "log=\"%1/run-$$.log\"\n"
                          "for a in \"$@\"; do\n"
                          "  echo \"arg:$a\" >> \"$log\"\n"
                          "  case \"$a\" in @*) /usr/bin/stat -c 'mode:%a' \"${a#@}\" >> \"$log\";;"
                          " esac\n"
                          "done\n"
                          "echo \"path:$PATH\" >> \"$log\"\n"
-                         "/usr/bin/gs -dLastPage=%2 \"$@\"\n"
-                         "exit 1\n")
+                         "failing=\n"
+                         "n=$#\n"
+                         "for a in \"$@\"; do\n"
+                         "  case \"$a\" in -sPageList=*)\n"
+                         "    kept=\n"
+                         "    for p in $(echo \"${a#-sPageList=}\" | /usr/bin/tr , ' '); do\n"
+                         "      [ \"$p\" -eq %2 ] && failing=1\n"
+                         "      [ -z \"$failing\" ] && kept=\"$kept,$p\"\n"
+                         "    done\n"
+                         "    [ -n \"$kept\" ] || exit 1\n"
+                         "    a=\"-sPageList=${kept#,}\";;\n"
+                         "  esac\n"
+                         "  set -- \"$@\" \"$a\"\n"
+                         "done\n"
+                         "shift $n\n"
+                         "/usr/bin/gs \"$@\"\n"
+                         "code=$?\n"
+                         "[ -n \"$failing\" ] && exit 1\n"
+                         "exit $code\n")
                          .arg(folder)
-                         .arg(lastPage)
+                         .arg(failingPage)
                          .toUtf8());
         script.close();
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
@@ -137,6 +154,34 @@ private slots:
         QVERIFY(other.ranGhostscript);
         QCOMPARE(other.images, expectedPages(pdf, 12, 5));
         QVERIFY(QFile::exists(first.images.last()));
+    }
+
+    void pagesKeepTheirNumbers()
+    {
+        // Each page a different width, so every picture tells which page it shows; an odd
+        // count leaves the runs with unequal shares.
+        const QString pdf = path("Widths.pdf");
+        QString ps = "%!PS\n";
+        const int pages = 7;
+        for (int k = 1; k <= pages; ++k)
+            ps += QStringLiteral("<< /PageSize [%1 144] >> setpagedevice "
+                                 "0 0 1 setrgbcolor 0 0 10 10 rectfill showpage\n")
+                      .arg(72 + 36 * k);
+        const QString psPath = path("widths.ps");
+        QVERIFY(fixtures::WriteFile(psPath, ps.toLatin1()));
+        QVERIFY(fixtures::RunGs({"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
+                                 "-o", pdf, psPath}));
+
+        const Outcome o = translate(pdf, 24);
+        QCOMPARE(int(o.result), int(TTranslateResult::ttr_complete));
+        QCOMPARE(o.images, expectedPages(pdf, 24, pages));
+        for (int k = 1; k <= pages; ++k)
+            QCOMPARE(QImage(o.images[k - 1]).width(), (72 + 36 * k) / 3);  // at 24 dpi
+        // Only the pages are left in the cache folder.
+        QCOMPARE(QDir(PdfCacheFolder(pdf, 24))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                     .size(),
+                 pages);
     }
 
     void incompleteCacheIsRenderedAgain()
@@ -219,6 +264,28 @@ private slots:
         QCOMPARE(QDir(GetTempWorkFolder()).entryList({"gsargs-*"}, QDir::Files), QStringList());
     }
 
+    // Every password the PDF library accepts renders: quotes and a closing backslash, which
+    // Ghostscript's argument files cannot carry as text, included.
+    void passwordsWithQuoteAndBackslash_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("quote") << "say \"hi\"";
+        QTest::newRow("ends with a backslash") << "C:\\";
+        QTest::newRow("both") << "a\"b c\\";
+    }
+    void passwordsWithQuoteAndBackslash()
+    {
+        QFETCH(QString, password);
+        const QString pdf = path(QStringLiteral("Quoted%1.pdf").arg(QTest::currentDataTag()).remove(' '));
+        QVERIFY(fixtures::MakePdf(pdf, fixtures::NumberedPages(2), {},
+                                  {"-sOwnerPassword=owner", "-sUserPassword=" + password,
+                                   "-dEncryptionR=3", "-dKeyLength=128"}));
+        const Outcome o = translate(pdf, 12, false, {password});
+        QCOMPARE(o.prompts, 1);
+        QCOMPARE(int(o.result), int(TTranslateResult::ttr_complete));
+        QCOMPARE(o.images, expectedPages(pdf, 12, 2));
+    }
+
     void badInput_data()
     {
         QTest::addColumn<QString>("file");
@@ -273,22 +340,39 @@ private slots:
         QVERIFY(fixtures::MakePdf(pdf, fixtures::NumberedPages(6), {},
                                   {"-sOwnerPassword=o", "-sUserPassword=secret word",
                                    "-dEncryptionR=3", "-dKeyLength=128"}));
-        const QString gs = makeFailingGhostscriptWrapper(path("fakegs"), 3);
+        // The run given page 4 fails there; the others go on to their last pages, which
+        // are dropped after the gap.
+        const QString gs = makeFailingGhostscriptWrapper(path("fakegs"), 4);
         UserSettings->gsPathType = 1;
         UserSettings->gsPath = gs;
         const Outcome o = translate(pdf, 12, false, {"secret word"});
         QCOMPARE(int(o.result), int(TTranslateResult::ttr_incomplete));
         QCOMPARE(o.images, expectedPages(pdf, 12, 3));
+        // Nothing else stays in the cache: no page past the gap, no folder of a run.
+        QCOMPARE(QDir(PdfCacheFolder(pdf, 12))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                     .size(),
+                 3);
 
-        QFile log(gs + "/run.log");
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QString run = QString::fromUtf8(log.readAll());
-        // The password is nowhere on the command line; it sat in a file only we could read.
-        QVERIFY2(!run.contains("secret"), qPrintable(run));
-        QVERIFY2(run.contains("\nmode:600\n"), qPrintable(run));
-        QVERIFY2(run.contains("arg:" + PdfCacheFolder(pdf, 12) + "Halfway%d.jpg\n"), qPrintable(run));
-        // PATH names the Ghostscript folders, for that child only.
-        QVERIFY2(run.contains("path:" + gs + "/lib:" + gs + "/bin\n"), qPrintable(run));
+        const QStringList logs = QDir(gs).entryList({"run-*.log"}, QDir::Files);
+        QVERIFY(!logs.isEmpty());
+        for (const QString& name : logs) {
+            QFile log(gs + '/' + name);
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            const QString run = QString::fromUtf8(log.readAll());
+            // The password is nowhere on the command line; it sat in a file only we could read.
+            QVERIFY2(!run.contains("secret"), qPrintable(run));
+            QVERIFY2(run.contains("\nmode:600\n"), qPrintable(run));
+            // Every run writes inside the cache folder, and only there.
+            const QStringList lines = run.split('\n');
+            const qsizetype output = lines.indexOf("arg:-o") + 1;
+            QVERIFY2(output > 0 && output < lines.size(), qPrintable(run));
+            QVERIFY2(lines[output].startsWith("arg:" + PdfCacheFolder(pdf, 12))
+                         && lines[output].endsWith("Halfway%d.jpg"),
+                     qPrintable(run));
+            // PATH names the Ghostscript folders, for that child only.
+            QVERIFY2(run.contains("path:" + gs + "/lib:" + gs + "/bin\n"), qPrintable(run));
+        }
         QVERIFY(qEnvironmentVariable("PATH") != gs + "/lib:" + gs + "/bin");
         QCOMPARE(QDir(GetTempWorkFolder()).entryList({"gsargs-*"}, QDir::Files), QStringList());
 

@@ -11,21 +11,23 @@
 #include <functional>
 #include <memory>
 
-// Runs `step` on the next modal window once it is open (for about two seconds at most).
+// Runs `step` on the next modal window once it is open (for about two seconds at most). The
+// polling timer belongs to the application and deletes itself when done.
 inline void WhenModal(std::function<void(QWidget *)> step)
 {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [step, tries, poll] {
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, step = std::move(step), tries = 0]() mutable {
         QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible()) {
-            step(modal);
-            return;
+        const bool open = modal && modal->isVisible();
+        if (open || ++tries >= 200) {
+            timer->stop();
+            timer->deleteLater();
         }
-        if (++*tries < 200)
-            QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+        if (open)
+            step(modal);
+    });
+    timer->start();
 }
 
 // While armed, answers every message box with `answer`, recording the first one's text,

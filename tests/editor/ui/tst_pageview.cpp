@@ -2,7 +2,11 @@
 // cleared from outside leaves no dangling objects, and a GIF frame that cannot be shown is
 // reported.
 
+#include "uEmbeddedInfo.h"
+#include "uGlobal.h"
 #include "uPageView.h"
+
+#include "model/GifFixture.h"
 
 #include <QGraphicsScene>
 #include <QSignalSpy>
@@ -28,6 +32,7 @@ private slots:
     void clearedSceneLeavesNothingBehind();
     void imageLoading();
     void gifFrameFailure();
+    void gifFramesArriveFromAWorker();
 };
 
 void TestPageView::handlesFollowTheStore()
@@ -99,6 +104,38 @@ void TestPageView::gifFrameFailure()
     view.OnGifFrameChanged(0, QStringLiteral("/no/such/frame.png"));
     view.OnGifFrameChanged(5, QStringLiteral("/no/such/frame.png"));
     QCOMPARE(failed.count(), 2);
+}
+
+// A page that shows a GIF draws the placeholder at once and takes the frames when a worker
+// thread has made them; a GIF past the limits stays still and says why.
+void TestPageView::gifFramesArriveFromAWorker()
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath("spin.gif");
+    QVERIFY(GifFixture::Write(good, GifFixture::SolidFrames(3)));
+    QByteArray bombBytes = GifFixture::SolidFrames(TGifEmbeddedInfo::kMaxFrames + 1, 1, 1);
+    const QString bomb = dir.filePath("bomb.gif");
+    QVERIFY(GifFixture::Write(bomb, bombBytes));
+
+    TEmbeddedInfos infos;
+    for (const QString &file : {good, bomb}) {
+        auto gif = std::make_unique<TGifEmbeddedInfo>();
+        gif->setResourceFileDeferred(file);
+        gif->setWidth(20);
+        gif->setHeight(20);
+        infos.Add(std::move(gif));
+    }
+    TPageView view;
+    QSignalSpy refused(&view, &TPageView::gifRefused);
+    view.DrawPageObjects(infos, GetExeFolder());
+    auto *spin = embedded_cast<TGifEmbeddedInfo>(infos.getEmbeddedInfo(0));
+    QCOMPARE(spin->frameCount(), 0);  // nothing decoded while drawing
+    QTRY_COMPARE(spin->frameCount(), 3);
+    QVERIFY(spin->isAnimating());
+    QTRY_COMPARE(refused.count(), 1);
+    QVERIFY(refused.at(0).at(0).toString().contains(bomb));
+    QCOMPARE(embedded_cast<TGifEmbeddedInfo>(infos.getEmbeddedInfo(1))->frameCount(), 0);
+    infos.stopGifs();
 }
 
 QTEST_MAIN(TestPageView)

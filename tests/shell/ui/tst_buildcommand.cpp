@@ -7,6 +7,7 @@
 #include "uLanguage.h"
 #include "uMain.h"
 #include "uPageList.h"
+#include "uProjectCommands.h"
 #include "uUserConfig.h"
 
 #include <QAction>
@@ -88,7 +89,7 @@ private slots:
 
         // A bound magazine is written to its file afterwards, with what the wizard stored.
         const QString project = Fdir->filePath(QStringLiteral("winter.xml"));
-        QVERIFY(Fform->SaveProjectFile(project));
+        QVERIFY(Fform->projectCommands()->SaveProjectFile(project));
         UserSettings->VersionName = QStringLiteral("Version 9.9");
         Action("actSaveProject")->setEnabled(true);
         QCOMPARE(BuildAndCancel(), 2);

@@ -3,6 +3,7 @@
 
 #include "uApplication.h"
 #include "uFormTranslation.h"
+#include "uFrmGsPath.h"
 #include "uGlobal.h"
 #include "uImageInfoPool.h"
 #include "uLanguage.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -28,7 +30,9 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 
 #include <functional>
 #include <memory>
@@ -44,6 +48,35 @@ QString SettingsFileText()
 QAction *Action(QWidget *window, const char *name)
 {
     return window->findChild<QAction *>(QString::fromLatin1(name));
+}
+
+// The number of connections to a signal of `object`, through QObject's protected count.
+struct TSignalPeek : QObject {
+    using QObject::receivers;
+};
+int Receivers(const QObject *object, const char *signal)
+{
+    return (object->*(&TSignalPeek::receivers))(signal);
+}
+
+// How many handlers a command's triggered signal reaches. Menus and tool buttons listen to their
+// actions' signal themselves, so the same count for a fresh action put into the same menus and
+// widgets is taken off. A tool bar makes its own button for the fresh action.
+int Handlers(QAction *action)
+{
+    QAction probe;
+    QList<QWidget *> holders;
+    for (QObject *holder : action->associatedObjects()) {
+        auto *widget = qobject_cast<QWidget *>(holder);
+        if (widget && !(qobject_cast<QToolButton *>(widget) && qobject_cast<QToolBar *>(widget->parentWidget())))
+            holders << widget;
+    }
+    for (QWidget *widget : holders)
+        widget->addAction(&probe);
+    const int own = Receivers(&probe, SIGNAL(triggered(bool)));
+    for (QWidget *widget : holders)
+        widget->removeAction(&probe);
+    return Receivers(action, SIGNAL(triggered(bool))) - own;
 }
 
 class TThrower : public QObject
@@ -72,6 +105,8 @@ private slots:
     void everyStartHasAFreshPackageName();
     void commandsAsDesigned_data();
     void commandsAsDesigned();
+    void everyCommandHasAHandler();
+    void ghostscriptPathOpensItsWindow();
     void closeQuestion_data();
     void closeQuestion();
     void closingWritesTheSettings();
@@ -198,6 +233,82 @@ void TestMainWindow::commandsAsDesigned()
         QCOMPARE(action->toolTip(), hint);
 }
 
+// A command the user can reach either does something or is visibly disabled. The commands whose
+// windows are still to be built are listed with the issue that builds them; they must stay
+// disabled whatever the window does, and leave this list as soon as they get a handler.
+void TestMainWindow::everyCommandHasAHandler()
+{
+    const QMap<QString, QString> notBuiltYet = {
+        {QStringLiteral("actSetAndroidSdk"), QStringLiteral("issue 16, the device tools")},
+        {QStringLiteral("actManageSDK"), QStringLiteral("issue 16, the device tools")},
+        {QStringLiteral("actManageAVD"), QStringLiteral("issue 16, the device tools")},
+        {QStringLiteral("actOpenDebugTool"), QStringLiteral("issue 16, the device tools")},
+        {QStringLiteral("miRunAppIn"), QStringLiteral("issue 16, the device tools")},
+    };
+    TfrmMain &form = *Fform;
+
+    // Every state a command's enabled state follows: pages in the strip, one selected, busy
+    // and back.
+    const QString picture = GetWorkFolder() + QStringLiteral("page.png");
+    QImage image(40, 60, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    QVERIFY(image.save(picture));
+    form.pageCommands()->AddPages({picture, picture}, kPageFromImage, QString());
+    form.SetBusy(true);
+    form.SetBusy(false);
+    form.UpdateCommands();
+
+    QList<QAction *> commands = form.findChildren<QAction *>();
+    for (QMenu *menu : form.findChildren<QMenu *>())
+        commands += menu->actions();
+    commands += form.findChild<QToolBar *>(QStringLiteral("tbMain"))->actions();
+    QSet<QString> seen;
+    for (QAction *action : commands) {
+        if (action->isSeparator() || qobject_cast<QWidgetAction *>(action))
+            continue;
+        const QString name = action->menu() ? action->menu()->objectName() : action->objectName();
+        if (name.isEmpty() || seen.contains(name) || action == form.findChild<QToolBar *>()->toggleViewAction())
+            continue;
+        seen.insert(name);
+        // A submenu is a command when it is not in the menu bar itself; it works when it is
+        // filled.
+        const bool works = action->menu() ? !action->menu()->isEmpty() : Handlers(action) > 0;
+        if (notBuiltYet.contains(name)) {
+            QVERIFY2(!works, qPrintable(name + QStringLiteral(" has a handler now: take it off the list")));
+            QVERIFY2(!action->isEnabled(), qPrintable(name + QStringLiteral(" is enabled but does nothing yet")));
+        } else if (!form.menuBar()->actions().contains(action)) {
+            QVERIFY2(works, qPrintable(name + QStringLiteral(" has no handler")));
+        }
+    }
+    for (const QString &name : notBuiltYet.keys())
+        QVERIFY2(seen.contains(name), qPrintable(name));
+    QVERIFY(seen.contains(QStringLiteral("actSetGsPath")));
+    QVERIFY(seen.contains(QStringLiteral("actZoomin")));
+
+    // Buttons that stand for no command.
+    for (const char *name : {"btnAddImages", "btnSelAddWay", "btnCropZoom", "btnHand", "btnCloseInstall"}) {
+        auto *button = form.findChild<QToolButton *>(QLatin1String(name));
+        QVERIFY2(button && Receivers(button, SIGNAL(clicked(bool))) > 0, name);
+    }
+    // The object tool strip is the page editor's (issue 15).
+    for (QToolButton *button : form.findChild<QWidget *>(QStringLiteral("pnlEditPage"))->findChildren<QToolButton *>())
+        QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+}
+
+void TestMainWindow::ghostscriptPathOpensItsWindow()
+{
+    QString opened;
+    WhenModal([&opened](QWidget *modal) {
+        if (qobject_cast<TfrmGsPath *>(modal))
+            opened = modal->objectName();
+        modal->close();
+    });
+    Action(Fform.get(), "actSetGsPath")->trigger();
+    QCOMPARE(opened, QStringLiteral("frmGsPath"));
+    // The window is freed when it closes.
+    QVERIFY(!Fform->findChild<TfrmGsPath *>());
+}
+
 void TestMainWindow::closeQuestion_data()
 {
     QTest::addColumn<bool>("unsaved");
@@ -293,8 +404,8 @@ void TestMainWindow::busySwitch()
 {
     const char *locked[] = {"actAddImageFiles", "actAddImageFolder", "actAddPDF", "actLoadProject",
                             "actConfig", "actSaveProject", "actImportProject", "actExportProject",
-                            "actBuild", "actClear", "actSelectAll", "actRemove", "actMoveup",
-                            "actMovedown", "actMovefirst", "actMovelast"};
+                            "actBuild", "actPreviewApp", "actClear", "actSelectAll", "actRemove",
+                            "actMoveup", "actMovedown", "actMovefirst", "actMovelast"};
     for (const char *name : locked)
         Action(Fform.get(), name)->setEnabled(true);
     Fform->SetBusy(true);

@@ -6,6 +6,8 @@
 #include "uImageInfoPool.h"
 #include "uLanguage.h"
 #include "uMain.h"
+#include "uPageListCommands.h"
+#include "uProjectCommands.h"
 #include "uPageAudio.h"
 #include "uPageList.h"
 #include "uUserConfig.h"
@@ -53,15 +55,15 @@ private slots:
         {
             TfrmMain form;
             form.show();
-            form.AddPages({picture}, 0, QString());
+            form.pageCommands()->AddPages({picture}, 0, QString());
             QCOMPARE(form.pageList()->count(), 1);
             form.pageList()->page(0)->setAudioFile(sound);
-            QVERIFY(form.SaveProjectFile(project));
+            QVERIFY(form.projectCommands()->SaveProjectFile(project));
         }
 
         auto form = std::make_unique<TfrmMain>();
         form->show();
-        QVERIFY(form->LoadProjectFile(project));
+        QVERIFY(form->projectCommands()->LoadProjectFile(project));
         QCOMPARE(form->pageList()->count(), 1);
         auto *edtAudio = form->findChild<QLineEdit *>(QStringLiteral("edtAudio"));
         auto *actRunAudio = form->findChild<QAction *>(QStringLiteral("actRunAudio"));

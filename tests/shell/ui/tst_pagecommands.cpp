@@ -158,7 +158,7 @@ QStringList TestPageCommands::AddNumberedPages(int n)
     QStringList paths;
     for (int i = 1; i <= n; ++i)
         paths << Picture(*Fdir, QString::number(i) + QStringLiteral(".png"), 100 + i, 50);
-    Fform->AddPages(paths, 0, QString());
+    Fform->pageCommands()->AddPages(paths, 0, QString());
     return paths;
 }
 
@@ -188,7 +188,7 @@ void TestPageCommands::addingPages()
             statuses << Fform->statusText();
     });
     watch.start(0);
-    Fform->AddPages(paths, resourceType, sourceFile);
+    Fform->pageCommands()->AddPages(paths, resourceType, sourceFile);
     watch.stop();
     QCOMPARE(statuses.mid(0, 3), (QStringList{Msg(105, 1, 3), Msg(105, 2, 3), Msg(105, 3, 3)}));
 
@@ -222,7 +222,7 @@ void TestPageCommands::addingPages()
 
     // An empty list adds nothing and marks nothing changed.
     Action("actSaveProject")->setEnabled(false);
-    Fform->AddPages(QStringList(), 0, QString());
+    Fform->pageCommands()->AddPages(QStringList(), 0, QString());
     QCOMPARE(pages.count(), 3);
     QVERIFY(!Action("actSaveProject")->isEnabled());
 }
@@ -442,7 +442,7 @@ void TestPageCommands::showingAPageDrawsItsObjects()
 {
     // Two pages from the same picture, each with its own objects.
     const QString path = Picture(*Fdir, QStringLiteral("same.png"), 800, 1200);
-    Fform->AddPages({path, path}, 0, QString());
+    Fform->pageCommands()->AddPages({path, path}, 0, QString());
     TPageList &pages = *Fform->pageList();
     TEmbeddedInfos &first = pages.page(0)->embeddedInfos();
     auto link = CreateEmbeddedInfo(0);
@@ -508,7 +508,7 @@ void TestPageCommands::searchTabFollowsThePage()
 
     // A page rendered from a PDF hides the tab and returns to the page view.
     const QString rendered = Picture(*Fdir, QStringLiteral("pdfpage.png"), 60, 80);
-    Fform->AddPages({rendered}, 0, QStringLiteral("/docs/Book.PDF"));
+    Fform->pageCommands()->AddPages({rendered}, 0, QStringLiteral("/docs/Book.PDF"));
     QVERIFY(!tabs->isTabVisible(tabs->indexOf(searchTab)));
     QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("tsPreview"));
     // Back on the image page the tab is offered again, the active tab unchanged.
@@ -522,7 +522,7 @@ void TestPageCommands::searchTabFollowsThePage()
 
 void TestPageCommands::zoomBar()
 {
-    Fform->AddPages({Picture(*Fdir, QStringLiteral("big.png"), 1200, 1600)}, 0, QString());
+    Fform->pageCommands()->AddPages({Picture(*Fdir, QStringLiteral("big.png"), 1200, 1600)}, 0, QString());
     auto *label = Fform->findChild<QLabel *>(QStringLiteral("lblZoom"));
     TPageView *view = View();
     for (int i = 0; i < 3; ++i)

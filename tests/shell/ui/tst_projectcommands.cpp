@@ -2,7 +2,7 @@
 // the save questions, the file dialogs, and saving, loading, renaming, exporting and importing
 // through the window.
 
-#include "../../persist/MagazineFixture.h"
+#include "MagazineFixture.h"
 
 #include "uCustomList.h"
 #include "uExtendDialogs.h"
@@ -11,6 +11,7 @@
 #include "uMagazinePackage.h"
 #include "uMain.h"
 #include "uPageList.h"
+#include "uProjectCommands.h"
 #include "uProjectFile.h"
 #include "uUserConfig.h"
 
@@ -37,7 +38,13 @@ namespace {
 class TModalScript
 {
 public:
-    ~TModalScript() { FclosedDown = true; }
+    TModalScript()
+    {
+        // The poll timer is a member: it dies with the script, so no poll is left pending
+        // that would run on a script gone out of scope.
+        Fpoll.setSingleShot(true);
+        QObject::connect(&Fpoll, &QTimer::timeout, &Fpoll, [this] { poll(); });
+    }
 
     // Message box: the button to press.
     TModalScript &box(QMessageBox::StandardButton answer)
@@ -88,7 +95,7 @@ public:
         return *this;
     }
 
-    void start() { QTimer::singleShot(0, [this] { poll(); }); }
+    void start() { Fpoll.start(0); }
     bool done() const { return Fsteps.empty() && Funexpected.isEmpty(); }
     QString unexpected() const { return Funexpected; }
 
@@ -119,7 +126,7 @@ private:
     }
     void poll()
     {
-        if (FclosedDown || Fsteps.empty())
+        if (Fsteps.empty())
             return;
         QWidget *modal = QApplication::activeModalWidget();
         if (modal && modal->isVisible() && modal != Flast) {
@@ -128,14 +135,14 @@ private:
             Fsteps.pop_front();
             step(modal);
         }
-        QTimer::singleShot(10, [this] { poll(); });
+        Fpoll.start(10);
     }
 
     std::deque<std::function<void(QWidget *)>> Fsteps;
     // A QPointer, since the next dialog may be created where the last one was freed.
     QPointer<QWidget> Flast;
     QString Funexpected;
-    bool FclosedDown = false;
+    QTimer Fpoll;
 };
 
 QAction *Action(QWidget *window, const char *name)
@@ -177,7 +184,7 @@ private:
     {
         for (int i = 0; i < pages; ++i)
             AddPage(QFileInfo(path).absolutePath() + QStringLiteral("/pics/page%1.png").arg(i));
-        QVERIFY(Fform->SaveProjectFile(path));
+        QVERIFY(Fform->projectCommands()->SaveProjectFile(path));
         Fform->NewMagazine();
     }
 
@@ -256,7 +263,7 @@ private slots:
         const QString first = Fwork + QStringLiteral("Projects/first.xml");
         const QString other = MakeFile(Fwork + QStringLiteral("Projects/other.xml"), "keep me");
         AddPage(Fwork + QStringLiteral("pics/a.png"));
-        QVERIFY(Fform->SaveProjectFile(first));
+        QVERIFY(Fform->projectCommands()->SaveProjectFile(first));
         act("actSaveProject")->setEnabled(true);
 
         // Onto an existing file, answered No: nothing written, still bound to the first file.
@@ -280,19 +287,19 @@ private slots:
 
         // A file that cannot be written: the error is shown and the window keeps its binding.
         const QString gone = Fwork + QStringLiteral("gone/third.xml");
-        QVERIFY_THROWS_EXCEPTION(QbError, Fform->SaveProjectFile(gone));
+        QVERIFY_THROWS_EXCEPTION(QbError, Fform->projectCommands()->SaveProjectFile(gone));
         QCOMPARE(Fform->projectPath(), second);
         QCOMPARE(Fform->windowTitle(), QStringLiteral("Quillbox-New magazine"));
         QVERIFY(!QFileInfo::exists(gone));
         Fform->NewMagazine();
         AddPage(Fwork + QStringLiteral("pics/b.png"));
-        QVERIFY_THROWS_EXCEPTION(QbError, Fform->SaveProjectFile(gone));
+        QVERIFY_THROWS_EXCEPTION(QbError, Fform->projectCommands()->SaveProjectFile(gone));
         QCOMPARE(Fform->projectPath(), QString());
         QVERIFY(!act("actCloseProject")->isEnabled());
 
         // Through the Save command the error reaches the user and Save stays enabled.
         QVERIFY(QDir().mkpath(QFileInfo(gone).absolutePath()));
-        QVERIFY(Fform->SaveProjectFile(gone));
+        QVERIFY(Fform->projectCommands()->SaveProjectFile(gone));
         QVERIFY(DeleteFolder(QFileInfo(gone).absolutePath()));
         act("actSaveProject")->setEnabled(true);
         TModalScript error;
@@ -369,7 +376,7 @@ private slots:
         // Bound, with unsaved page changes: the file gets the name and keeps its pages.
         const QString project = Fwork + QStringLiteral("Projects/r.xml");
         AddPage(Fwork + QStringLiteral("pics/a.png"));
-        QVERIFY(Fform->SaveProjectFile(project));
+        QVERIFY(Fform->projectCommands()->SaveProjectFile(project));
         AddPage(Fwork + QStringLiteral("pics/b.png"));
         TModalScript second;
         second.input(QStringLiteral("Winter")).start();
@@ -419,7 +426,7 @@ private slots:
         // The second export asks about the project file beside the package; No writes nothing.
         TModalScript again;
         again.box(QMessageBox::No).start();
-        QVERIFY(!Fform->ExportPackage(package));
+        QVERIFY(!Fform->projectCommands()->ExportPackage(package));
         QVERIFY2(again.done(), qPrintable(again.unexpected()));
         QCOMPARE(again.texts.value(0), Msg(99, out + QStringLiteral("Spring 12.xml")));
         QCOMPARE(ReadAll(package), packed);
@@ -447,7 +454,7 @@ private slots:
         MakeFile(folder + QStringLiteral("mine.txt"), "user's own file");
         TModalScript twice;
         twice.box(QMessageBox::No).start();
-        QVERIFY(!Fform->ImportPackage(package));
+        QVERIFY(!Fform->projectCommands()->ImportPackage(package));
         QVERIFY2(twice.done(), qPrintable(twice.unexpected()));
         QCOMPARE(twice.texts.value(0), Msg(116, Fwork + QStringLiteral("Magazines/week")));
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("mine.txt")));
@@ -458,7 +465,7 @@ private slots:
     {
         const QString project = Fwork + QStringLiteral("Projects/kept.xml");
         AddPage(Fwork + QStringLiteral("pics/a.png"));
-        QVERIFY(Fform->SaveProjectFile(project));
+        QVERIFY(Fform->projectCommands()->SaveProjectFile(project));
 
         const QString hostile = Fwork + QStringLiteral("evil.qbx");
         int code = 0;
@@ -472,7 +479,7 @@ private slots:
         const QString text = MakeFile(Fwork + QStringLiteral("plain.qbx"), "not a zip at all");
 
         for (const QString &package : {hostile, text}) {
-            QVERIFY_THROWS_EXCEPTION(QbError, Fform->ImportPackage(package));
+            QVERIFY_THROWS_EXCEPTION(QbError, Fform->projectCommands()->ImportPackage(package));
             QVERIFY(!QFileInfo::exists(PackageFolderFor(package)));
         }
         QVERIFY(!QFileInfo::exists(Fwork + QStringLiteral("escaped.txt")));

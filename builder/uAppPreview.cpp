@@ -1,0 +1,356 @@
+#include "uAppPreview.h"
+
+#include "uGlobal.h"
+#include "uMagazineResource.h"
+#include "uPublish.h"
+#include "uUserConfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QHostAddress>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace apppreview {
+
+namespace {
+
+// Stands in for the app's native bridge (ReaderBridge): the reader asks it for the files of the
+// template's res/ folder by resource id, which here lie beside the page under res/. Addresses
+// open in a new browser tab; wallpapers and the orientation lock have no meaning in a browser.
+const char kBridge[] = R"(<script>
+(function () {
+  "use strict";
+  function resource(id, binary) {
+    var path = null;
+    for (var k in QB_RES) if (QB_RES[k][0] === id) path = QB_RES[k][1];
+    if (!path) throw new Error("no resource " + id);
+    var x = new XMLHttpRequest();
+    x.open("GET", "res/" + path, false);
+    if (binary) x.overrideMimeType("text/plain; charset=x-user-defined");
+    x.send();
+    if (x.status !== 200) throw new Error("no resource " + id);
+    return x.responseText;
+  }
+  window.QuillboxApp = {
+    text: function (id) { return resource(id, false); },
+    base64: function (id) {
+      var s = resource(id, true), b = "";
+      for (var i = 0; i < s.length; i++) b += String.fromCharCode(s.charCodeAt(i) & 255);
+      return btoa(b);
+    },
+    openUrl: function (url) { window.open(url, "_blank", "noopener"); return true; },
+    setWallpaper: function () { return false; },
+    setOrientation: function () {}
+  };
+})();
+</script>
+)";
+
+void WriteFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() || !file.flush())
+        throw QbError(QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, file.errorString()));
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw QbError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, file.errorString()));
+    return file.readAll();
+}
+
+} // namespace
+
+QByteArray WithPreviewBridge(const QByteArray &readerPage)
+{
+    // Before any script of the page: the reader looks for the bridge once, when it starts.
+    static const QRegularExpression head(QStringLiteral("<head[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    const QString page = QString::fromUtf8(readerPage);
+    const QRegularExpressionMatch m = head.match(page);
+    const int at = m.hasMatch() ? int(m.capturedEnd()) : 0;
+    return (page.left(at) + QLatin1Char('\n') + QString::fromUtf8(kBridge) + page.mid(at)).toUtf8();
+}
+
+void WritePreviewFolder(const QString &folder, const TImageInfoList &pages, const TCoverConfig &cover,
+                        const TUser &settings, const QString &resourceRoot)
+{
+    const QString a = IncludeSlash(folder);
+    if (!QDir().mkpath(a))
+        throw QbError(QStringLiteral("The folder \"%1\" cannot be created.").arg(ExcludeSlash(a)));
+
+    // The same template and ad choice as a build of this magazine.
+    const bool withAds = settings.magazineType == TPublish::kBookWithAdMob;
+    TPublish publish(pages, cover, &settings);
+    publish.setResourceRoot(resourceRoot);
+    publish.SelectTemplate(withAds ? TPublish::kBookWithAdMob : TPublish::kBookWithoutAds);
+    const QString templateFolder = IncludeSlash(publish.bookResource()->getRootPath());
+
+    publish.WriteImages(a, withAds ? settings.admobPublishId : QString());
+    publish.WriteSearch(a + QStringLiteral("search.xml"));
+    publish.WriteCover(a + QStringLiteral("cover.xml"));
+
+    for (const char *sub : {"res/raw/", "res/drawable/"}) {
+        const QString source = templateFolder + QLatin1String(sub);
+        if (!CopyFolder(source, a + QLatin1String(sub)))
+            throw QbError(QStringLiteral("The folder \"%1\" cannot be copied to \"%2\".")
+                              .arg(ExcludeSlash(source), ExcludeSlash(a + QLatin1String(sub))));
+    }
+    const QByteArray reader = ReadFile(templateFolder + QStringLiteral("res/raw/reader.html"));
+    WriteFile(a + QStringLiteral("reader.html"), reader);
+    WriteFile(a + QLatin1String(kEntryPage), WithPreviewBridge(reader));
+}
+
+} // namespace apppreview
+
+// ---------------------------------------------------------------------------------------------
+// Server
+
+namespace {
+
+constexpr int kMaxRequestHead = 16 * 1024;
+constexpr qint64 kChunk = 256 * 1024;
+
+QByteArray ContentType(const QString &path)
+{
+    static const QHash<QString, QByteArray> types = {
+        {QStringLiteral("html"), "text/html; charset=utf-8"},
+        {QStringLiteral("js"), "application/javascript; charset=utf-8"},
+        {QStringLiteral("css"), "text/css; charset=utf-8"},
+        {QStringLiteral("xml"), "application/xml; charset=utf-8"},
+        {QStringLiteral("png"), "image/png"},
+        {QStringLiteral("jpg"), "image/jpeg"},
+        {QStringLiteral("jpeg"), "image/jpeg"},
+        {QStringLiteral("gif"), "image/gif"},
+        {QStringLiteral("bmp"), "image/bmp"},
+        {QStringLiteral("webp"), "image/webp"},
+        {QStringLiteral("pdf"), "application/pdf"},
+        {QStringLiteral("mp3"), "audio/mpeg"},
+        {QStringLiteral("wav"), "audio/wav"},
+        {QStringLiteral("ogg"), "audio/ogg"},
+        {QStringLiteral("m4a"), "audio/mp4"},
+        {QStringLiteral("mp4"), "video/mp4"},
+        {QStringLiteral("3gp"), "video/3gpp"},
+        {QStringLiteral("webm"), "video/webm"},
+    };
+    return types.value(QFileInfo(path).suffix().toLower(), "application/octet-stream");
+}
+
+} // namespace
+
+// One request and its answer; lives as long as its socket.
+struct TPreviewServer::TConnection : QObject {
+    explicit TConnection(QTcpSocket *s) : QObject(s), socket(s) {}
+    QTcpSocket *socket = nullptr;
+    QByteArray head;
+    std::unique_ptr<QFile> file;
+    qint64 remaining = 0;
+    bool responded = false;
+};
+
+TPreviewServer::TPreviewServer(const QString &folder, QObject *parent)
+    : QObject(parent), Froot(IncludeSlash(folder)), Fserver(new QTcpServer(this))
+{
+    FcanonicalRoot = IncludeSlash(QFileInfo(Froot).canonicalFilePath());
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    Ftoken = QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex();
+    connect(Fserver, &QTcpServer::newConnection, this, &TPreviewServer::Accept);
+}
+
+TPreviewServer::~TPreviewServer() = default;
+
+bool TPreviewServer::start(QString *reason)
+{
+    if (Fserver->isListening())
+        return true;
+    if (Fserver->listen(QHostAddress::LocalHost, 0))
+        return true;
+    if (reason)
+        *reason = Fserver->errorString();
+    return false;
+}
+
+bool TPreviewServer::isListening() const
+{
+    return Fserver->isListening();
+}
+
+QUrl TPreviewServer::url(const QString &file) const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(Fserver->serverPort());
+    url.setPath(QLatin1Char('/') + QString::fromLatin1(Ftoken) + QLatin1Char('/') + file);
+    return url;
+}
+
+void TPreviewServer::Accept()
+{
+    while (QTcpSocket *socket = Fserver->nextPendingConnection()) {
+        auto *c = new TConnection(socket);
+        connect(socket, &QTcpSocket::readyRead, c, [this, c] { Read(c); });
+        connect(socket, &QTcpSocket::bytesWritten, c, [this, c] { SendMore(c); });
+        connect(socket, &QTcpSocket::disconnected, c, [this, c] { Close(c); });
+    }
+}
+
+void TPreviewServer::Close(TConnection *c)
+{
+    c->file.reset();
+    c->socket->deleteLater();
+}
+
+void TPreviewServer::Read(TConnection *c)
+{
+    if (c->responded) {
+        c->socket->readAll();
+        return;
+    }
+    c->head += c->socket->readAll();
+    const int end = c->head.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (c->head.size() > kMaxRequestHead)
+            SendError(c, 431, "Request Header Fields Too Large");
+        return;
+    }
+    c->responded = true;
+    Respond(c, c->head.left(end));
+}
+
+QString TPreviewServer::FileOf(const QByteArray &rawPath) const
+{
+    QByteArray path = rawPath;
+    const int query = path.indexOf('?');
+    if (query >= 0)
+        path.truncate(query);
+    const QByteArray prefix = '/' + Ftoken + '/';
+    if (!path.startsWith(prefix))
+        return QString();
+    const QString relative = QString::fromUtf8(QByteArray::fromPercentEncoding(path.mid(prefix.size())));
+    if (relative.isEmpty() || relative.contains(QLatin1Char('\\')) || relative.contains(QChar(0)))
+        return QString();
+    for (const QString &part : relative.split(QLatin1Char('/')))
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return QString();
+    // Whatever links the folder holds, nothing outside it is served.
+    const QFileInfo info(Froot + relative);
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty() || !canonical.startsWith(FcanonicalRoot) || !QFileInfo(canonical).isFile())
+        return QString();
+    return canonical;
+}
+
+void TPreviewServer::Respond(TConnection *c, const QByteArray &request)
+{
+    const QList<QByteArray> lines = request.split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    if (first.size() != 3 || !first[2].startsWith("HTTP/"))
+        return SendError(c, 400, "Bad Request");
+    const QByteArray method = first[0];
+    if (method != "GET" && method != "HEAD")
+        return SendError(c, 405, "Method Not Allowed");
+
+    QByteArray host;
+    QByteArray range;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const int colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        if (name == "host")
+            host = line.mid(colon + 1).trimmed();
+        else if (name == "range")
+            range = line.mid(colon + 1).trimmed();
+    }
+    // A page of another site that a DNS name leads to this port is not answered.
+    const QByteArray ownHost = "127.0.0.1:" + QByteArray::number(Fserver->serverPort());
+    if (host != ownHost)
+        return SendError(c, 403, "Forbidden");
+
+    const QString path = FileOf(first[1]);
+    if (path.isEmpty())
+        return SendError(c, 404, "Not Found");
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        return SendError(c, 404, "Not Found");
+
+    const qint64 size = file->size();
+    qint64 from = 0;
+    qint64 to = size - 1;
+    QByteArray status = "200 OK";
+    // One byte range, as media players ask for when they seek.
+    static const QRegularExpression rangeForm(QStringLiteral("^bytes=(\\d*)-(\\d*)$"));
+    const QRegularExpressionMatch m = rangeForm.match(QString::fromLatin1(range));
+    if (!range.isEmpty() && m.hasMatch() && !(m.captured(1).isEmpty() && m.captured(2).isEmpty())) {
+        if (m.captured(1).isEmpty()) {
+            from = qMax<qint64>(0, size - m.captured(2).toLongLong());
+        } else {
+            from = m.captured(1).toLongLong();
+            if (!m.captured(2).isEmpty())
+                to = qMin(to, m.captured(2).toLongLong());
+        }
+        if (from >= size || from > to) {
+            c->socket->write("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + QByteArray::number(size)
+                             + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            c->socket->disconnectFromHost();
+            return;
+        }
+        status = "206 Partial Content";
+    }
+    const qint64 length = size == 0 ? 0 : to - from + 1;
+    QByteArray head = "HTTP/1.1 " + status + "\r\nContent-Type: " + ContentType(path)
+                      + "\r\nContent-Length: " + QByteArray::number(length)
+                      + "\r\nAccept-Ranges: bytes\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff"
+                        "\r\nConnection: close\r\n";
+    if (status.startsWith("206"))
+        head += "Content-Range: bytes " + QByteArray::number(from) + '-' + QByteArray::number(to) + '/'
+                + QByteArray::number(size) + "\r\n";
+    head += "\r\n";
+    c->socket->write(head);
+    if (method == "HEAD" || length == 0) {
+        c->socket->disconnectFromHost();
+        return;
+    }
+    file->seek(from);
+    c->file = std::move(file);
+    c->remaining = length;
+    SendMore(c);
+}
+
+void TPreviewServer::SendMore(TConnection *c)
+{
+    if (!c->socket || !c->file)
+        return;
+    // Large media go out a piece at a time, as the socket takes them.
+    while (c->remaining > 0 && c->socket->bytesToWrite() < kChunk) {
+        const QByteArray data = c->file->read(qMin(kChunk, c->remaining));
+        if (data.isEmpty()) {
+            c->remaining = 0;
+            break;
+        }
+        c->remaining -= data.size();
+        c->socket->write(data);
+    }
+    if (c->remaining <= 0) {
+        c->file.reset();
+        c->socket->disconnectFromHost();
+    }
+}
+
+void TPreviewServer::SendError(TConnection *c, int status, const char *reason)
+{
+    const QByteArray body = QByteArray::number(status) + ' ' + reason + '\n';
+    c->socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
+                     + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: "
+                     + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    c->socket->disconnectFromHost();
+}

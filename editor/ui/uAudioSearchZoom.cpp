@@ -1,0 +1,273 @@
+#include "uAudioSearchZoom.h"
+
+#include "uCommonEvents.h"
+#include "uExtendDialogs.h"
+#include "uGlobal.h"
+#include "uImageInfoPool.h"
+#include "uPageAudio.h"
+#include "uPageList.h"
+#include "uPageListCommands.h"
+#include "uPageRules.h"
+#include "uPageView.h"
+#include "uUserConfig.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const QString kAudioFilter = QStringLiteral(
+    "Android Audio files(*.mp3,*.wav,*.wma)|*.mp3;*.wav;*.wma|MP3 files(*.mp3)|*.mp3|"
+    "WAV files(*.wav)|*.wav|WMA files(*.wma)|*.wma");
+
+} // namespace
+
+TAudioSearchZoom::TAudioSearchZoom(QWidget *window, TPageHost &host, TPageListCommands &pages,
+                                   const TControls &controls)
+    : QObject(window), Fwindow(window), Fhost(host), Fpages(pages), Fui(controls)
+{
+    setObjectName(QStringLiteral("audioSearchZoom"));
+    const std::pair<QAction *, void (TAudioSearchZoom::*)()> commands[] = {
+        {Fui.actRunAudio, &TAudioSearchZoom::actRunAudioExecute},
+        {Fui.actStopAudio, &TAudioSearchZoom::actStopAudioExecute},
+        {Fui.actSelectAudio, &TAudioSearchZoom::actSelectAudioExecute},
+        {Fui.actClearAudio, &TAudioSearchZoom::actClearAudioExecute},
+        {Fui.actFitWidth, &TAudioSearchZoom::actFitWidthExecute},
+        {Fui.actFitHeight, &TAudioSearchZoom::actFitHeightExecute},
+        {Fui.actReduction, &TAudioSearchZoom::actReductionExecute},
+        {Fui.actZoomout, &TAudioSearchZoom::actZoomoutExecute},
+        {Fui.actZoomin, &TAudioSearchZoom::actZoominExecute},
+    };
+    for (const auto &[action, handler] : commands)
+        connect(action, &QAction::triggered, this, handler);
+    connect(&Fpages, &TPageListCommands::pageShown, this, &TAudioSearchZoom::ShowPageAudioAndSearchText);
+
+    // The page view and the zoom bar.
+    tmrGetZoom = new QTimer(this);
+    tmrGetZoom->setObjectName(QStringLiteral("tmrGetZoom"));
+    tmrGetZoom->setSingleShot(true);
+    tmrGetZoom->setInterval(50);
+    connect(tmrGetZoom, &QTimer::timeout, this, &TAudioSearchZoom::tmrGetZoomTimer);
+    connect(Fui.ievPreview, &TPageView::zoomIn, this, &TAudioSearchZoom::ievPreviewZoomChanged);
+    connect(Fui.ievPreview, &TPageView::zoomOut, this, &TAudioSearchZoom::ievPreviewZoomChanged);
+    connect(Fui.btnCropZoom, &QToolButton::clicked, this, &TAudioSearchZoom::btnCropZoomClick);
+    connect(Fui.btnHand, &QToolButton::clicked, this, &TAudioSearchZoom::btnHandClick);
+
+    // The page audio bar: the run and stop buttons share one place.
+    mpAudio = new TPageAudioPlayer(this);
+    connect(mpAudio, &TPageAudioPlayer::errorText, this,
+            [this](const QString &text) { ShowError(Fwindow, text); });
+    // Stop is only ever visible while a sound plays.
+    Fui.actStopAudio->setEnabled(true);
+    for (QToolButton *button : Fui.edtAudio->parentWidget()->findChildren<QToolButton *>()) {
+        QAction *action = button->defaultAction();
+        if (action == Fui.actRunAudio || action == Fui.actStopAudio) {
+            button->setVisible(action->isVisible());
+            connect(action, &QAction::visibleChanged, button,
+                    [button, action] { button->setVisible(action->isVisible()); });
+        }
+    }
+    InstallKeyFilter(Fui.edtAudio, TKeyFilter::kfDirectory);
+    connect(Fui.edtAudio, &QLineEdit::textEdited, this, &TAudioSearchZoom::edtAudioKeyUp);
+    connect(Fui.edtAudio, &QLineEdit::textChanged, this, [this] { Fhost.UpdateCommands(); });
+
+    // The search text tab.
+    connect(Fui.pgcPages, &QTabWidget::currentChanged, this, &TAudioSearchZoom::pgcPagesChange);
+    connect(Fui.mmoSearchText, &QPlainTextEdit::textChanged, this, &TAudioSearchZoom::mmoSearchTextKeyUp);
+}
+
+void TAudioSearchZoom::UpdateCommands(bool hasPages)
+{
+    Fui.edtAudio->setReadOnly(!hasPages);
+    Fui.actSelectAudio->setEnabled(hasPages);
+    Fui.actClearAudio->setEnabled(hasPages);
+    for (QAction *action : {Fui.actFitWidth, Fui.actFitHeight, Fui.actReduction, Fui.actZoomin})
+        action->setEnabled(true);
+    Fui.actZoomout->setEnabled(Fui.ievPreview->zoom() > 0);
+    Fui.btnCropZoom->setEnabled(true);
+    Fui.btnHand->setEnabled(true);
+    const QString audio = Fui.edtAudio->text().trimmed();
+    Fui.actRunAudio->setEnabled(!audio.isEmpty() && QFileInfo::exists(Fui.edtAudio->text()));
+    UpdateSearchTab();
+}
+
+void TAudioSearchZoom::ShowPageAudioAndSearchText(TImageInfo *page)
+{
+    Fui.edtAudio->setText(page->audioFile());
+    actStopAudioExecute();
+    if (Fui.pgcPages->currentWidget() == Fui.tsSearch)
+        LoadSearchText(page);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page audio
+
+void TAudioSearchZoom::actSelectAudioExecute()
+{
+    TImageInfo *page = Fpages.CurrentPage();
+    if (!page)
+        return;
+    const QString start = UserSettings->imageAudioFile.isEmpty()
+                              ? QString()
+                              : QFileInfo(UserSettings->imageAudioFile).absolutePath();
+    const QString file = QFileDialog::getOpenFileName(Fwindow, QString(), start, ToQtFilter(kAudioFilter));
+    if (!file.isEmpty()) {
+        UserSettings->imageAudioFile = file;
+        page->setAudioFile(file);
+        Fui.edtAudio->setText(file);
+    }
+    Fhost.UpdateCommands();
+}
+
+void TAudioSearchZoom::actClearAudioExecute()
+{
+    TImageInfo *page = Fpages.CurrentPage();
+    if (!page)
+        return;
+    page->setAudioFile(QString());
+    Fui.edtAudio->clear();
+    Fhost.UpdateCommands();
+}
+
+void TAudioSearchZoom::edtAudioKeyUp()
+{
+    TImageInfo *page = Fpages.CurrentPage();
+    if (!page)
+        return;
+    UserSettings->imageAudioFile = Fui.edtAudio->text();
+    page->setAudioFile(Fui.edtAudio->text());
+}
+
+void TAudioSearchZoom::actRunAudioExecute()
+{
+    const QString file = Fui.edtAudio->text();
+    if (file.trimmed().isEmpty() || !QFileInfo::exists(file))
+        return;
+    if (!mpAudio->Play(file))
+        return;
+    Fui.actRunAudio->setVisible(false);
+    Fui.actStopAudio->setVisible(true);
+    Fui.edtAudio->setReadOnly(true);
+    Fui.actSelectAudio->setEnabled(false);
+    Fui.actClearAudio->setEnabled(false);
+}
+
+void TAudioSearchZoom::actStopAudioExecute()
+{
+    if (!Fui.actStopAudio->isVisible())
+        return;
+    Fui.actRunAudio->setVisible(true);
+    Fui.actStopAudio->setVisible(false);
+    mpAudio->Stop();
+    Fhost.UpdateCommands();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Search text
+
+void TAudioSearchZoom::LoadSearchText(TImageInfo *page)
+{
+    FloadingSearchText = true;
+    Fui.mmoSearchText->clear();
+    Fui.mmoSearchText->setPlainText(page->searchText());
+    FloadingSearchText = false;
+}
+
+void TAudioSearchZoom::pgcPagesChange()
+{
+    TImageInfo *page = Fpages.CurrentPage();
+    if (page && Fui.pgcPages->currentWidget() == Fui.tsSearch)
+        LoadSearchText(page);
+}
+
+void TAudioSearchZoom::mmoSearchTextKeyUp()
+{
+    if (FloadingSearchText)
+        return;
+    if (TImageInfo *page = Fpages.CurrentPage())
+        page->setSearchText(Fui.mmoSearchText->toPlainText());
+}
+
+void TAudioSearchZoom::UpdateSearchTab()
+{
+    QTabWidget *tabs = Fui.pgcPages;
+    if (tabs->currentWidget() == Fui.tsCover)
+        return;
+    const int searchTab = tabs->indexOf(Fui.tsSearch);
+    const bool offered = Fpages.pageList()->count() > 0 && Fpages.HasSelection()
+                         && OffersSearchText(Fpages.CurrentPage());
+    if (offered) {
+        tabs->setTabVisible(searchTab, true);
+        return;
+    }
+    tabs->setTabVisible(searchTab, false);
+    tabs->setCurrentWidget(Fui.tsPreview);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Zoom
+
+void TAudioSearchZoom::ShowZoom()
+{
+    Fui.lblZoom->setText(ZoomLabel(Fui.ievPreview->zoom()));
+}
+
+void TAudioSearchZoom::actFitWidthExecute()
+{
+    Fui.ievPreview->FitWidth();
+    ShowZoom();
+}
+
+void TAudioSearchZoom::actFitHeightExecute()
+{
+    Fui.ievPreview->FitHeight();
+    ShowZoom();
+}
+
+void TAudioSearchZoom::actReductionExecute()
+{
+    Fui.ievPreview->setZoom(100);
+    Fui.lblZoom->setText(QStringLiteral("100%"));
+}
+
+void TAudioSearchZoom::actZoominExecute()
+{
+    Fui.ievPreview->setZoom(ZoomedIn(Fui.ievPreview->zoom()));
+    ShowZoom();
+}
+
+void TAudioSearchZoom::actZoomoutExecute()
+{
+    // setZoom ignores a zoom of 0 or less, so the zoom then stays.
+    Fui.ievPreview->setZoom(ZoomedOut(Fui.ievPreview->zoom()));
+    ShowZoom();
+}
+
+void TAudioSearchZoom::ievPreviewZoomChanged()
+{
+    tmrGetZoom->start();
+    Fhost.UpdateCommands();
+}
+
+void TAudioSearchZoom::tmrGetZoomTimer()
+{
+    tmrGetZoom->stop();
+    ShowZoom();
+}
+
+void TAudioSearchZoom::btnCropZoomClick()
+{
+    Fui.ievPreview->setMouseMode(TPageView::TMouseMode::CropZoom);
+}
+
+void TAudioSearchZoom::btnHandClick()
+{
+    Fui.ievPreview->setMouseMode(TPageView::TMouseMode::Hand);
+}

@@ -1,0 +1,125 @@
+#pragma once
+// TPageListCommands: the commands of the page strip. Adding pages (image files, a folder, a PDF,
+// dropped files), selecting, moving, removing and clearing them, showing the current page on the
+// page view, and the strip's share of the command states and the status text.
+//
+// The window that holds the strip builds the controls and the commands and hands them over; what
+// the commands need back from it goes through TPageHost.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QAction;
+class QWidget;
+class TEmbeddedInfos;
+class TImageInfo;
+class TPageList;
+class TPageView;
+class TThumbnailStrip;
+enum class TPageMove;
+
+// What the page commands ask of the window around them.
+class TPageHost
+{
+public:
+    virtual ~TPageHost() = default;
+    // Locks (true) or unlocks the page and project commands while pages are added.
+    virtual void SetBusy(bool busy) = 0;
+    virtual void SetStatusText(const QString &text) = 0;
+    // Refreshes the enabled state of every command of the window.
+    virtual void UpdateCommands() = 0;
+    // The magazine has unsaved changes (the Save command becomes enabled).
+    virtual void MarkChanged() = 0;
+    // The program folder, against which the page objects' media files are found.
+    virtual QString applicationPath() const = 0;
+};
+
+class TPageListCommands : public QObject
+{
+    Q_OBJECT
+public:
+    struct TControls
+    {
+        TThumbnailStrip *iemFiles = nullptr;
+        TPageView *ievPreview = nullptr;
+        QAction *actAddImageFiles = nullptr;
+        QAction *actAddImageFolder = nullptr;
+        QAction *actAddPDF = nullptr;
+        QAction *actSelectAll = nullptr;
+        QAction *actRemove = nullptr;
+        QAction *actClear = nullptr;
+        QAction *actMovefirst = nullptr;
+        QAction *actMoveup = nullptr;
+        QAction *actMovedown = nullptr;
+        QAction *actMovelast = nullptr;
+        // Triggered by any click in the strip: it leaves the cover settings.
+        QAction *actCloseConfig = nullptr;
+    };
+
+    // `window` is the parent of the dialogs; the strip shows `pageList`.
+    TPageListCommands(QWidget *window, TPageHost &host, TPageList *pageList, const TControls &controls);
+
+    TPageList *pageList() const { return FpageList; }
+    // The strip's current page, or nullptr.
+    TImageInfo *CurrentPage() const;
+    int FirstSelectedIndex() const;
+    int LastSelectedIndex() const;
+    bool HasSelection() const;
+    // Pixel size of the page image shown on the page view; 0 when none is shown.
+    int imageWidth() const { return fImageWidth; }
+    int imageHeight() const { return fImageHeight; }
+
+    // Appends one page per path: resource type 0 and the path as its own source when
+    // sourceFile is empty, else the given type, sourceFile and the path's position.
+    void AddPages(const QStringList &paths, qint32 resourceType, const QString &sourceFile);
+    // Appends the picture files among `paths`; the others are passed over.
+    void WMDropFiles(const QStringList &paths);
+    // Loads the current page into the page view with its sound, search text and objects.
+    void ShowCurrentPage();
+    // Draws a page's objects on the page view (read-only here).
+    void DrawPageObjects(TEmbeddedInfos &infos);
+    // Stops the frame timers of the GIF objects of every page in the strip.
+    void StopAllGifs();
+    // Empties the strip and the page view.
+    void Clear();
+    // Empties the strip and shows `pages` instead, the first one current.
+    void ReplacePages(std::vector<std::unique_ptr<TImageInfo>> pages);
+    // The enabled state of the strip commands and the status text.
+    void UpdateCommands();
+
+    void actAddImageFilesExecute();
+    void actAddImageFolderExecute();
+    void actAddPDFExecute();
+    void actSelectAllExecute();
+    void actRemoveExecute();
+    void actClearExecute();
+    void actMovefirstExecute();
+    void actMoveupExecute();
+    void actMovedownExecute();
+    void actMovelastExecute();
+
+signals:
+    // A page was put on the page view; its sound and search text follow it.
+    void pageShown(TImageInfo *page);
+
+private:
+    void iemFilesClick();
+    void iemFilesImageSelect();
+    void ShowPage(TImageInfo *page);
+    void MovePages(TPageMove move);
+    void ForgetShownPage();
+
+    QWidget *Fwindow;
+    TPageHost &Fhost;
+    TPageList *FpageList;
+    TControls Fui;
+    // The page whose image and objects the page view shows.
+    TImageInfo *FshownPage = nullptr;
+    bool FchangingStrip = false;
+    int fImageWidth = 0;
+    int fImageHeight = 0;
+};

@@ -1,0 +1,376 @@
+// The cover and text panel on its own, offscreen: the preview buttons for the show switches,
+// the in-app texts and their preview captions, the author fields, the custom properties list,
+// and which edits count as changes of the magazine.
+
+#include "../../common/ui/ModalHelpers.h"
+
+#include "uCoverConfig.h"
+#include "uCoverPanel.h"
+#include "uCustomList.h"
+#include "uGlobal.h"
+#include "uLanguage.h"
+#include "uUserConfig.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <memory>
+
+class TestCoverPanel : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir Ftmp;
+    std::unique_ptr<TCustomList> Flist;
+    std::unique_ptr<TCoverPanel> Fpanel;
+
+    template <typename T> T *child(const char *name) const
+    {
+        T *w = Fpanel->findChild<T *>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no child %s", name);
+        return w;
+    }
+    QString label(const char *name) const { return child<QLabel>(name)->text(); }
+
+    // Replaces the whole text of a field as a user would, key by key.
+    static void retype(QWidget *field, const QString &text)
+    {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        if (!text.isEmpty())
+            QTest::keyClicks(field, text);
+    }
+
+    void selectRow(QAbstractItemView *list, int row)
+    {
+        list->setCurrentIndex(list->model()->index(row, 0));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Ftmp.isValid());
+        QVERIFY(LoadMessageTable());
+        SetCustomFilePath(Ftmp.filePath("custom.xml"));
+    }
+
+    void init()
+    {
+        UserSettings = std::make_unique<TUser>(Ftmp.filePath("UserConfig"));
+        Flist = std::make_unique<TCustomList>();
+        Fpanel = std::make_unique<TCoverPanel>(Flist.get());
+        Fpanel->resize(1000, 640);
+        Fpanel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Fpanel.get()));
+    }
+
+    void cleanup()
+    {
+        Fpanel.reset();
+        Flist.reset();
+        UserSettings.reset();
+    }
+
+    void previewButtonsFollowTheShowSwitches_data()
+    {
+        QTest::addColumn<bool>("author");
+        QTest::addColumn<bool>("blog");
+        QTest::addColumn<bool>("contact");
+        QTest::addColumn<QList<int>>("lefts"); // author, blog, contact; -1 hidden
+        QTest::newRow("all") << true << true << true << QList<int>{40, 80, 120};
+        QTest::newRow("no author") << false << true << true << QList<int>{-1, 40, 80};
+        QTest::newRow("contact only") << false << false << true << QList<int>{-1, -1, 40};
+        QTest::newRow("author and contact") << true << false << true << QList<int>{40, -1, 80};
+        QTest::newRow("none") << false << false << false << QList<int>{-1, -1, -1};
+    }
+    void previewButtonsFollowTheShowSwitches()
+    {
+        QFETCH(bool, author);
+        QFETCH(bool, blog);
+        QFETCH(bool, contact);
+        QFETCH(QList<int>, lefts);
+        UserSettings->showAuthor = author;
+        UserSettings->showBlog = blog;
+        UserSettings->showContact = contact;
+        Fpanel->ShowCoverSettings(false);
+        QCOMPARE(child<QCheckBox>("chkShowAuthor")->isChecked(), author);
+
+        const char *buttons[] = {"pnlAuthorButton", "pnlBlogButton", "pnlContactButton"};
+        QTabWidget *tabs = Fpanel->settingTabs();
+        QVERIFY(child<QWidget>("pnlCoverButton")->isVisible());
+        QCOMPARE(child<QWidget>("pnlCoverButton")->x(), 0);
+        for (int i = 0; i < 3; ++i) {
+            QWidget *button = child<QWidget>(buttons[i]);
+            QCOMPARE(button->isVisible(), lefts[i] >= 0);
+            if (lefts[i] >= 0)
+                QCOMPARE(button->x(), lefts[i]);
+            QCOMPARE(tabs->isTabVisible(TCoverPanel::tabAuthor + i), lefts[i] >= 0);
+        }
+    }
+
+    void turningOffTheOpenPageSwitchesToBasic()
+    {
+        UserSettings->showBlog = true;
+        Fpanel->ShowCoverSettings(false);
+        QSignalSpy changed(Fpanel.get(), &TCoverPanel::changed);
+        // A click on the Blog button of the phone opens the Blog tab and its preview page.
+        QTest::mouseClick(child<QLabel>("lblBlogShow"), Qt::LeftButton);
+        QCOMPARE(Fpanel->settingTabs()->currentIndex(), int(TCoverPanel::tabBlog));
+        QCOMPARE(Fpanel->previewPages()->currentIndex(), int(TCoverPanel::pvBlog));
+
+        child<QCheckBox>("chkShowBlog")->click();
+        QCOMPARE(UserSettings->showBlog, false);
+        QCOMPARE(Fpanel->settingTabs()->currentIndex(), int(TCoverPanel::tabBasic));
+        QCOMPARE(Fpanel->previewPages()->currentIndex(), int(TCoverPanel::pvBackground));
+        QVERIFY(!Fpanel->settingTabs()->isTabVisible(TCoverPanel::tabBlog));
+        QVERIFY(!child<QWidget>("pnlBlogButton")->isVisible());
+        QCOMPARE(changed.count(), 1);
+
+        // Turning off a page that is not open keeps the open tab.
+        Fpanel->settingTabs()->setCurrentIndex(TCoverPanel::tabInternational);
+        child<QCheckBox>("chkShowAuthor")->click();
+        QCOMPARE(Fpanel->settingTabs()->currentIndex(), int(TCoverPanel::tabInternational));
+        QCOMPARE(Fpanel->previewPages()->currentIndex(), int(TCoverPanel::pvBackground));
+    }
+
+    void menuTextsUpdatePreviewCaptions_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("labelName");
+        QTest::addColumn<QString>("whenEmpty");
+        QTest::newRow("start") << 0 << "lblStart" << "Start";
+        QTest::newRow("home") << 4 << "lblCoverShow" << "Home";
+        QTest::newRow("contact stays empty") << 7 << "lblContactShow" << "";
+        QTest::newRow("bookmark has no caption") << 10 << "" << "";
+    }
+    void menuTextsUpdatePreviewCaptions()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, labelName);
+        QFETCH(QString, whenEmpty);
+        Fpanel->ShowCoverSettings(false);
+        Fpanel->settingTabs()->setCurrentIndex(TCoverPanel::tabInternational);
+        auto *list = child<QTableWidget>("lvInMenus");
+        auto *value = child<QLineEdit>("edtMenuValue");
+        QCOMPARE(list->rowCount(), 17);
+        QCOMPARE(child<QTableWidget>("lvInInformations")->rowCount(), 11);
+        const QStringList captionsBefore = {label("lblStart"), label("lblCoverShow"), label("lblContactShow")};
+
+        selectRow(list, row);
+        // An empty text shows the row's English text for editing.
+        QCOMPARE(value->text(), list->item(row, 0)->text());
+        QSignalSpy changed(Fpanel.get(), &TCoverPanel::changed);
+        retype(value, QStringLiteral("Mot"));
+        const TInAppTextRow &text = InAppMenuTexts()[size_t(row)];
+        QCOMPARE((*UserSettings).*text.setting, QStringLiteral("Mot"));
+        QCOMPARE(list->item(row, 1)->text(), QStringLiteral("Mot"));
+        QVERIFY(changed.count() > 0);
+        if (labelName.isEmpty()) {
+            QCOMPARE((QStringList{label("lblStart"), label("lblCoverShow"), label("lblContactShow")}), captionsBefore);
+            return;
+        }
+        QCOMPARE(label(labelName.toLatin1().constData()), QStringLiteral("Mot"));
+        retype(value, QString());
+        QCOMPARE((*UserSettings).*text.setting, QString());
+        QCOMPARE(label(labelName.toLatin1().constData()), whenEmpty);
+    }
+
+    void storedTextsFillTheListsAndCaptions()
+    {
+        UserSettings->in_Author = QStringLiteral("Autor");
+        UserSettings->in_DelBookMark = QStringLiteral("Lesezeichen löschen?");
+        Fpanel->ShowCoverSettings(false);
+        QCOMPARE(child<QTableWidget>("lvInMenus")->item(5, 1)->text(), QStringLiteral("Autor"));
+        QCOMPARE(label("lblAuthorShow"), QStringLiteral("Autor"));
+        QCOMPARE(label("lblAuthorPreviewTitle"), QStringLiteral("Autor"));
+        QCOMPARE(child<QTableWidget>("lvInInformations")->item(8, 1)->text(), QStringLiteral("Lesezeichen löschen?"));
+        QCOMPARE(child<QTableWidget>("lvInInformations")->item(8, 0)->text(),
+                 QStringLiteral("Do you want to delete this bookmark?"));
+    }
+
+    void descriptionKeepsLineBreaksAsBr()
+    {
+        UserSettings->description = QStringLiteral("one<br>two");
+        Fpanel->ShowCoverSettings(false);
+        auto *memo = child<QPlainTextEdit>("mmoDescription");
+        QCOMPARE(memo->toPlainText(), QStringLiteral("one\ntwo"));
+        QCOMPARE(label("mmoDescPreviewValue"), QStringLiteral("one\ntwo"));
+
+        retype(memo, QStringLiteral("first"));
+        QTest::keyClick(memo, Qt::Key_Return);
+        QTest::keyClicks(memo, QStringLiteral("second"));
+        QCOMPARE(UserSettings->description, QStringLiteral("first<br>second"));
+        QCOMPARE(label("mmoDescPreviewValue"), QStringLiteral("first\nsecond"));
+    }
+
+    void fieldsWriteTheirSettingsAtOnce()
+    {
+        const QString picture = Ftmp.filePath("cover.png");
+        QImage image(60, 80, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(picture));
+        UserSettings->coverPath = QString();
+        Fpanel->ShowCoverSettings(false);
+        // No cover yet: the program's default cover.
+        QCOMPARE(UserSettings->coverPath, GetExeFolder() + "default_cover.png");
+        QSignalSpy changed(Fpanel.get(), &TCoverPanel::changed);
+
+        auto *cover = child<QLineEdit>("edtCoverImage");
+        QVERIFY(!child<QLabel>("ieBackground")->pixmap().isNull());
+        // Emptied on the way, then a path of no file: that is not stored.
+        retype(cover, Ftmp.filePath("nothing.png"));
+        QCOMPARE(UserSettings->coverPath, QString());
+        QVERIFY(child<QLabel>("ieBackground")->pixmap().isNull());
+        retype(cover, picture);
+        QCOMPARE(UserSettings->coverPath, picture);
+        QVERIFY(!child<QLabel>("ieBackground")->pixmap().isNull());
+
+        Fpanel->settingTabs()->setCurrentIndex(TCoverPanel::tabAuthor);
+        retype(child<QLineEdit>("edtAuthor"), QStringLiteral("Ann"));
+        retype(child<QLineEdit>("edtWebsite"), QStringLiteral("example.org"));
+        QCOMPARE(UserSettings->author, QStringLiteral("Ann"));
+        QCOMPARE(label("lblAuthorPreviewValue"), QStringLiteral("Ann"));
+        QCOMPARE(UserSettings->website, QStringLiteral("example.org"));
+        QCOMPARE(label("lblWebsitePreviewValue"), QStringLiteral("example.org"));
+
+        UserSettings->showBlog = UserSettings->showContact = true;
+        Fpanel->ArrangePreviewButtons();
+        Fpanel->settingTabs()->setCurrentIndex(TCoverPanel::tabBlog);
+        retype(child<QLineEdit>("edtBlogUrl"), QStringLiteral("blog.example.org/<b>"));
+        QCOMPARE(UserSettings->blog_url, QStringLiteral("blog.example.org/<b>"));
+        QCOMPARE(Fpanel->blogAddress(), QStringLiteral("blog.example.org/<b>"));
+        if (auto *text = Fpanel->findChild<QTextBrowser *>(QStringLiteral("wbBlog"))) {
+            // Without a browser component the address is shown as a link, as text.
+            QCOMPARE(text->toPlainText().trimmed(), QStringLiteral("blog.example.org/<b>"));
+            QVERIFY(text->toHtml().contains(QStringLiteral("href=\"http://blog.example.org/%3Cb%3E\"")));
+        }
+        Fpanel->settingTabs()->setCurrentIndex(TCoverPanel::tabContact);
+        retype(child<QLineEdit>("edtContactEmail"), QStringLiteral("ann@example.org"));
+        QCOMPARE(UserSettings->contact_email, QStringLiteral("ann@example.org"));
+        QCOMPARE(label("lblContactEmailShow"), QStringLiteral("ann@example.org"));
+
+        Fpanel->settingTabs()->setCurrentIndex(TCoverPanel::tabBasic);
+        child<QCheckBox>("chkAddCover")->click();
+        QCOMPARE(UserSettings->addCover, false);
+        child<QRadioButton>("rbKeepHorizontal")->click(); // disabled while the lock is off
+        QCOMPARE(UserSettings->orientationType, 0);
+        child<QCheckBox>("chkLockOrientation")->click();
+        QVERIFY(UserSettings->lockOrientation);
+        QVERIFY(child<QRadioButton>("rbKeepHorizontal")->isEnabled());
+        child<QRadioButton>("rbKeepHorizontal")->click();
+        QCOMPARE(UserSettings->orientationType, 1);
+        child<QCheckBox>("chkNeedFlipAudio")->click();
+        QVERIFY(UserSettings->needAudio);
+        Fpanel->findChild<QWidget *>("rgDirection")->findChildren<QRadioButton *>().at(1)->click();
+        QCOMPARE(UserSettings->textDirection, 1);
+        const int edits = int(changed.count());
+        QVERIFY(edits >= 10);
+
+        // Filling the panel from the settings is no change of the magazine.
+        Fpanel->ShowCoverSettings(false);
+        QCOMPARE(int(changed.count()), edits);
+        QCOMPARE(child<QLineEdit>("edtCoverImage")->text(), picture);
+        QVERIFY(child<QRadioButton>("rbKeepHorizontal")->isChecked());
+    }
+
+    void customPropertiesAreEditedThroughTheFields()
+    {
+        Fpanel->ShowCoverSettings(false);
+        Fpanel->settingTabs()->setCurrentIndex(TCoverPanel::tabAuthor);
+        auto *key = child<QLineEdit>("edtCustomKey");
+        auto *value = child<QLineEdit>("edtCustomValue");
+        auto *list = child<QTableView>("lvCustomKeyValue");
+        QVERIFY(!key->isEnabled() && !child<QPushButton>("btnDelProp")->isEnabled());
+
+        QSignalSpy changed(Fpanel.get(), &TCoverPanel::changed);
+        for (const char *k : {"alpha", "", "gamma"}) {
+            child<QPushButton>("btnAddProp")->click();
+            // A new row: empty fields that show their placeholders.
+            QCOMPARE(key->text(), QString());
+            QCOMPARE(key->placeholderText(), Msg(129));
+            QCOMPARE(value->placeholderText(), Msg(130));
+            QVERIFY(key->isEnabled());
+            retype(key, QString::fromLatin1(k));
+            retype(value, QStringLiteral("v-") + QString::fromLatin1(k));
+        }
+        QVERIFY(changed.count() >= 3);
+        QCOMPARE(Flist->count(), 3);
+        QCOMPARE(Flist->item(1).key, QString());
+        QCOMPARE(Flist->item(1).value, QStringLiteral("v-"));
+        // A key that reads like the placeholder is a key like any other.
+        selectRow(list, 1);
+        retype(key, Msg(129));
+        QCOMPARE(Flist->item(1).key, Msg(129));
+
+        // Moving carries the contents; the selection follows them.
+        selectRow(list, 0);
+        QVERIFY(!child<QPushButton>("btnPropUp")->isEnabled());
+        child<QPushButton>("btnPropDown")->click();
+        QCOMPARE(Flist->item(0).key, Msg(129));
+        QCOMPARE(Flist->item(1).key, QStringLiteral("alpha"));
+        QCOMPARE(list->selectionModel()->selectedRows().value(0).row(), 1);
+        QCOMPARE(key->text(), QStringLiteral("alpha"));
+        child<QPushButton>("btnPropDown")->click();
+        QCOMPARE(Flist->item(2).key, QStringLiteral("alpha"));
+        QVERIFY(!child<QPushButton>("btnPropDown")->isEnabled());
+        // The author page of the phone lists them in their order.
+        QCOMPARE(label("lblCustomPreview"), Msg(129) + ": v-\ngamma: v-gamma\nalpha: v-alpha");
+        child<QPushButton>("btnPropUp")->click();
+        QCOMPARE(Flist->item(1).key, QStringLiteral("alpha"));
+
+        // Deleting asks with the key; No keeps the row, Yes deletes it and selects the new last.
+        selectRow(list, 2);
+        WhenModal([](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->button(QMessageBox::No)->click(); });
+        child<QPushButton>("btnDelProp")->click();
+        QCOMPARE(Flist->count(), 3);
+        QString asked;
+        WhenModal([&asked](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            asked = box->text();
+            box->button(QMessageBox::Yes)->click();
+        });
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(asked, Msg(131, QStringLiteral("gamma")));
+        QCOMPARE(Flist->count(), 2);
+        QCOMPARE(list->selectionModel()->selectedRows().value(0).row(), 1);
+        QCOMPARE(key->text(), QStringLiteral("alpha"));
+
+        // Twenty rows at most.
+        while (Flist->count() < TCustomList::MaxRows)
+            child<QPushButton>("btnAddProp")->click();
+        QVERIFY(!child<QPushButton>("btnAddProp")->isEnabled());
+    }
+
+    void listColumnsShareTheWidth()
+    {
+        Fpanel->settingTabs()->setCurrentIndex(TCoverPanel::tabInternational);
+        for (const char *name : {"lvInMenus", "lvInInformations"}) {
+            auto *list = child<QTableView>(name);
+            list->resize(351, 200);
+            QApplication::processEvents();
+            const int width = list->viewport()->width();
+            QCOMPARE(list->columnWidth(0), width * 40 / 100);
+            QCOMPARE(list->columnWidth(1), width * 60 / 100);
+            QCOMPARE(list->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Your language"));
+        }
+    }
+};
+
+QTEST_MAIN(TestCoverPanel)
+#include "tst_coverpanel.moc"

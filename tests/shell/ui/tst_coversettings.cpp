@@ -1,0 +1,337 @@
+// The cover setting tab in the main window: the Config and Close commands, cover edits as unsaved
+// changes, the values surviving a restart and a project round trip, and the app preview.
+
+#include "../../common/ui/ModalHelpers.h"
+#include "../../builder/BuilderFixtures.h"
+#include "MagazineFixture.h"
+
+#include "uAppPreviewWindow.h"
+#include "uCustomList.h"
+#include "uGlobal.h"
+#include "uImageInfoPool.h"
+#include "uLanguage.h"
+#include "uMain.h"
+#include "uPageList.h"
+#include "uUserConfig.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QToolButton>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+#include <memory>
+
+using namespace MagazineFixture;
+
+namespace {
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs headless Chromium on an address while this thread's events (the preview server) go on;
+// answers what it printed. extra: --dump-dom or --screenshot=...
+QByteArray RunBrowser(const QUrl &url, const QStringList &extra)
+{
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        return QByteArray();
+    QTemporaryDir profile;
+    QProcess browser;
+    browser.start(chromium, QStringList{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                                        QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
+                                        QStringLiteral("--mute-audio"), QStringLiteral("--window-size=400,720"),
+                                        QStringLiteral("--virtual-time-budget=8000"),
+                                        QStringLiteral("--user-data-dir=") + profile.path()}
+                                + extra + QStringList{url.toString()});
+    QByteArray out;
+    QElapsedTimer timer;
+    timer.start();
+    while (browser.state() != QProcess::NotRunning && timer.elapsed() < 60000) {
+        QTest::qWait(20);
+        out += browser.readAllStandardOutput();
+    }
+    if (browser.state() != QProcess::NotRunning)
+        browser.kill();
+    browser.waitForFinished();
+    return out + browser.readAllStandardOutput();
+}
+} // namespace
+
+// Takes the place of the desktop's browser: records the addresses the program opens.
+class TUrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+class TestCoverSettings : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TfrmMain> Fform;
+    QString Fwork;
+    TUrlRecorder Frecorder;
+
+    QAction *act(const char *name) const { return Fform->findChild<QAction *>(QString::fromLatin1(name)); }
+    template <typename T> T *child(const char *name) const
+    {
+        T *w = Fform->findChild<T *>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no child %s", name);
+        return w;
+    }
+    QTabWidget *pages() const { return child<QTabWidget>("pgcPages"); }
+    bool tabShown(const char *name) const
+    {
+        return pages()->isTabVisible(pages()->indexOf(child<QWidget>(name)));
+    }
+
+    static void retype(QLineEdit *field, const QString &text)
+    {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+    }
+
+    void AddPage(const QString &picture)
+    {
+        auto page = std::make_unique<TImageInfo>();
+        page->setResourceImage(MakePicture(picture));
+        page->setResourceFile(picture);
+        Fform->pageList()->appendNew(picture, std::move(page));
+        Fform->UpdateCommands();
+    }
+
+    // Author, one custom property and the start text, typed into the open cover tab.
+    void EditCover(const QString &author, const QString &key, const QString &start)
+    {
+        act("actConfig")->trigger();
+        auto *settings = child<QTabWidget>("pgcSetting");
+        settings->setCurrentIndex(2);
+        retype(child<QLineEdit>("edtAuthor"), author);
+        child<QPushButton>("btnAddProp")->click();
+        retype(child<QLineEdit>("edtCustomKey"), key);
+        settings->setCurrentIndex(1);
+        auto *menus = child<QTableWidget>("lvInMenus");
+        menus->setCurrentCell(0, 0);
+        retype(child<QLineEdit>("edtMenuValue"), start);
+    }
+
+    void NewWindow()
+    {
+        Fform = std::make_unique<TfrmMain>();
+        Fform->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Fform.get()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(LoadMessageTable());
+        Fwork = GetWorkFolder();
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &Frecorder, "open");
+    }
+
+    void init()
+    {
+        DeleteFolder(Fwork);
+        UserSettings = std::make_unique<TUser>(Fwork + QStringLiteral("UserConfig"));
+        Frecorder.opened.clear();
+        NewWindow();
+    }
+
+    void cleanup()
+    {
+        Fform.reset();
+        UserSettings.reset();
+    }
+
+    void configOpensAndClosesTheCoverTab()
+    {
+        QVERIFY(!tabShown("tsCover"));
+        QVERIFY(act("actConfig")->isEnabled());
+        act("actConfig")->trigger();
+        QCOMPARE(pages()->currentWidget(), child<QWidget>("tsCover"));
+        QVERIFY(!tabShown("tsPreview") && !tabShown("tsSearch"));
+        // The close button beside the show switches closes it.
+        child<QWidget>("tsCover")->findChild<QToolButton *>(QStringLiteral("btnCloseConfig"))->click();
+        QCOMPARE(pages()->currentWidget(), child<QWidget>("tsPreview"));
+        QVERIFY(tabShown("tsPreview") && !tabShown("tsCover"));
+
+        Fform->SetBusy(true);
+        QVERIFY(!act("actConfig")->isEnabled());
+        Fform->SetBusy(false);
+        QVERIFY(act("actConfig")->isEnabled());
+    }
+
+    void coverEditsAreUnsavedChanges()
+    {
+        AddPage(Fwork + QStringLiteral("pics/a.png"));
+        QVERIFY(Fform->SaveProjectFile(Fwork + QStringLiteral("Projects/m.xml")));
+        act("actSaveProject")->setEnabled(false);
+        act("actConfig")->trigger();
+        child<QTabWidget>("pgcSetting")->setCurrentIndex(0);
+        child<QCheckBox>("chkShowContact")->click();
+        QVERIFY(act("actSaveProject")->isEnabled());
+        QVERIFY(UserSettings->showContact);
+    }
+
+    void valuesSurviveARestart()
+    {
+        EditCover(QStringLiteral("Ann"), QStringLiteral("Editor"), QStringLiteral("Los"));
+        QCOMPARE(child<QLabel>("lblStart")->text(), QStringLiteral("Los"));
+        // The magazine has no pages and no file: closing asks to save; No closes.
+        TBoxAnswer no;
+        no.arm(QMessageBox::No);
+        QVERIFY(Fform->close());
+        Fform.reset();
+
+        UserSettings = std::make_unique<TUser>(Fwork + QStringLiteral("UserConfig"));
+        UserSettings->LoadConfigs();
+        QCOMPARE(UserSettings->author, QStringLiteral("Ann"));
+        QCOMPARE(UserSettings->in_Start, QStringLiteral("Los"));
+        NewWindow();
+        QCOMPARE(child<QLineEdit>("edtAuthor")->text(), QStringLiteral("Ann"));
+        QCOMPARE(child<QLabel>("lblStart")->text(), QStringLiteral("Los"));
+        QCOMPARE(Fform->customList()->count(), 1);
+        QCOMPARE(Fform->customList()->item(0).key, QStringLiteral("Editor"));
+    }
+
+    void valuesTravelInTheProjectFile()
+    {
+        AddPage(Fwork + QStringLiteral("pics/a.png"));
+        EditCover(QStringLiteral("Ann"), QStringLiteral("Editor"), QStringLiteral("Los"));
+        const QString project = Fwork + QStringLiteral("Projects/m.xml");
+        QVERIFY(Fform->SaveProjectFile(project));
+
+        EditCover(QStringLiteral("Bob"), QStringLiteral("Second"), QString());
+        QCOMPARE(Fform->customList()->count(), 2);
+        QCOMPARE(child<QLabel>("lblStart")->text(), QStringLiteral("Start"));
+        QVERIFY(Fform->LoadProjectFile(project));
+        QCOMPARE(UserSettings->author, QStringLiteral("Ann"));
+        QCOMPARE(child<QLineEdit>("edtAuthor")->text(), QStringLiteral("Ann"));
+        QCOMPARE(child<QLabel>("lblAuthorPreviewValue")->text(), QStringLiteral("Ann"));
+        QCOMPARE(child<QTableWidget>("lvInMenus")->item(0, 1)->text(), QStringLiteral("Los"));
+        QCOMPARE(child<QLabel>("lblStart")->text(), QStringLiteral("Los"));
+        QCOMPARE(Fform->customList()->count(), 1);
+        QCOMPARE(child<QTableView>("lvCustomKeyValue")->model()->rowCount(), 1);
+    }
+
+    void previewAppServesTheMagazine()
+    {
+        QVERIFY(!act("actPreviewApp")->isEnabled());
+        AddPage(Fwork + QStringLiteral("pics/a.png"));
+        QVERIFY(act("actPreviewApp")->isEnabled());
+        EditCover(QStringLiteral("Ann"), QStringLiteral("Editor"), QStringLiteral("Los"));
+        act("actPreviewApp")->trigger();
+        QCOMPARE(Frecorder.opened.size(), 1);
+        const QUrl url = Frecorder.opened.constFirst();
+        QCOMPARE(url.host(), QStringLiteral("127.0.0.1"));
+
+        auto *launcher = Fform->findChild<TAppPreviewLauncher *>();
+        QVERIFY(launcher);
+        const QString folder = launcher->folder();
+        QVERIFY(folder.startsWith(GetTempWorkFolder()));
+        const QByteArray cover = ReadAll(folder + QStringLiteral("cover.xml"));
+        QVERIFY(cover.contains("<author><![CDATA[Ann]]></author>"));
+        QVERIFY(cover.contains("<start><![CDATA[Los]]></start>"));
+        QVERIFY(cover.contains("key=\"Editor\""));
+
+        QNetworkAccessManager net;
+        std::unique_ptr<QNetworkReply> reply(net.get(QNetworkRequest(url.resolved(QUrl(QStringLiteral("images.xml"))))));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+        QCOMPARE(reply->readAll(), ReadAll(folder + QStringLiteral("images.xml")));
+
+        // A second preview replaces the first; closing the window removes it.
+        act("actPreviewApp")->trigger();
+        QCOMPARE(Frecorder.opened.size(), 2);
+        QVERIFY(!QFileInfo::exists(folder));
+        const QString second = launcher->folder();
+        TBoxAnswer no;
+        no.arm(QMessageBox::No);
+        Fform->close();
+        Fform.reset();
+        QVERIFY(!QFileInfo::exists(second));
+    }
+
+    // What a user sets up in the panel reaches the app: the project saved from the window builds
+    // into an APK whose cover.xml is the one the preview showed.
+    void panelValuesReachTheBuiltApp()
+    {
+        AddPage(Fwork + QStringLiteral("pics/a.png"));
+        EditCover(QStringLiteral("Ann & Co"), QStringLiteral("Editor"), QStringLiteral("Los"));
+        child<QTabWidget>("pgcSetting")->setCurrentIndex(0);
+        child<QCheckBox>("chkShowContact")->click();
+        child<QTabWidget>("pgcSetting")->setCurrentIndex(4);
+        retype(child<QLineEdit>("edtContactEmail"), QStringLiteral("ann@example.org"));
+        const QString project = Fwork + QStringLiteral("Projects/built.xml");
+        QVERIFY(Fform->SaveProjectFile(project));
+        act("actPreviewApp")->trigger();
+        const QByteArray previewed = ReadAll(Fform->findChild<TAppPreviewLauncher *>()->folder() + "cover.xml");
+
+        const QString store = Fwork + QStringLiteral("release.p12");
+        QVERIFY(fixtures::makeKeystore(store, QStringLiteral("release"), QStringLiteral("secret1"),
+                                       QStringLiteral("secret1")));
+        const QString apk = Fwork + QStringLiteral("out/built.apk");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUILLBOX_STORE_PASSWORD"), QStringLiteral("secret1"));
+        int code = -1;
+        const QString out = fixtures::run({GetExeFolder() + QStringLiteral("quillbox-build"), project, "--keystore", store,
+                                           "--alias", "release", "--out", apk},
+                                          QString(), &code, env);
+        QVERIFY2(code == 0, qPrintable(out));
+        const QByteArray built = fixtures::run({"unzip", "-p", apk, "assets/cover.xml"}).toUtf8();
+        QCOMPARE(built, previewed);
+        for (const char *value : {"<author><![CDATA[Ann & Co]]></author>", "<start><![CDATA[Los]]></start>",
+                                  "key=\"Editor\"", "<showContact><![CDATA[true]]></showContact>",
+                                  "<contactemail><![CDATA[ann@example.org]]></contactemail>"})
+            QVERIFY2(built.contains(value), value);
+    }
+
+    // A real browser runs the reader on the preview: it gets ready and shows the magazine's texts.
+    void readerRunsInABrowser()
+    {
+        AddPage(Fwork + QStringLiteral("pics/a.png"));
+        EditCover(QStringLiteral("Ann"), QStringLiteral("Editor"), QStringLiteral("Los"));
+        act("actPreviewApp")->trigger();
+        QCOMPARE(Frecorder.opened.size(), 1);
+        const QUrl url = Frecorder.opened.constFirst();
+        if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+            QSKIP("chromium is not installed");
+        const QByteArray dom = RunBrowser(url, {QStringLiteral("--dump-dom")});
+        QVERIFY2(dom.contains("data-ready=\"1\""), dom.left(2000).constData());
+        QVERIFY(dom.contains("<button id=\"btnStart\" class=\"big\">Los</button>"));
+        // Texts nobody translated are shipped in English.
+        QVERIFY(dom.contains("<button id=\"btnHome\">Home</button>"));
+        const QString shots = qEnvironmentVariable("QB_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            RunBrowser(url, {QStringLiteral("--screenshot=") + shots + QStringLiteral("/app-preview.png")});
+            act("actConfig")->trigger();
+            Fform->grab().save(shots + QStringLiteral("/cover-setting.png"));
+            child<QTabWidget>("pgcSetting")->setCurrentIndex(2);
+            Fform->grab().save(shots + QStringLiteral("/cover-author.png"));
+        }
+    }
+};
+
+QTEST_MAIN(TestCoverSettings)
+#include "tst_coversettings.moc"
