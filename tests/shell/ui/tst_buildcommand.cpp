@@ -6,6 +6,7 @@
 #include "uGlobal.h"
 #include "uLanguage.h"
 #include "uMain.h"
+#include "uPageListCommands.h"
 #include "uPageList.h"
 #include "uProjectCommands.h"
 #include "uUserConfig.h"
@@ -75,7 +76,7 @@ private slots:
     void followsThePageListAndTheProjectFile()
     {
         QVERIFY(!Action("actBuild")->isEnabled());
-        Fform->AddPages({Picture("a.png"), Picture("b.png")}, 0, QString());
+        Fform->pageCommands()->AddPages({Picture("a.png"), Picture("b.png")}, 0, QString());
         QVERIFY(Action("actBuild")->isEnabled());
 
         // A magazine without a project file counts as changed after the wizard, even a cancelled one.
