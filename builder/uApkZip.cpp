@@ -1,5 +1,7 @@
 #include "uApkZip.h"
 
+#include "uGlobal.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,12 @@ struct ZipCloser {
             zip_discard(za);
     }
 };
+
+// Writing a large magazine takes a while; a cancelled build stops it between blocks.
+int cancelWriting(zip_t *, void *)
+{
+    return CancelRequested() ? 1 : 0;
+}
 
 QString zipError(zip_t *za)
 {
@@ -128,6 +136,7 @@ bool ZipFolderToApk(const QString &folder, const QString &zipPath, QString *reas
         zip_error_fini(&ze);
         return false;
     }
+    zip_register_cancel_callback_with_state(zc.za, cancelWriting, nullptr, nullptr);
     const QString self = QFileInfo(zipPath).absoluteFilePath();
     const QFileInfoList entries = dir.entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -180,6 +189,7 @@ bool ProtoApkToBundle(const QString &protoApk, const QString &bundlePath, QStrin
         *reason = QStringLiteral("%1: cannot be created (libzip error %2)").arg(bundlePath).arg(err);
         return false;
     }
+    zip_register_cancel_callback_with_state(out.za, cancelWriting, nullptr, nullptr);
     bool haveManifest = false, haveTable = false;
     const zip_int64_t count = zip_get_num_entries(in.za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {

@@ -116,6 +116,7 @@ void TPublish::PublishBook(const QString &storeFile, const QString &storePasswor
 
     step(TPublishStep::CopyTemplate);
     const QString buildFolder = GetTempWorkFolder() + fBookResource->BookFolder() + QLatin1Char('/');
+    fBuildFolder = buildFolder;
     // A failed build leaves nothing behind: the folder holds links to the media and, after
     // the zip step, the unsigned APK beside it.
     struct RemoveOnFailure {

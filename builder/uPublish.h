@@ -51,6 +51,9 @@ public:
     // The folder the templates are taken from (the program folder's Resources/ by default).
     void setResourceRoot(const QString &root) { fResourceRoot = root; }
     TAppResource *bookResource() const { return fBookResource.get(); }
+    // The build folder of the last PublishBook (empty before), so that a caller that stops a
+    // build can remove it.
+    QString buildFolder() const { return fBuildFolder; }
 
     // The app bundle (.aab) that PublishBook writes besides the APK, or instead of it when
     // PublishBook's destPath is empty; empty (the default): no bundle.
@@ -144,6 +147,7 @@ private:
     std::unique_ptr<TAppResource> fBookResource;
     std::unique_ptr<TThumbnailJobs> fThumbnails;
     QString fResourceRoot;
+    QString fBuildFolder;
     QString fBundlePath;
     TImageInfoList FimagePool;
     const TCoverConfig &FcoverConfig;

@@ -31,6 +31,33 @@
 #include <unistd.h>
 #endif
 
+QbCancelled::QbCancelled() : QbError(QStringLiteral("Cancelled.")) {}
+
+// ---------------------------------------------------------------- cancelling
+
+static thread_local const std::atomic_bool* threadCancelFlag = nullptr;
+
+TCancelScope::TCancelScope(const std::atomic_bool* flag) : fPrevious(threadCancelFlag)
+{
+    threadCancelFlag = flag;
+}
+
+TCancelScope::~TCancelScope()
+{
+    threadCancelFlag = fPrevious;
+}
+
+bool CancelRequested()
+{
+    return threadCancelFlag && threadCancelFlag->load();
+}
+
+void CheckCancelled()
+{
+    if (CancelRequested())
+        throw QbCancelled();
+}
+
 // ---------------------------------------------------------------- folders and paths
 
 QString GetSpecialFolder(int folderId)
@@ -491,6 +518,8 @@ static bool OnMainThread()
 // running meanwhile; user input waits, so no second command can start in the middle.
 static void WaitForChild(QProcess& process, const std::atomic_bool* cancel)
 {
+    if (!cancel)
+        cancel = threadCancelFlag;
     const bool mainThread = OnMainThread();
     const int slice = (mainThread || cancel) ? 50 : -1;
     while (process.state() != QProcess::NotRunning) {
@@ -544,6 +573,7 @@ void RunCaptured(const QStringList& commandLine, const QString& workingFolder, i
                  QString& output, const QProcessEnvironment& environment)
 {
     output.clear();
+    CheckCancelled();
     QProcess process;
     if (!PrepareProcess(process, commandLine, environment))
         throw QbError(QStringLiteral("No program to run"));
@@ -554,6 +584,8 @@ void RunCaptured(const QStringList& commandLine, const QString& workingFolder, i
     if (!process.waitForStarted(-1))
         throw QbError(commandLine.first() + QStringLiteral(": ") + process.errorString());
     WaitForChild(process, nullptr);
+    // A child ended by a cancel has no verdict to report.
+    CheckCancelled();
     exitCode = ExitCodeOf(process);
     output = DecodeOutput(process.readAll());
 }
@@ -571,7 +603,7 @@ int RunAndWait(const QStringList& commandLine, const QProcessEnvironment& enviro
     if (!process.waitForStarted(-1))
         return -1;
     WaitForChild(process, cancel);
-    if (cancel && cancel->load())
+    if ((cancel && cancel->load()) || (!cancel && CancelRequested()))
         return -1;
     return ExitCodeOf(process);
 }

@@ -16,6 +16,9 @@
 // the program) through QProcess, never a shell. An empty QProcessEnvironment means "inherit
 // ours". Deliberately no "kill by name": keep the QProcess (or the pid from RunNoWait) you started.
 // Java archives run as JavaCommand() + {archive, args...}.
+// Cancelling: work on a worker thread runs inside a TCancelScope; while its flag is set, the
+// outside programs started on that thread are ended through their own handles and RunCaptured
+// throws QbCancelled; long work in the process asks CancelRequested().
 // Fonts: InstallFonts()/RemoveFonts() register the files under fonts/ for this process and map
 // the old Droid family names onto the shipped Noto families.
 #pragma once
@@ -31,6 +34,32 @@
 #include <stdexcept>
 #include <vector>
 
+
+// Thrown when work was stopped because the user cancelled it.
+class QbCancelled : public QbError
+{
+public:
+    QbCancelled();
+};
+
+// While it lives, the calling thread's work is cancelled by setting *flag (from any thread).
+// Scopes nest; the innermost one counts.
+class TCancelScope
+{
+public:
+    explicit TCancelScope(const std::atomic_bool* flag);
+    ~TCancelScope();
+    TCancelScope(const TCancelScope&) = delete;
+    TCancelScope& operator=(const TCancelScope&) = delete;
+
+private:
+    const std::atomic_bool* fPrevious;
+};
+
+// True when the calling thread's cancel scope has been cancelled.
+bool CancelRequested();
+// Throws QbCancelled when CancelRequested().
+void CheckCancelled();
 
 // ---- folders and paths ----
 // 5 = the user's documents folder, 38 = the folder that holds installed programs; no trailing '/'.
@@ -87,11 +116,12 @@ QString ToQtFilter(const QString& vclFilter);
 // waits for it and returns its exit code and everything it wrote to stdout and stderr. Its
 // standard input is closed, so a tool that asks a question fails instead of hanging. Throws
 // QbError with the system's text when the program cannot start. A program killed by a signal
-// reports 128 + the signal number.
+// reports 128 + the signal number. Inside a cancelled TCancelScope the child is killed and
+// QbCancelled is thrown.
 void RunCaptured(const QStringList& commandLine, const QString& workingFolder, int& exitCode,
                  QString& output, const QProcessEnvironment& environment = QProcessEnvironment());
-// Runs and waits, discarding output; -1 when it cannot start or when *cancel became true (the
-// child is then killed).
+// Runs and waits, discarding output; -1 when it cannot start or when *cancel (or, without
+// cancel, the thread's TCancelScope) became true (the child is then killed).
 int RunAndWait(const QStringList& commandLine,
                const QProcessEnvironment& environment = QProcessEnvironment(),
                const std::atomic_bool* cancel = nullptr);

@@ -7,6 +7,7 @@
 #include "uLanguage.h"
 #include "uProjectFile.h"
 #include "uPublish.h"
+#include "uPublishRun.h"
 #include "uUserConfig.h"
 
 #include <QCoreApplication>
@@ -81,24 +82,6 @@ bool readSecretLine(const char *prompt, QString *line)
         text.pop_back();
     *line = QString::fromStdString(text);
     return ok;
-}
-
-const char *stepText(TPublishStep step)
-{
-    switch (step) {
-    case TPublishStep::SelectTemplate: return "Selecting the app template";
-    case TPublishStep::CopyTemplate: return "Checking and copying the app template";
-    case TPublishStep::PatchManifest: return "Writing name, package and version into the manifest";
-    case TPublishStep::WriteImages: return "Copying pages and media, writing images.xml";
-    case TPublishStep::CopyIcons: return "Copying the icons";
-    case TPublishStep::WriteSearch: return "Writing the search text";
-    case TPublishStep::WriteCover: return "Writing the cover";
-    case TPublishStep::ZipFolder: return "Packing the APK";
-    case TPublishStep::MakeBundle: return "Making and signing the app bundle";
-    case TPublishStep::SignApk: return "Signing and aligning the APK";
-    case TPublishStep::CleanUp: return "Removing the build folder";
-    }
-    return "";
 }
 
 } // namespace
@@ -194,9 +177,9 @@ int main(int argc, char *argv[])
         TPublish publish(pages, cover, &settings);
         publish.setBundlePath(bundle);
         int number = 0;
-        const int steps = 8 + (dest.isEmpty() ? 0 : 1) + (bundle.isEmpty() ? 0 : 1) + 1;
+        const int steps = PublishStepCount(!dest.isEmpty(), !bundle.isEmpty());
         publish.onStep = [&](TPublishStep step) {
-            std::cout << "[" << ++number << "/" << steps << "] " << stepText(step) << std::endl;
+            std::cout << "[" << ++number << "/" << steps << "] " << PublishStepText(step).toStdString() << std::endl;
         };
         publish.PublishBook(QFileInfo(opt.keystore).absoluteFilePath(), storePassword, opt.alias, keyPassword, dest,
                             settings.PackagePrefix, withAds ? TPublish::kBookWithAdMob : TPublish::kBookWithoutAds,

@@ -113,6 +113,29 @@ void ShowError(QWidget* parent, const QString& text) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// File dialogs
+
+QString AskFileName(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter,
+                    const QString& suffix, const QString& folder, const QString& proposedName) {
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(mode);
+  dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
+                                                     : QFileDialog::ExistingFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  if (!filter.isEmpty())
+    dialog.setNameFilters(ToQtFilter(filter).split(QStringLiteral(";;")));
+  if (!suffix.isEmpty())
+    dialog.setDefaultSuffix(suffix);
+  if (!folder.isEmpty())
+    dialog.setDirectory(folder);
+  if (!proposedName.isEmpty())
+    dialog.selectFile(proposedName);
+  if (dialog.exec() != QDialog::Accepted)
+    return QString();
+  return dialog.selectedFiles().value(0);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Folder browser
 
 QString LastBrowsedFolder() {

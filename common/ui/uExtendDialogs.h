@@ -3,6 +3,7 @@
 // the one-line and multi-line input dialogs and the about box.
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QString>
@@ -30,6 +31,13 @@ void ShowError(QWidget* parent, const QString& text);
 
 // The kind of text a one-line input accepts; it selects the key filter of the edit.
 enum class TStringType { stString, stInteger, stFloat, stFile, stDirectory };
+
+// A file-open or file-save dialog; the empty text when it was cancelled. filter is in the
+// "Description|*.a;*.b|..." form (no filter when empty); suffix is added to a name typed
+// without one. Replacing a file is not asked here: the callers ask with their own messages.
+QString AskFileName(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter,
+                    const QString& suffix, const QString& folder,
+                    const QString& proposedName = QString());
 
 // Shows the folder browser, starting at the folder picked by the previous browse of this run
 // (or below `root` when given). Returns true with `folder` set when a folder was picked;

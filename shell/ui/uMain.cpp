@@ -13,6 +13,7 @@
 #include "uFindJre.h"
 #include "uFormTranslation.h"
 #include "uFrmGsPath.h"
+#include "uFrmPublish.h"
 #include "uGlobal.h"
 #include "uImageInfoPool.h"
 #include "uLanguage.h"
@@ -601,7 +602,25 @@ void TfrmMain::ConnectObjectEditor()
 
 void TfrmMain::ConnectBuildWizard()
 {
+    connect(actBuild, &QAction::triggered, this, &TfrmMain::actBuildExecute);
     actBuild->setEnabled(false);
+}
+
+void TfrmMain::actBuildExecute()
+{
+    TfrmPublish wizard(this);
+    wizard.setImages(FpageList->GatherPagePool());
+    wizard.setCover(GatherCoverConfig(*UserSettings, customList()->GatherCustomContent()));
+    wizard.exec();
+    // The wizard stored the magazine's identity and version in the settings: a bound magazine
+    // keeps them in its file at once, a new one counts as changed.
+    if (!fProjectPath.isEmpty()) {
+        if (FprojectCommands->SaveProjectFile(fProjectPath))
+            actSaveProject->setEnabled(false);
+    } else {
+        actSaveProject->setEnabled(true);
+    }
+    ShowMagazineCaption(UserSettings->ApplicationName);
 }
 
 void TfrmMain::CreateToolMenu()
@@ -649,6 +668,7 @@ void TfrmMain::UpdateCommands()
         actExportProject->setEnabled(false);
     }
     actPreviewApp->setEnabled(hasPages);
+    actBuild->setEnabled(hasPages);
     FpageCommands->UpdateCommands();
     actCloseProject->setEnabled(!fProjectPath.isEmpty());
     FaudioSearchZoom->UpdateCommands(hasPages);

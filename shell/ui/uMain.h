@@ -120,6 +120,7 @@ private:
     // connects them; the window test lists those commands.
     // The build wizard (builder/ui, TfrmPublish): actBuild.
     void ConnectBuildWizard();
+    void actBuildExecute();
     // The cover, author, blog, contact and international panels (editor/ui, TCoverPanel): the
     // Cover setting tab, actConfig and actCloseConfig; actPreviewApp shows the app in a browser.
     QWidget *CreateCoverTab();

@@ -42,27 +42,6 @@ QString ProjectsFolder()
     return GetWorkFolder() + QStringLiteral("Projects/");
 }
 
-// A file dialog; the empty text when it was cancelled. Overwriting is asked by the commands
-// themselves, with their own messages.
-QString AskFileName(QWidget *parent, QFileDialog::AcceptMode mode, const QString &filter,
-                    const QString &suffix, const QString &folder, const QString &proposedName)
-{
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilters(ToQtFilter(filter).split(QStringLiteral(";;")));
-    if (!suffix.isEmpty())
-        dialog.setDefaultSuffix(suffix);
-    if (!folder.isEmpty())
-        dialog.setDirectory(folder);
-    if (!proposedName.isEmpty())
-        dialog.selectFile(proposedName);
-    if (dialog.exec() != QDialog::Accepted)
-        return QString();
-    return dialog.selectedFiles().value(0);
-}
-
 } // namespace
 
 TProjectCommands::TProjectCommands(TfrmMain &window, const TControls &controls)

@@ -236,14 +236,10 @@ void TestMainWindow::commandsAsDesigned()
         QCOMPARE(action->toolTip(), hint);
 }
 
-// A command the user can reach either does something or is visibly disabled. The commands whose
-// windows are still to be built are listed with the issue that builds them; they must stay
-// disabled whatever the window does, and leave this list as soon as they get a handler.
+// A command the user can reach either does something or is visibly disabled: every command in
+// the menus, the tool bar and the filled submenus has a handler.
 void TestMainWindow::everyCommandHasAHandler()
 {
-    const QMap<QString, QString> notBuiltYet = {
-        {QStringLiteral("actBuild"), QStringLiteral("issue 13, the build wizard")},
-    };
     TfrmMain &form = *Fform;
 
     // Every state a command's enabled state follows: pages in the strip, one selected, busy
@@ -274,15 +270,11 @@ void TestMainWindow::everyCommandHasAHandler()
         // A submenu is a command when it is not in the menu bar itself; it works when it is
         // filled.
         const bool works = action->menu() ? !action->menu()->isEmpty() : Handlers(action) > 0;
-        if (notBuiltYet.contains(name)) {
-            QVERIFY2(!works, qPrintable(name + QStringLiteral(" has a handler now: take it off the list")));
-            QVERIFY2(!action->isEnabled(), qPrintable(name + QStringLiteral(" is enabled but does nothing yet")));
-        } else if (!form.menuBar()->actions().contains(action)) {
+        if (!form.menuBar()->actions().contains(action))
             QVERIFY2(works, qPrintable(name + QStringLiteral(" has no handler")));
-        }
     }
-    for (const QString &name : notBuiltYet.keys())
-        QVERIFY2(seen.contains(name), qPrintable(name));
+    for (const char *name : {"actBuild", "actSetAndroidSdk", "actManageSDK", "actOpenDebugTool", "miRunAppIn"})
+        QVERIFY2(seen.contains(QLatin1String(name)), name);
     QVERIFY(seen.contains(QStringLiteral("actSetGsPath")));
     QVERIFY(seen.contains(QStringLiteral("actZoomin")));
 

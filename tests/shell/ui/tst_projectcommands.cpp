@@ -214,7 +214,7 @@ private slots:
         QVERIFY(!act("actSaveProject")->isEnabled());
         QVERIFY(!act("actExportProject")->isEnabled());
         QVERIFY(!act("actCloseProject")->isEnabled());
-        QVERIFY(!act("actBuild")->isEnabled());  // the build wizard is not part of the window yet
+        QVERIFY(!act("actBuild")->isEnabled());  // no pages to build
         for (const char *name : {"actLoadProject", "actSaveProjectAs", "actRenameProject", "actImportProject"})
             QVERIFY2(act(name)->isEnabled(), name);
 

@@ -1,0 +1,131 @@
+#include "uPublishRun.h"
+
+#include "uGlobal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Files beside the destination whose names start with its name: the signing step writes the
+// APK under such a name first and renames it into place when it is whole.
+QStringList DestinationSiblings(const QString &destPath)
+{
+    const QFileInfo dest(destPath);
+    const QDir folder = dest.absoluteDir();
+    if (!folder.exists())
+        return {};
+    QStringList siblings;
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.startsWith(dest.fileName()))
+            siblings.append(name);
+    return siblings;
+}
+
+} // namespace
+
+QString PublishStepText(TPublishStep step)
+{
+    switch (step) {
+    case TPublishStep::SelectTemplate: return QStringLiteral("Selecting the app template");
+    case TPublishStep::CopyTemplate: return QStringLiteral("Checking and copying the app template");
+    case TPublishStep::PatchManifest: return QStringLiteral("Writing name, package and version into the manifest");
+    case TPublishStep::WriteImages: return QStringLiteral("Copying pages and media, writing images.xml");
+    case TPublishStep::CopyIcons: return QStringLiteral("Copying the icons");
+    case TPublishStep::WriteSearch: return QStringLiteral("Writing the search text");
+    case TPublishStep::WriteCover: return QStringLiteral("Writing the cover");
+    case TPublishStep::ZipFolder: return QStringLiteral("Packing the APK");
+    case TPublishStep::MakeBundle: return QStringLiteral("Making and signing the app bundle");
+    case TPublishStep::SignApk: return QStringLiteral("Signing and aligning the APK");
+    case TPublishStep::CleanUp: return QStringLiteral("Removing the build folder");
+    }
+    return QString();
+}
+
+TPublishRun::TPublishRun(const TImageInfoList &pages, const TCoverConfig &cover, const TUser &settings,
+                         QObject *parent)
+    : QObject(parent), fPages(pages), fCover(cover), fSettings(settings)
+{
+}
+
+TPublishRun::~TPublishRun()
+{
+    fCancel = true;
+    if (fWorker.joinable())
+        fWorker.join();
+}
+
+void TPublishRun::start(const TPublishJob &job)
+{
+    if (fWorker.joinable()) {
+        if (isRunning())
+            return;
+        fWorker.join();
+    }
+    fCancel = false;
+    fErrorText.clear();
+    fOutcome = TOutcome::Running;
+    fWorker = std::thread([this, job] { Run(job); });
+}
+
+void TPublishRun::cancel()
+{
+    fCancel = true;
+}
+
+void TPublishRun::Run(const TPublishJob &job)
+{
+    TOutcome outcome = TOutcome::Succeeded;
+    QString error;
+    {
+        TCancelScope scope(&fCancel);
+        const QStringList siblings = DestinationSiblings(job.destPath);
+        try {
+            TPublish publish(fPages, fCover, &fSettings);
+            if (!job.resourceRoot.isEmpty())
+                publish.setResourceRoot(job.resourceRoot);
+            int number = 0;
+            publish.onStep = [this, &number](TPublishStep step) {
+                CheckCancelled();
+                emit stepStarted(++number, PublishStepText(step));
+            };
+            try {
+                publish.PublishBook(job.storeFile, job.storePassword, job.keyName, job.keyPassword, job.destPath,
+                                    job.packagePrefix, job.bookType, job.publishId);
+            } catch (...) {
+                if (fCancel)
+                    RemoveLeftovers(publish, job, siblings);
+                throw;
+            }
+            // A cancel that came while the last step ran still counts: the user asked for no APK.
+            if (fCancel) {
+                RemoveLeftovers(publish, job, siblings);
+                outcome = TOutcome::Cancelled;
+            }
+        } catch (const QbError &e) {
+            outcome = fCancel ? TOutcome::Cancelled : TOutcome::Failed;
+            error = e.text();
+        } catch (const std::exception &e) {
+            outcome = fCancel ? TOutcome::Cancelled : TOutcome::Failed;
+            error = QString::fromLocal8Bit(e.what());
+        }
+    }
+    fErrorText = outcome == TOutcome::Failed ? error : QString();
+    fOutcome = outcome;
+    emit finished();
+}
+
+void TPublishRun::RemoveLeftovers(const TPublish &publish, const TPublishJob &job, const QStringList &destSiblings)
+{
+    // The tools of the build have ended by now (a cancelled run waits for its child), so
+    // nothing writes into these files any more.
+    if (!publish.buildFolder().isEmpty() && QFileInfo::exists(publish.buildFolder()))
+        DeleteFolder(publish.buildFolder());
+    // Whatever the build put beside the destination goes; what was there before stays (an APK
+    // of an earlier build is replaced only by a complete one).
+    const QDir folder = QFileInfo(job.destPath).absoluteDir();
+    for (const QString &name : DestinationSiblings(job.destPath))
+        if (!destSiblings.contains(name))
+            QFile::remove(folder.filePath(name));
+}

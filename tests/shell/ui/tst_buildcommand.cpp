@@ -1,0 +1,105 @@
+// Build magazine in the main window: the page list enables it, it opens the build wizard with
+// the gathered pages and cover, and afterwards a bound magazine is saved to its file while a
+// new one counts as changed, whatever happened in the wizard.
+#include "common/ui/ModalHelpers.h"
+#include "uFrmPublish.h"
+#include "uGlobal.h"
+#include "uLanguage.h"
+#include "uMain.h"
+#include "uPageListCommands.h"
+#include "uPageList.h"
+#include "uProjectCommands.h"
+#include "uUserConfig.h"
+
+#include <QAction>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class TestBuildCommand : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> Fdir;
+    std::unique_ptr<TfrmMain> Fform;
+
+    QAction *Action(const char *name) const { return Fform->findChild<QAction *>(QString::fromLatin1(name)); }
+
+    QString Picture(const QString &name)
+    {
+        QImage image(60, 80, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QString path = Fdir->filePath(name);
+        return image.save(path) ? path : QString();
+    }
+
+    // Triggers Build magazine and cancels the wizard at once; answers what the wizard was given.
+    int BuildAndCancel(QString *caption = nullptr)
+    {
+        int pages = -1;
+        WhenModal([&pages, caption](QWidget *modal) {
+            auto *wizard = qobject_cast<TfrmPublish *>(modal);
+            if (!wizard) {
+                modal->close();
+                return;
+            }
+            pages = int(wizard->images().size());
+            if (caption)
+                *caption = wizard->windowTitle();
+            wizard->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+        });
+        Action("actBuild")->trigger();
+        return pages;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(LoadMessageTable()); }
+
+    void init()
+    {
+        Fdir = std::make_unique<QTemporaryDir>();
+        UserSettings = std::make_unique<TUser>(GetWorkFolder() + QStringLiteral("UserConfig"));
+        Fform = std::make_unique<TfrmMain>();
+        Fform->show();
+    }
+
+    void cleanup()
+    {
+        Fform.reset();
+        UserSettings.reset();
+        Fdir.reset();
+    }
+
+    void followsThePageListAndTheProjectFile()
+    {
+        QVERIFY(!Action("actBuild")->isEnabled());
+        Fform->pageCommands()->AddPages({Picture("a.png"), Picture("b.png")}, 0, QString());
+        QVERIFY(Action("actBuild")->isEnabled());
+
+        // A magazine without a project file counts as changed after the wizard, even a cancelled one.
+        Action("actSaveProject")->setEnabled(false);
+        UserSettings->ApplicationName = QStringLiteral("Winter");
+        QString caption;
+        QCOMPARE(BuildAndCancel(&caption), 2);
+        QCOMPARE(caption, Msg(53, "Winter"));
+        QVERIFY(Action("actSaveProject")->isEnabled());
+        QCOMPARE(Fform->windowTitle(), QStringLiteral("Quillbox-Winter"));
+
+        // A bound magazine is written to its file afterwards, with what the wizard stored.
+        const QString project = Fdir->filePath(QStringLiteral("winter.xml"));
+        QVERIFY(Fform->projectCommands()->SaveProjectFile(project));
+        UserSettings->VersionName = QStringLiteral("Version 9.9");
+        Action("actSaveProject")->setEnabled(true);
+        QCOMPARE(BuildAndCancel(), 2);
+        QVERIFY(!Action("actSaveProject")->isEnabled());
+        QFile file(project);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("Version 9.9"));
+    }
+};
+
+QTEST_MAIN(TestBuildCommand)
+#include "tst_buildcommand.moc"
