@@ -115,9 +115,7 @@ private:
     // The object editor of the page view: Save, Edit text, the Edit and View menus.
     void ConnectObjectEditor();
 
-    // Where the areas still to come are built. Each makes what the window shows of its area
-    // today and leaves the area's commands disabled, without a handler, until its class
-    // connects them; the window test lists those commands.
+    // Where each area's own class is made and wired to the window's commands.
     // The build wizard (builder/ui, TfrmPublish): actBuild.
     void ConnectBuildWizard();
     void actBuildExecute();
