@@ -608,13 +608,12 @@ TEmbeddedInfo *TObjectPropertyPanel::Selected() const
     return Feditor ? Feditor->SelectedInfo() : nullptr;
 }
 
-bool TObjectPropertyPanel::Change(int field, const std::function<void(TEmbeddedInfo &)> &change, int look,
-                                  bool marksModified)
+bool TObjectPropertyPanel::Change(int field, const std::function<void(TEmbeddedInfo &)> &change, int look)
 {
     if (!Feditor)
         return false;
     try {
-        return Feditor->ChangeSelectedObject(TObjectField(field), change, TObjectLook(look), marksModified);
+        return Feditor->ChangeSelectedObject(TObjectField(field), change, TObjectLook(look));
     } catch (const QbError &e) {
         ShowError(window(), e.text());
         return false;
@@ -639,7 +638,7 @@ void TObjectPropertyPanel::rgLinkTypeClick(int index)
         return;
     Change(int(TObjectField::LinkType), As<TLinkEmbeddedInfo>([index](TLinkEmbeddedInfo &link) {
                link.setLinkType(TEmbeddedLinkType(index));
-           }), int(TObjectLook::None), true);
+           }), int(TObjectLook::None));
 }
 
 void TObjectPropertyPanel::edtUrlKeyUp()
@@ -647,7 +646,7 @@ void TObjectPropertyPanel::edtUrlKeyUp()
     const QString text = edtUrl->text();
     Change(int(TObjectField::LinkDest), As<TLinkEmbeddedInfo>([text](TLinkEmbeddedInfo &link) {
                link.setLinkDest(text);
-           }), int(TObjectLook::None), true);
+           }), int(TObjectLook::None));
 }
 
 void TObjectPropertyPanel::edtPageIndexKeyUp()
@@ -659,7 +658,7 @@ void TObjectPropertyPanel::edtPageIndexKeyUp()
     const QString stored = QString::number(n - 1);
     Change(int(TObjectField::LinkDest), As<TLinkEmbeddedInfo>([stored](TLinkEmbeddedInfo &link) {
                link.setLinkDest(stored);
-           }), int(TObjectLook::None), true);
+           }), int(TObjectLook::None));
 }
 
 void TObjectPropertyPanel::mmoTextChange()
@@ -669,7 +668,7 @@ void TObjectPropertyPanel::mmoTextChange()
     if (Ffilling || !text || text->text() == value)
         return;
     Change(int(TObjectField::Text), As<TTextEmbeddedInfo>([value](TTextEmbeddedInfo &t) { t.setText(value); }),
-           int(TObjectLook::Picture), true);
+           int(TObjectLook::Picture));
 }
 
 void TObjectPropertyPanel::cbbFontNameChange(int index)
@@ -678,7 +677,7 @@ void TObjectPropertyPanel::cbbFontNameChange(int index)
     if (Ffilling || !text || index < 0 || text->fontType() == index)
         return;
     Change(int(TObjectField::FontType), As<TTextEmbeddedInfo>([index](TTextEmbeddedInfo &t) { t.setFontType(index); }),
-           int(TObjectLook::Picture), true);
+           int(TObjectLook::Picture));
 }
 
 void TObjectPropertyPanel::cbbFontSizeChange(const QString &value)
@@ -689,7 +688,7 @@ void TObjectPropertyPanel::cbbFontSizeChange(const QString &value)
     if (Ffilling || !text || !ok || size == text->fontSize())
         return;
     Change(int(TObjectField::FontSize), As<TTextEmbeddedInfo>([size](TTextEmbeddedInfo &t) { t.setFontSize(size); }),
-           int(TObjectLook::Picture), true);
+           int(TObjectLook::Picture));
 }
 
 void TObjectPropertyPanel::shpFontColorMouseUp()
@@ -703,7 +702,7 @@ void TObjectPropertyPanel::shpFontColorMouseUp()
         return;
     shpFontColor->setColorValue(color);
     Change(int(TObjectField::FontColor), As<TTextEmbeddedInfo>([color](TTextEmbeddedInfo &t) { t.setFontColor(color); }),
-           int(TObjectLook::Picture), true);
+           int(TObjectLook::Picture));
 }
 
 void TObjectPropertyPanel::chkTextStyleClick(QCheckBox *box)
@@ -714,13 +713,13 @@ void TObjectPropertyPanel::chkTextStyleClick(QCheckBox *box)
     const bool on = box->isChecked();
     if (box == chkBold && text->Bold() != on)
         Change(int(TObjectField::Bold), As<TTextEmbeddedInfo>([on](TTextEmbeddedInfo &t) { t.setBold(on); }),
-               int(TObjectLook::Picture), true);
+               int(TObjectLook::Picture));
     else if (box == chkItalic && text->Italic() != on)
         Change(int(TObjectField::Italic), As<TTextEmbeddedInfo>([on](TTextEmbeddedInfo &t) { t.setItalic(on); }),
-               int(TObjectLook::Picture), true);
+               int(TObjectLook::Picture));
     else if (box == chkUnderline && text->Underline() != on)
         Change(int(TObjectField::Underline), As<TTextEmbeddedInfo>([on](TTextEmbeddedInfo &t) { t.setUnderline(on); }),
-               int(TObjectLook::Picture), true);
+               int(TObjectLook::Picture));
 }
 
 void TObjectPropertyPanel::chkFillBackgroundClick()
@@ -731,8 +730,7 @@ void TObjectPropertyPanel::chkFillBackgroundClick()
     if (Ffilling || !text || text->fillBackground() == on)
         return;
     Change(int(TObjectField::FillBackground),
-           As<TTextEmbeddedInfo>([on](TTextEmbeddedInfo &t) { t.setFillBackground(on); }), int(TObjectLook::Picture),
-           true);
+           As<TTextEmbeddedInfo>([on](TTextEmbeddedInfo &t) { t.setFillBackground(on); }), int(TObjectLook::Picture));
 }
 
 void TObjectPropertyPanel::shpBkColorMouseUp()
@@ -747,7 +745,7 @@ void TObjectPropertyPanel::shpBkColorMouseUp()
     // Without the fill the colour does not show: the picture stays as it is.
     Change(int(TObjectField::BackgroundColor),
            As<TTextEmbeddedInfo>([color](TTextEmbeddedInfo &t) { t.setBackgroundColor(color); }),
-           int(text->fillBackground() ? TObjectLook::Picture : TObjectLook::None), true);
+           int(text->fillBackground() ? TObjectLook::Picture : TObjectLook::None));
 }
 
 void TObjectPropertyPanel::edtTransparencyKeyUp(QLineEdit *edit, TUpDown *upDown)
@@ -767,9 +765,8 @@ void TObjectPropertyPanel::udTransparencyClick(int position)
     TEmbeddedInfo *info = Selected();
     if (Ffilling || !info || info->transparency() == position)
         return;
-    // Opacity is not counted as an unsaved change.
     Change(int(TObjectField::Transparency), [position](TEmbeddedInfo &i) { i.setTransparency(position); },
-           int(TObjectLook::Alpha), false);
+           int(TObjectLook::Alpha));
 }
 
 void TObjectPropertyPanel::edtImagePathChange()
@@ -779,7 +776,7 @@ void TObjectPropertyPanel::edtImagePathChange()
     if (Ffilling || !image || image->resourceFile() == path)
         return;
     Change(int(TObjectField::ImagePath), As<TImageEmbeddedInfo>([path](TImageEmbeddedInfo &i) { i.setResourceFile(path); }),
-           int(TObjectLook::Picture), true);
+           int(TObjectLook::Picture));
 }
 
 void TObjectPropertyPanel::chkClickEventClick()
@@ -791,7 +788,7 @@ void TObjectPropertyPanel::chkClickEventClick()
     const int index = rgClickEvent->itemIndex() == kClickPage ? kClickPage : kClickWeb;
     Change(int(TObjectField::ClickType), As<TImageEmbeddedInfo>([on, index](TImageEmbeddedInfo &i) {
                i.setClickType(on ? quint8(index) : kClickNone);
-           }), int(TObjectLook::None), true);
+           }), int(TObjectLook::None));
     auto *image = static_cast<TImageEmbeddedInfo *>(Selected());
     Ffilling = true;
     if (on) {
@@ -810,14 +807,14 @@ void TObjectPropertyPanel::rgClickEventClick(int index)
         return;
     Change(int(TObjectField::ClickType), As<TImageEmbeddedInfo>([index](TImageEmbeddedInfo &i) {
                i.setClickType(quint8(index));
-           }), int(TObjectLook::None), true);
+           }), int(TObjectLook::None));
 }
 
 void TObjectPropertyPanel::edtImagePageAddressKeyUp()
 {
     const QString text = edtImagePageAddress->text();
     Change(int(TObjectField::ClickDesc), As<TImageEmbeddedInfo>([text](TImageEmbeddedInfo &i) { i.setClickDesc(text); }),
-           int(TObjectLook::None), true);
+           int(TObjectLook::None));
 }
 
 void TObjectPropertyPanel::edtImagePageIndexKeyUp()
@@ -828,8 +825,7 @@ void TObjectPropertyPanel::edtImagePageIndexKeyUp()
         return;
     const QString stored = QString::number(n - 1);
     Change(int(TObjectField::ClickDesc),
-           As<TImageEmbeddedInfo>([stored](TImageEmbeddedInfo &i) { i.setClickDesc(stored); }), int(TObjectLook::None),
-           true);
+           As<TImageEmbeddedInfo>([stored](TImageEmbeddedInfo &i) { i.setClickDesc(stored); }), int(TObjectLook::None));
 }
 
 void TObjectPropertyPanel::chkAudioFromNetClick()
@@ -840,7 +836,7 @@ void TObjectPropertyPanel::chkAudioFromNetClick()
         return;
     Change(int(TObjectField::AudioFromNet), As<TAudioEmbeddedInfo>([web](TAudioEmbeddedInfo &a) {
                a.setResourceType(web ? ert_FromWeb : ert_FromFile);
-           }), int(TObjectLook::None), true);
+           }), int(TObjectLook::None));
 }
 
 void TObjectPropertyPanel::edtAudioPathChange()
@@ -850,7 +846,7 @@ void TObjectPropertyPanel::edtAudioPathChange()
     if (Ffilling || !audio || audio->resourceFile() == path)
         return;
     Change(int(TObjectField::AudioPath), As<TAudioEmbeddedInfo>([path](TAudioEmbeddedInfo &a) { a.setResourceFile(path); }),
-           int(TObjectLook::None), true);
+           int(TObjectLook::None));
 }
 
 void TObjectPropertyPanel::edtPreviewImageChange()
@@ -862,7 +858,7 @@ void TObjectPropertyPanel::edtPreviewImageChange()
     // The setter composes the preview with the play button; the view then shows it.
     Change(int(TObjectField::PreviewImage),
            As<TVideoEmbeddedInfo>([path](TVideoEmbeddedInfo &v) { v.setPreviewImage(path); }),
-           int(TObjectLook::Picture), true);
+           int(TObjectLook::Picture));
 }
 
 void TObjectPropertyPanel::chkVideoFromNetClick()
@@ -873,7 +869,7 @@ void TObjectPropertyPanel::chkVideoFromNetClick()
     const bool web = chkVideoFromNet->isChecked();
     Change(int(TObjectField::VideoFromNet), As<TVideoEmbeddedInfo>([web](TVideoEmbeddedInfo &v) {
                v.setResourceType(web ? ert_FromWeb : ert_FromFile);
-           }), int(TObjectLook::None), true);
+           }), int(TObjectLook::None));
 }
 
 void TObjectPropertyPanel::edtVideoPathChange()
@@ -883,7 +879,7 @@ void TObjectPropertyPanel::edtVideoPathChange()
     if (Ffilling || !video || video->resourceFile() == path)
         return;
     Change(int(TObjectField::VideoPath), As<TVideoEmbeddedInfo>([path](TVideoEmbeddedInfo &v) { v.setResourceFile(path); }),
-           int(TObjectLook::None), true);
+           int(TObjectLook::None));
 }
 
 void TObjectPropertyPanel::edtGifPathChange()
@@ -896,7 +892,7 @@ void TObjectPropertyPanel::edtGifPathChange()
     lblExtracting->show();
     lblExtracting->repaint();
     Change(int(TObjectField::GifPath), As<TGifEmbeddedInfo>([path](TGifEmbeddedInfo &g) { g.setResourceFile(path); }),
-           int(TObjectLook::Picture), true);
+           int(TObjectLook::Picture));
     lblExtracting->hide();
 }
 
@@ -907,7 +903,7 @@ void TObjectPropertyPanel::udGifIntervalClick(int position)
         return;
     Change(int(TObjectField::GifInterval), As<TGifEmbeddedInfo>([position](TGifEmbeddedInfo &g) {
                g.setInterval(position);
-           }), int(TObjectLook::None), false);
+           }), int(TObjectLook::None));
 }
 
 // ---------------------------------------------------------------------------------------------

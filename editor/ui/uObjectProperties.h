@@ -145,7 +145,7 @@ private:
     QString PickFile(QString &rememberedFile, const QString &filter);
     // Runs a change of the selected object; an error is shown to the user.
     TEmbeddedInfo *Selected() const;
-    bool Change(int field, const std::function<void(TEmbeddedInfo &)> &change, int look, bool marksModified);
+    bool Change(int field, const std::function<void(TEmbeddedInfo &)> &change, int look);
 
     // The editor goes before the panel when the window closes.
     QPointer<TPageEditor> Feditor;

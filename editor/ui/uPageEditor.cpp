@@ -96,8 +96,17 @@ public:
         : QUndoCommand(QStringLiteral("Delete object")), Feditor(editor), Fhandle(handle)
     {
     }
-    void redo() override { Ftaken = Feditor->TakeObject(Fhandle); }
-    void undo() override { Feditor->BringBackObject(Fhandle, Ftaken); }
+    // A deleted object must be saved as gone, or it comes back on the next load.
+    void redo() override
+    {
+        Ftaken = Feditor->TakeObject(Fhandle);
+        Feditor->EmitModified();
+    }
+    void undo() override
+    {
+        Feditor->BringBackObject(Fhandle, Ftaken);
+        Feditor->EmitModified();
+    }
 
 private:
     TPageEditor *Feditor;
@@ -143,9 +152,9 @@ class TChangeCommand : public QUndoCommand
 {
 public:
     TChangeCommand(TPageEditor *editor, int handle, TObjectField field, std::unique_ptr<TEmbeddedInfo> before,
-                   std::unique_ptr<TEmbeddedInfo> after, TObjectLook look, bool marksModified)
+                   std::unique_ptr<TEmbeddedInfo> after, TObjectLook look)
         : QUndoCommand(QStringLiteral("Change object")), Feditor(editor), Fhandle(handle), Ffield(field),
-          Fbefore(std::move(before)), Fafter(std::move(after)), Flook(look), FmarksModified(marksModified)
+          Fbefore(std::move(before)), Fafter(std::move(after)), Flook(look)
     {
     }
     int id() const override { return Merges(Ffield) ? 1000 + int(Ffield) : -1; }
@@ -199,8 +208,7 @@ private:
         }
         Feditor->RefreshObject(Fhandle, Flook);
         Feditor->Reveal(Fhandle);
-        if (FmarksModified)
-            Feditor->EmitModified();
+        Feditor->EmitModified();
     }
     TPageEditor *Feditor;
     int Fhandle;
@@ -208,7 +216,6 @@ private:
     std::unique_ptr<TEmbeddedInfo> Fbefore;
     std::unique_ptr<TEmbeddedInfo> Fafter;
     TObjectLook Flook;
-    bool FmarksModified;
     bool Ffirst = true;
     bool Fsealed = false;
 };
@@ -532,7 +539,7 @@ void TPageEditor::Reveal(int handle)
 }
 
 bool TPageEditor::ChangeSelectedObject(TObjectField field, const std::function<void(TEmbeddedInfo &)> &change,
-                                       TObjectLook look, bool marksModified)
+                                       TObjectLook look)
 {
     const int handle = SelectedHandle();
     TEmbeddedInfo *info = CurrentObjectInfo(handle);
@@ -547,10 +554,9 @@ bool TPageEditor::ChangeSelectedObject(TObjectField field, const std::function<v
     } catch (...) {
         failure = std::current_exception();
     }
-    FundoStack->push(new TChangeCommand(this, handle, field, std::move(before), info->clone(), look, marksModified));
+    FundoStack->push(new TChangeCommand(this, handle, field, std::move(before), info->clone(), look));
     RefreshObject(handle, look);
-    if (marksModified)
-        emit modified();
+    emit modified();
     if (failure)
         std::rethrow_exception(failure);
     return true;
@@ -653,7 +659,7 @@ void TPageEditor::actEditTextExecute()
         return;
     ChangeSelectedObject(TObjectField::Text, [&value](TEmbeddedInfo &info) {
         static_cast<TTextEmbeddedInfo &>(info).setText(value);
-    }, TObjectLook::Picture, true);
+    }, TObjectLook::Picture);
     // The dialog's step is not merged with typing in the memo.
     SealTopCommand(FundoStack);
     FpnlProperty->ShowObjectProperties(*text);

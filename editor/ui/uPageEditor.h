@@ -97,7 +97,7 @@ public:
     // `look` names. Does nothing (false) when no object with an entry is selected. A failure
     // of `change` (QbError) is rethrown after the step is recorded with what was stored.
     bool ChangeSelectedObject(TObjectField field, const std::function<void(TEmbeddedInfo &)> &change,
-                              TObjectLook look, bool marksModified);
+                              TObjectLook look);
     // A position field: 0 left, 1 top, 2 width, 3 height. The entry takes the value, the view
     // object the rounded value; a text is not rendered again.
     void SetSelectedCoordinate(int which, double value);

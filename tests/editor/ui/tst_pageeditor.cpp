@@ -316,8 +316,8 @@ void TestPageEditor::handleRuleThroughDeletes()
     w.Click(QPoint(100, 250));
     QCOMPARE(w.editor->SelectedHandle(), -1);
 
-    // Deleting is not an unsaved change by itself (placing is).
-    QCOMPARE(w.modified->count(), 3);
+    // Each place and each delete is an unsaved change: a delete that is not saved comes back.
+    QCOMPARE(w.modified->count(), 7);
 }
 
 void TestPageEditor::drawingRoundsAndFades_data()
@@ -566,14 +566,16 @@ void TestPageEditor::transparencyClampsWithoutSave()
     // The arrows.
     QTest::mouseClick(w.Child<TUpDown>("udImageTransparency")->upButton(), Qt::LeftButton);
     QCOMPARE(w.infos.getEmbeddedInfo(1)->transparency(), 1);
-    QCOMPARE(w.modified->count(), 0);
+    // Transparency is stored in the project, so it must be saved like any other property.
+    QVERIFY(w.modified->count() > 0);
+    w.modified->clear();
 
     // Typing and clicking in the field is one step; undo goes back to before it.
     w.editor->undoStack()->undo();
     QCOMPARE(w.infos.getEmbeddedInfo(1)->transparency(), 100);
     QCOMPARE(w.Alpha(1), 255);
     QCOMPARE(edt->text(), QStringLiteral("100"));
-    QCOMPARE(w.modified->count(), 0);
+    QCOMPARE(w.modified->count(), 1);
 }
 
 void TestPageEditor::linkAddressPlaceholder()
