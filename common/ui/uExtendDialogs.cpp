@@ -409,3 +409,30 @@ QPixmap OkNotImage(const QWidget* widget, int index)
         index == 0 ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxCritical;
     return widget->style()->standardIcon(icon).pixmap(16, 16);
 }
+
+TPathRow MakePathRow(QWidget* parent, const char* editName, int minimumWidth)
+{
+    TPathRow row{new QLineEdit(parent), new QPushButton(QStringLiteral("..."), parent), new QLabel(parent)};
+    row.edit->setObjectName(QLatin1String(editName));
+    row.edit->setMinimumWidth(minimumWidth);
+    row.browse->setObjectName(QStringLiteral("btnBroswer"));
+    row.browse->setFixedWidth(32);
+    row.indicator->setObjectName(QStringLiteral("imgPathOK"));
+    row.indicator->setFixedSize(16, 16);
+    return row;
+}
+
+QHBoxLayout* MakeOkCancel(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel)
+{
+    ok = new QPushButton(QStringLiteral("OK"), dialog);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(true);
+    cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    return buttons;
+}

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QString>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -55,6 +56,15 @@ QString InputText(const QString& initialText);
 void ShowAbout();
 // The path windows' indicator (image list ilOkNot): 0 the folder is right, 1 it is not.
 QPixmap OkNotImage(const QWidget* widget, int index);
+// The path windows' row: the path field, its "..." browse button and the indicator.
+struct TPathRow {
+    QLineEdit* edit;
+    QPushButton* browse;
+    QLabel* indicator;
+};
+TPathRow MakePathRow(QWidget* parent, const char* editName, int minimumWidth);
+// OK (the default button) and Cancel at the right; Cancel rejects the dialog.
+QHBoxLayout* MakeOkCancel(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel);
 
 class TfrmInputString : public QDialog {
   Q_OBJECT

@@ -43,20 +43,11 @@ TfrmSetAndroidSDK::TfrmSetAndroidSDK(QWidget* parent) : QDialog(parent)
     FlblDownloadSDK->setCursor(Qt::PointingHandCursor);
     FlblDownloadSDK->installEventFilter(this);
     FlblPath = NamedLabel(QStringLiteral("Path:"), "lblPath", this);
-    FedtAsPath = new QLineEdit(this);
-    FedtAsPath->setObjectName(QStringLiteral("edtAsPath"));
-    FedtAsPath->setMinimumWidth(360);
-    FbtnBroswer = new QPushButton(QStringLiteral("..."), this);
-    FbtnBroswer->setObjectName(QStringLiteral("btnBroswer"));
-    FbtnBroswer->setFixedWidth(32);
-    FimgPathOK = new QLabel(this);
-    FimgPathOK->setObjectName(QStringLiteral("imgPathOK"));
-    FimgPathOK->setFixedSize(16, 16);
-    FbtnOK = new QPushButton(QStringLiteral("OK"), this);
-    FbtnOK->setObjectName(QStringLiteral("btnOK"));
-    FbtnOK->setDefault(true);
-    FbtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    FbtnCancel->setObjectName(QStringLiteral("btnCancel"));
+    const TPathRow row = MakePathRow(this, "edtAsPath", 360);
+    FedtAsPath = row.edit;
+    FbtnBroswer = row.browse;
+    FimgPathOK = row.indicator;
+    QHBoxLayout* buttons = MakeOkCancel(this, FbtnOK, FbtnCancel);
 
     auto* download = new QHBoxLayout;
     download->setSpacing(0);
@@ -68,10 +59,6 @@ TfrmSetAndroidSDK::TfrmSetAndroidSDK(QWidget* parent) : QDialog(parent)
     path->addWidget(FedtAsPath, 1);
     path->addWidget(FbtnBroswer);
     path->addWidget(FimgPathOK);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(FbtnOK);
-    buttons->addWidget(FbtnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(FlblHint);
     layout->addWidget(FlblHint2);
@@ -84,7 +71,6 @@ TfrmSetAndroidSDK::TfrmSetAndroidSDK(QWidget* parent) : QDialog(parent)
     connect(FedtAsPath, &QLineEdit::textChanged, this, &TfrmSetAndroidSDK::edtAsPathChange);
     connect(FbtnBroswer, &QPushButton::clicked, this, &TfrmSetAndroidSDK::btnBroswerClick);
     connect(FbtnOK, &QPushButton::clicked, this, &TfrmSetAndroidSDK::btnOKClick);
-    connect(FbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     ShowIndicator(1);
 }
 

@@ -32,21 +32,11 @@ TfrmGsPath::TfrmGsPath(QWidget* parent) : QDialog(parent)
     FrbSetByHand->setObjectName(QStringLiteral("rbSetByHand"));
     FlblGsPath = new QLabel(QStringLiteral("Path:"), this);
     FlblGsPath->setObjectName(QStringLiteral("lblGsPath"));
-    FedtGsPath = new QLineEdit(this);
-    FedtGsPath->setObjectName(QStringLiteral("edtGsPath"));
-    FedtGsPath->setMinimumWidth(320);
-    FbtnBroswer = new QPushButton(QStringLiteral("..."), this);
-    FbtnBroswer->setObjectName(QStringLiteral("btnBroswer"));
-    FbtnBroswer->setFixedWidth(32);
-    FimgPathOK = new QLabel(this);
-    FimgPathOK->setObjectName(QStringLiteral("imgPathOK"));
-    FimgPathOK->setFixedSize(16, 16);
-
-    FbtnOK = new QPushButton(QStringLiteral("OK"), this);
-    FbtnOK->setObjectName(QStringLiteral("btnOK"));
-    FbtnOK->setDefault(true);
-    FbtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    FbtnCancel->setObjectName(QStringLiteral("btnCancel"));
+    const TPathRow row = MakePathRow(this, "edtGsPath", 320);
+    FedtGsPath = row.edit;
+    FbtnBroswer = row.browse;
+    FimgPathOK = row.indicator;
+    QHBoxLayout* buttons = MakeOkCancel(this, FbtnOK, FbtnCancel);
 
     auto* grid = new QGridLayout;
     grid->addWidget(FrbUseDefault, 0, 0, 1, 4);
@@ -58,10 +48,6 @@ TfrmGsPath::TfrmGsPath(QWidget* parent) : QDialog(parent)
     grid->addWidget(FbtnBroswer, 3, 2);
     grid->addWidget(FimgPathOK, 3, 3);
     grid->setColumnStretch(1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(FbtnOK);
-    buttons->addWidget(FbtnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addStretch();
@@ -72,7 +58,6 @@ TfrmGsPath::TfrmGsPath(QWidget* parent) : QDialog(parent)
     connect(FedtGsPath, &QLineEdit::textChanged, this, &TfrmGsPath::CheckPath);
     connect(FbtnBroswer, &QPushButton::clicked, this, &TfrmGsPath::btnBroswerClick);
     connect(FbtnOK, &QPushButton::clicked, this, &TfrmGsPath::btnOKClick);
-    connect(FbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmGsPath::showEvent(QShowEvent* event)
