@@ -4,6 +4,7 @@
 // PageWithEveryObject and FillSettings serve the project file and package tests; Magazine is a
 // whole magazine as a build reads it.
 
+#include "common/FileFixtures.h"
 #include "model/GifFixture.h"
 #include "sources/PdfFixtures.h"
 
@@ -28,9 +29,7 @@ namespace MagazineFixture {
 
 inline QString MakeFile(const QString &path, const QByteArray &bytes)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    if (!WriteAll(path, bytes))
         qFatal("cannot write %s", qPrintable(path));
     return path;
 }

@@ -2,6 +2,7 @@
 // by aapt, keystores made by the JDK's keytool.
 #pragma once
 
+#include "common/FileFixtures.h"
 #include "uGlobal.h"
 
 #include <QByteArray>
@@ -23,19 +24,6 @@ inline QString run(const QStringList &cmd, const QString &dir = QString(), int *
     if (exitCode)
         *exitCode = code;
     return out;
-}
-
-inline QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline bool writeAll(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 
 inline const char *frameworkRes() { return "/usr/share/android-framework-res/framework-res.apk"; }
@@ -63,7 +51,7 @@ inline QByteArray manifestSource(const QString &package = QStringLiteral("org.pl
 inline QByteArray compileManifest(const QString &dir, const QByteArray &source = manifestSource())
 {
     QDir().mkpath(dir + "/res/values");
-    writeAll(dir + "/AndroidManifest.xml", source);
+    WriteAll(dir + "/AndroidManifest.xml", source);
     int code = -1;
     const QString out = run({"aapt", "package", "-f", "-M", dir + "/AndroidManifest.xml", "-S", dir + "/res",
                              "-I", frameworkRes(), "-F", dir + "/res.apk"}, dir, &code);
@@ -72,14 +60,14 @@ inline QByteArray compileManifest(const QString &dir, const QByteArray &source =
         return QByteArray();
     }
     run({"unzip", "-o", "-q", dir + "/res.apk", "AndroidManifest.xml", "-d", dir + "/compiled"}, dir);
-    return readAll(dir + "/compiled/AndroidManifest.xml");
+    return ReadAll(dir + "/compiled/AndroidManifest.xml");
 }
 
 // `aapt dump xmltree` of a binary manifest file, put into an APK of its own.
 inline QString dumpManifest(const QString &dir, const QByteArray &axml, int *exitCode = nullptr)
 {
     QDir(dir + "/dump").removeRecursively();
-    writeAll(dir + "/dump/AndroidManifest.xml", axml);
+    WriteAll(dir + "/dump/AndroidManifest.xml", axml);
     QFile::remove(dir + "/dump.apk");
     run({"zip", "-q", "-r", dir + "/dump.apk", "AndroidManifest.xml"}, dir + "/dump");
     return run({"aapt", "dump", "xmltree", dir + "/dump.apk", "AndroidManifest.xml"}, dir, exitCode);

@@ -112,16 +112,16 @@ private slots:
         for (const char *name : {"images.xml", "cover.xml", "search.xml"})
             QVERIFY(assets.contains(name));
         for (const QString &name : assets)
-            QVERIFY2(readAll(preview + name) == readAll(unpacked + "assets/" + name), qPrintable(name));
+            QVERIFY2(ReadAll(preview + name) == ReadAll(unpacked + "assets/" + name), qPrintable(name));
 
         // The reader as the template ships it, and the entry page with the bridge stand-in
         // before the reader's own script.
         const QString templateRaw = GetExeFolder() + "Resources/ZodeZevizera/res/raw/";
-        QCOMPARE(readAll(preview + "reader.html"), readAll(templateRaw + "reader.html"));
+        QCOMPARE(ReadAll(preview + "reader.html"), ReadAll(templateRaw + "reader.html"));
         for (const char *name : {"res/raw/pdfjs.js", "res/raw/pdfjs_worker.js", "res/raw/flip.wav",
                                  "res/drawable/load.png", "res/drawable/thumbnail.png"})
             QVERIFY2(reader.contains(name), name);
-        const QByteArray entry = readAll(preview + apppreview::kEntryPage);
+        const QByteArray entry = ReadAll(preview + apppreview::kEntryPage);
         QVERIFY(entry.indexOf("window.QuillboxApp") > 0);
         QVERIFY(entry.indexOf("window.QuillboxApp") < entry.indexOf("var QB_RES"));
         QVERIFY(entry.contains("QB_ADS = false"));
@@ -135,9 +135,9 @@ private slots:
         mag.settings->admobPublishId = "ca-pub-42";
         const QString preview = fTmp.filePath("preview-ads/");
         apppreview::WritePreviewFolder(preview, mag.pages, mag.cover, *mag.settings);
-        QVERIFY(readAll(preview + "images.xml").contains("publishId=\"ca-pub-42\""));
-        QCOMPARE(readAll(preview + "reader.html"),
-                 readAll(GetExeFolder() + "Resources/ZodeZevizeraAdMob/res/raw/reader.html"));
+        QVERIFY(ReadAll(preview + "images.xml").contains("publishId=\"ca-pub-42\""));
+        QCOMPARE(ReadAll(preview + "reader.html"),
+                 ReadAll(GetExeFolder() + "Resources/ZodeZevizeraAdMob/res/raw/reader.html"));
     }
 
     void bridgeGoesIntoTheHead()
@@ -151,13 +151,13 @@ private slots:
     void serverAnswersForItsFolderOnly()
     {
         const QString root = fTmp.filePath("served/");
-        QVERIFY(writeAll(root + "index.html", "<html>reader</html>"));
-        QVERIFY(writeAll(root + "res/raw/pdfjs.js", "var pdf;"));
+        QVERIFY(WriteAll(root + "index.html", "<html>reader</html>"));
+        QVERIFY(WriteAll(root + "res/raw/pdfjs.js", "var pdf;"));
         QByteArray media(700 * 1024, 'm');
         for (int i = 0; i < media.size(); i += 997)
             media[i] = char(i % 251);
-        QVERIFY(writeAll(root + "image 1.jpg", media));
-        QVERIFY(writeAll(fTmp.filePath("secret.txt"), "outside"));
+        QVERIFY(WriteAll(root + "image 1.jpg", media));
+        QVERIFY(WriteAll(fTmp.filePath("secret.txt"), "outside"));
         QVERIFY(QFile::link(fTmp.filePath("secret.txt"), root + "link.txt"));
 
         TPreviewServer server(root);

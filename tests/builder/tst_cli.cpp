@@ -196,7 +196,7 @@ private slots:
         const QString record = fTmp.filePath("java-environment.txt");
         const QString realJava = QStandardPaths::findExecutable("java");
         QVERIFY(!realJava.isEmpty());
-        QVERIFY(writeAll(bin + "/java", QStringLiteral("#!/bin/sh\n{ echo \"ARGS $*\"; env; echo END; } >> '%1'\n"
+        QVERIFY(WriteAll(bin + "/java", QStringLiteral("#!/bin/sh\n{ echo \"ARGS $*\"; env; echo END; } >> '%1'\n"
                                                        "exec '%2' \"$@\"\n")
                                             .arg(record, realJava).toUtf8()));
         QVERIFY(QFile::setPermissions(bin + "/java", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -205,7 +205,7 @@ private slots:
                                 {{"QUILLBOX_STORE_PASSWORD", "secret1"}, {"QUILLBOX_KEY_PASSWORD", "secret1"},
                                  {"PATH", bin + ":" + qEnvironmentVariable("PATH")}});
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
-        const QStringList runs = QString::fromUtf8(readAll(record)).split("END\n", Qt::SkipEmptyParts);
+        const QStringList runs = QString::fromUtf8(ReadAll(record)).split("END\n", Qt::SkipEmptyParts);
         bool searched = false;
         for (const QString &run : runs) {
             QVERIFY2(!run.contains("QUILLBOX_"), qPrintable(run.section('\n', 0, 0)));
@@ -246,14 +246,14 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, errorPart);
         const QString apk = fTmp.filePath("kept.apk");
-        QVERIFY(writeAll(apk, "previous build"));
+        QVERIFY(WriteAll(apk, "previous build"));
         const Result r = runCli({fTmp.filePath(project), "--keystore", fStore, "--alias", "release", "--out", apk},
                                 {{"QUILLBOX_STORE_PASSWORD", password}});
         QCOMPARE(r.exitCode, 1);
         QVERIFY(!r.err.trimmed().isEmpty());
         QVERIFY2(r.err.contains(errorPart), qPrintable(r.err));
         QVERIFY(!r.err.contains(password) || password == "secret1");
-        QCOMPARE(readAll(apk), QByteArray("previous build"));
+        QCOMPARE(ReadAll(apk), QByteArray("previous build"));
     }
 };
 

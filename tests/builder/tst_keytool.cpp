@@ -24,7 +24,7 @@ private:
         const QString dir = fTmp.filePath("apk_" + name);
         if (compileManifest(dir).isEmpty())
             return QString();
-        writeAll(dir + "/assets/page1.jpg", QByteArray(50000, 'p'));
+        WriteAll(dir + "/assets/page1.jpg", QByteArray(50000, 'p'));
         run({"zip", "-q", "-0", dir + "/res.apk", "assets/page1.jpg"}, dir);
         const QString apk = fTmp.filePath(name + ".apk");
         QFile::remove(apk);
@@ -169,12 +169,12 @@ private slots:
         QVERIFY(!apk.isEmpty());
         QDir().mkpath(fTmp.filePath("shared"));
         const QString victim = fTmp.filePath("victim.txt");
-        QVERIFY(writeAll(victim, "someone else's file"));
+        QVERIFY(WriteAll(victim, "someone else's file"));
         const QString dest = fTmp.filePath("shared/app.apk");
         QVERIFY(QFile::link(victim, dest + ".part"));
         TJarSigner signer;
         signer.signApkFile(fStore, "secret1", "release", "secret1", apk, dest);
-        QCOMPARE(readAll(victim), QByteArray("someone else's file"));
+        QCOMPARE(ReadAll(victim), QByteArray("someone else's file"));
         int code = -1;
         const QString out = run({"apksigner", "verify", dest}, QString(), &code);
         QVERIFY2(code == 0, qPrintable(out));
@@ -189,14 +189,14 @@ private slots:
         QVERIFY(QFile::link(GetExeFolder() + "Tools/apksigner.jar", tools + "apksigner.jar"));
         const QString apk = makeApk("copyme");
         const QString dest = fTmp.filePath("copied.apk");
-        writeAll(dest, "an older build");
+        WriteAll(dest, "an older build");
         try {
             TJarSigner(tools).signApkFile(fStore, "secret1", "release", "secret1", apk, dest);
             QFAIL("no error");
         } catch (const QbError &e) {
             QCOMPARE(e.text(), Msg(128, apk, tools + "zipalign is missing."));
         }
-        QCOMPARE(readAll(dest), QByteArray("an older build"));
+        QCOMPARE(ReadAll(dest), QByteArray("an older build"));
         QVERIFY(QFileInfo::exists(apk));
     }
 
@@ -219,7 +219,7 @@ private slots:
         QFETCH(QString, errorPart);
         const QString apk = makeApk("failing");
         const QString dest = fTmp.filePath("kept.apk");
-        QVERIFY(writeAll(dest, "the previous build"));
+        QVERIFY(WriteAll(dest, "the previous build"));
         try {
             TJarSigner().signApkFile(fStore, storePass, alias, keyPass, apk, dest);
             QFAIL("signing did not fail");
@@ -228,7 +228,7 @@ private slots:
             QVERIFY(!e.text().contains(storePass == "wrong12" ? "wrong12" : "secret1"));
             QVERIFY2(!e.text().contains("\tat "), qPrintable(e.text())); // no Java stack frames
         }
-        QCOMPARE(readAll(dest), QByteArray("the previous build"));
+        QCOMPARE(ReadAll(dest), QByteArray("the previous build"));
         QVERIFY(QFileInfo::exists(apk)); // left for inspection
     }
 
@@ -249,18 +249,18 @@ private slots:
         const QString tools = fTmp.filePath("tools-bad-align/");
         QDir().mkpath(tools);
         QVERIFY(QFile::copy(GetExeFolder() + "Tools/JarSigner.jar", tools + "JarSigner.jar"));
-        QVERIFY(writeAll(tools + "zipalign", "#!/bin/sh\necho 'Verification FAILED'\nexit 1\n"));
+        QVERIFY(WriteAll(tools + "zipalign", "#!/bin/sh\necho 'Verification FAILED'\nexit 1\n"));
         QFile::setPermissions(tools + "zipalign", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QString apk = makeApk("badalign");
         const QString dest = fTmp.filePath("badalign-out.apk");
-        QVERIFY(writeAll(dest, "previous"));
+        QVERIFY(WriteAll(dest, "previous"));
         try {
             TJarSigner(tools).signApkFile(fStore, "secret1", "release", "secret1", apk, dest);
             QFAIL("no error");
         } catch (const QbError &e) {
             QCOMPARE(e.text(), Msg(128, apk, QString("Verification FAILED\n")));
         }
-        QCOMPARE(readAll(dest), QByteArray("previous"));
+        QCOMPARE(ReadAll(dest), QByteArray("previous"));
         QVERIFY(!QFileInfo::exists(dest + ".part"));
     }
 
@@ -284,7 +284,7 @@ private slots:
     {
         const QStringList original = JavaCommand();
         const QString old = fTmp.filePath("oldjava");
-        QVERIFY(writeAll(old, "#!/bin/sh\necho 'Exception in thread \"main\" java.lang.UnsupportedClassVersionError: "
+        QVERIFY(WriteAll(old, "#!/bin/sh\necho 'Exception in thread \"main\" java.lang.UnsupportedClassVersionError: "
                               "FindJava has been compiled by a more recent version'\nexit 1\n"));
         QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         SetJavaCommand({old, "-jar"});
@@ -297,11 +297,11 @@ private slots:
     {
         const QString pf = fTmp.filePath("programs/");
         QCOMPARE(FindJreFolder(pf), QString());
-        QVERIFY(writeAll(pf + "Java/jdk1.8.0/bin/java", "x"));   // no "jre" in the name
+        QVERIFY(WriteAll(pf + "Java/jdk1.8.0/bin/java", "x"));   // no "jre" in the name
         QVERIFY(QDir().mkpath(pf + "Java/JRE-empty/bin"));        // no java inside
         QCOMPARE(FindJreFolder(pf), QString());
-        QVERIFY(writeAll(pf + "Java/jre1.8.0_401/bin/java", "x"));
-        QVERIFY(writeAll(pf + "Java/zz-jre/bin/java", "x"));
+        QVERIFY(WriteAll(pf + "Java/jre1.8.0_401/bin/java", "x"));
+        QVERIFY(WriteAll(pf + "Java/zz-jre/bin/java", "x"));
         QCOMPARE(FindJreFolder(pf.chopped(1)), pf + "Java/jre1.8.0_401/bin/java");
     }
 };

@@ -207,7 +207,7 @@ private slots:
     void md5()
     {
         const QString path = fTmp.filePath("md5.bin");
-        QVERIFY(writeAll(path, "The quick brown fox jumps over the lazy dog"));
+        QVERIFY(WriteAll(path, "The quick brown fox jumps over the lazy dog"));
         QCOMPARE(cipher::FileMd5Hex(path), QString("9e107d9d372bb6826bd81d3542a419d6"));
         QVERIFY(cipher::FileMd5Hex(fTmp.filePath("missing")).isEmpty());
     }
@@ -251,17 +251,17 @@ private slots:
     void zipFolder()
     {
         const QString b = fTmp.filePath("zipme/");
-        QVERIFY(writeAll(b + "AndroidManifest.xml", QByteArray(3000, 'm')));
-        QVERIFY(writeAll(b + "classes.dex", QByteArray(5000, 'c')));
-        QVERIFY(writeAll(b + "resources.arsc", QByteArray(5000, 'r')));
-        QVERIFY(writeAll(b + "res/raw/nested/deep/only.txt", QByteArray(10, 'd')));
-        QVERIFY(writeAll(b + "res/drawable/icon.png", QByteArray(2000, 'i')));
-        QVERIFY(writeAll(b + "assets/image1.jpg", QByteArray(4000, 'j')));
-        QVERIFY(writeAll(b + "assets/sub/audio1.mp3", QByteArray(4000, 'a')));
-        QVERIFY(writeAll(b + "assetsx/other.txt", QByteArray(4000, 'o')));
+        QVERIFY(WriteAll(b + "AndroidManifest.xml", QByteArray(3000, 'm')));
+        QVERIFY(WriteAll(b + "classes.dex", QByteArray(5000, 'c')));
+        QVERIFY(WriteAll(b + "resources.arsc", QByteArray(5000, 'r')));
+        QVERIFY(WriteAll(b + "res/raw/nested/deep/only.txt", QByteArray(10, 'd')));
+        QVERIFY(WriteAll(b + "res/drawable/icon.png", QByteArray(2000, 'i')));
+        QVERIFY(WriteAll(b + "assets/image1.jpg", QByteArray(4000, 'j')));
+        QVERIFY(WriteAll(b + "assets/sub/audio1.mp3", QByteArray(4000, 'a')));
+        QVERIFY(WriteAll(b + "assetsx/other.txt", QByteArray(4000, 'o')));
         QVERIFY(QDir().mkpath(b + "res/empty"));
         QVERIFY(QDir().mkpath(b + "lib/armeabi"));
-        QVERIFY(writeAll(b + "magazine.apk", "old"));
+        QVERIFY(WriteAll(b + "magazine.apk", "old"));
         QFile::remove(b + "magazine.apk");
         const QString zip = b + "magazine.apk";
         QString reason;

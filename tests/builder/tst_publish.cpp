@@ -118,19 +118,19 @@ private:
     QString makeTestTemplate(const QString &root, bool withRaw = true, bool withDescriptor = false)
     {
         const QString t = root + "/TestTemplate/";
-        writeAll(root + "/template.key", "ElevenChars\n");
-        writeAll(t + "res/drawable/icon.png", "icon");
+        WriteAll(root + "/template.key", "ElevenChars\n");
+        WriteAll(t + "res/drawable/icon.png", "icon");
         if (withRaw)
-            writeAll(t + "res/raw/flip.wav", "wav");
-        writeAll(t + "res/layout/main.xml", "layout");
-        writeAll(t + "res/xml/network_security_config.xml", "config");
-        writeAll(t + "res/drawable-anydpi-v26/app_icon.xml", "adaptive");
-        writeAll(t + "lib/armeabi/libx.so", "so");
-        writeAll(t + "resources.arsc", "arsc");
-        writeAll(t + "AndroidManifest.xml", "manifest");
+            WriteAll(t + "res/raw/flip.wav", "wav");
+        WriteAll(t + "res/layout/main.xml", "layout");
+        WriteAll(t + "res/xml/network_security_config.xml", "config");
+        WriteAll(t + "res/drawable-anydpi-v26/app_icon.xml", "adaptive");
+        WriteAll(t + "lib/armeabi/libx.so", "so");
+        WriteAll(t + "resources.arsc", "arsc");
+        WriteAll(t + "AndroidManifest.xml", "manifest");
         if (withDescriptor)
-            writeAll(t + "assembly-descriptor.xml", "<d/>");
-        writeAll(t + "classes_reg.dex", cipher::Rc4("dex\n035 plain code", "ElevenChars"));
+            WriteAll(t + "assembly-descriptor.xml", "<d/>");
+        WriteAll(t + "classes_reg.dex", cipher::Rc4("dex\n035 plain code", "ElevenChars"));
         return cipher::FileMd5Hex(t + "classes_reg.dex");
     }
 
@@ -259,7 +259,7 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
         const QString path = fTmp.filePath("response.xml");
-        QVERIFY(writeAll(path, content));
+        QVERIFY(WriteAll(path, content));
         TLinkResponseList links{{9, 0, 0, 0, 0, 0, "stale"}};
         ReadLinkResponse(path, links);
         QLocale::setDefault(before);
@@ -285,8 +285,8 @@ private slots:
     {
         const QString path = fTmp.filePath("request.xml");
         WriteLinkRequest({{0, "/m/a.pdf", 0}, {3, "/m/b & c.pdf", 4}}, path);
-        QVERIFY(readAll(path).contains("<page pageIndex=\"3\" pdfFile=\"/m/b &amp; c.pdf\" pdfIndex=\"4\"/>"));
-        QDomElement root = parseXml(readAll(path)).documentElement();
+        QVERIFY(ReadAll(path).contains("<page pageIndex=\"3\" pdfFile=\"/m/b &amp; c.pdf\" pdfIndex=\"4\"/>"));
+        QDomElement root = parseXml(ReadAll(path)).documentElement();
         QCOMPARE(root.tagName(), QString("pages"));
         const auto pages = childElements(root, "page");
         QCOMPARE(pages.size(), 2);
@@ -294,12 +294,12 @@ private slots:
         QVERIFY(pages[1].text().isEmpty());
 
         WriteLinkRequest({}, path);
-        root = parseXml(readAll(path)).documentElement();
+        root = parseXml(ReadAll(path)).documentElement();
         QCOMPARE(root.tagName(), QString("pages"));
         QVERIFY(root.firstChild().isNull());
 
         WriteSearchRequest({{"words ]]> more", "/m/a.pdf", 2}, {"", "", 0}}, path);
-        root = parseXml(readAll(path)).documentElement();
+        root = parseXml(ReadAll(path)).documentElement();
         const auto search = childElements(root, "page");
         QCOMPARE(search.size(), 2);
         QCOMPARE(search[0].text(), QString("words ]]> more"));
@@ -334,18 +334,18 @@ private slots:
                               "res/xml/network_security_config.xml", "res/drawable-anydpi-v26/app_icon.xml",
                               "resources.arsc", "AndroidManifest.xml", "assembly-descriptor.xml"})
             QVERIFY2(QFileInfo::exists(dest + f), f);
-        QCOMPARE(readAll(dest + "classes.dex"), QByteArray("dex\n035 plain code"));
+        QCOMPARE(ReadAll(dest + "classes.dex"), QByteArray("dex\n035 plain code"));
         QVERIFY(!QFileInfo::exists(dest + "classes_reg.dex"));
 
         // Deciphering twice gives back the stored bytes.
         QVERIFY(res.DecryptFile(dest + "classes.dex", dest + "again.dex"));
-        QCOMPARE(readAll(dest + "again.dex"), readAll(root + "/TestTemplate/classes_reg.dex"));
+        QCOMPARE(ReadAll(dest + "again.dex"), ReadAll(root + "/TestTemplate/classes_reg.dex"));
         QVERIFY(!res.DecryptFile(dest + "missing.dex", dest + "x.dex"));
 
         // One changed byte: the digest no longer matches.
-        QByteArray code = readAll(root + "/TestTemplate/classes_reg.dex");
+        QByteArray code = ReadAll(root + "/TestTemplate/classes_reg.dex");
         code[3] = char(code[3] ^ 1);
-        writeAll(root + "/TestTemplate/classes_reg.dex", code);
+        WriteAll(root + "/TestTemplate/classes_reg.dex", code);
         QVERIFY(!res.ValidateClasses(1));
     }
 
@@ -380,7 +380,7 @@ private slots:
             QVERIFY2(code == 0 && out.contains("magic"), qPrintable(out.left(500)));
             QStringList strings;
             QString reason;
-            QVERIFY2(manifest::ReadPoolStrings(readAll(dest + "AndroidManifest.xml"), &strings, &reason), qPrintable(reason));
+            QVERIFY2(manifest::ReadPoolStrings(ReadAll(dest + "AndroidManifest.xml"), &strings, &reason), qPrintable(reason));
             QVERIFY(strings.value(res->PackageIndex()).contains("placeholder"));
         }
     }
@@ -394,7 +394,7 @@ private slots:
         const QString b = fTmp.filePath("data-build/");
         const QString a = b + "assets/";
         QVERIFY(QDir().mkpath(a));
-        QVERIFY(writeAll(b + "lib/armeabi/libx.so", "so"));
+        QVERIFY(WriteAll(b + "lib/armeabi/libx.so", "so"));
         publish.WriteImages(a, "pub-123");
         publish.WriteCover(a + "cover.xml");
 
@@ -408,12 +408,12 @@ private slots:
         QVERIFY(!QFileInfo::exists(a + "image1.jpg"));
         QCOMPARE(QImage(a + "thumbnail2.png").size(), QSize(40, 50));
         // A JPEG cover keeps its bytes under the name the app looks for.
-        QCOMPARE(readAll(a + "cover.png"), readAll(mag.dir + "cover.jpg"));
+        QCOMPARE(ReadAll(a + "cover.png"), ReadAll(mag.dir + "cover.jpg"));
         // A PDF page is shipped whole: the native library folder stays.
         QVERIFY(QFileInfo::exists(b + "lib/armeabi/libx.so"));
 
         // Attributes in the app's order, numbers in their fixed forms.
-        const QByteArray raw = readAll(a + "images.xml");
+        const QByteArray raw = ReadAll(a + "images.xml");
         QVERIFY2(raw.contains("<images publishId=\"pub-123\" ApplicationName=\"Quillbox Test Mag\" adPosition=\"1\" "
                               "showThumbnail=\"true\" textDirection=\"1\">"), raw.constData());
         QVERIFY(raw.contains("<image imageType=\"0\" imageIndex=\"0\" imageSource=\"image2.png\" "
@@ -487,7 +487,7 @@ private slots:
         const auto *userImage = static_cast<const TImageEmbeddedInfo *>(mag.pages[1]->embeddedInfos().getEmbeddedInfo(4));
         QCOMPARE(userImage->resourceFile(), mag.dir + "object.jpg");
 
-        const QDomElement configs = parseXml(readAll(a + "cover.xml")).documentElement();
+        const QDomElement configs = parseXml(ReadAll(a + "cover.xml")).documentElement();
         QCOMPARE(configs.tagName(), QString("configs"));
         QStringList order;
         for (QDomElement e = configs.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
@@ -511,7 +511,7 @@ private slots:
         const auto props = childElements(configs.firstChildElement("custom"), "property");
         QCOMPARE(props.size(), 2);
         QCOMPARE(attrs(props[1], {"key", "value"}), QString("key=Editor value=Bob"));
-        QVERIFY(readAll(a + "cover.xml").contains("<![CDATA[true]]>"));
+        QVERIFY(ReadAll(a + "cover.xml").contains("<![CDATA[true]]>"));
     }
 
     void dataFileOptions()
@@ -523,19 +523,19 @@ private slots:
         TImageInfoList pictures = {mag.pages[1], mag.pages[3]};
         TPublish publish(pictures, mag.cover, mag.settings.get());
         const QString b = fTmp.filePath("options-build/");
-        QVERIFY(writeAll(b + "lib/armeabi/libx.so", "so"));
+        QVERIFY(WriteAll(b + "lib/armeabi/libx.so", "so"));
         QVERIFY(QDir().mkpath(b + "assets"));
         publish.WriteImages(b + "assets", QString());
         publish.WriteCover(b + "assets/cover.xml");
         QVERIFY(!QFileInfo::exists(b + "lib"));          // no PDF shipped whole
         QVERIFY(!QFileInfo::exists(b + "assets/cover.png"));
         QVERIFY(!QFileInfo::exists(b + "assets/thumbnail1.png"));
-        const QDomElement images = parseXml(readAll(b + "assets/images.xml")).documentElement();
+        const QDomElement images = parseXml(ReadAll(b + "assets/images.xml")).documentElement();
         QCOMPARE(images.attribute("showThumbnail"), QString("false"));
         QCOMPARE(images.attribute("publishId"), QString(""));
         QCOMPARE(childElements(images, "image")[0].attribute("thumbnailSource"), QString(""));
         QCOMPARE(childElements(images, "image")[1].attribute("imageSource"), QString("image2.jpg"));
-        const QDomElement configs = parseXml(readAll(b + "assets/cover.xml")).documentElement();
+        const QDomElement configs = parseXml(ReadAll(b + "assets/cover.xml")).documentElement();
         QCOMPARE(configs.firstChildElement("coverImage").text(), QString("cover.png"));
         QCOMPARE(configs.firstChildElement("addCover").text(), QString("false"));
 
@@ -596,9 +596,9 @@ private slots:
                 source += "</domain-config>\n";
             }
             source += "</network-security-config>\n";
-            QVERIFY(writeAll(dir + "res/xml/nsc.xml", source.toUtf8()));
+            QVERIFY(WriteAll(dir + "res/xml/nsc.xml", source.toUtf8()));
             QVERIFY(!compileManifest(dir).isEmpty());
-            QVERIFY(writeAll(dir + "ours/res/xml/nsc.xml", manifest::CompileNetworkSecurityConfig(list)));
+            QVERIFY(WriteAll(dir + "ours/res/xml/nsc.xml", manifest::CompileNetworkSecurityConfig(list)));
             run({"zip", "-q", "-r", dir + "ours.apk", "res"}, dir + "ours");
             int code = -1;
             const QString reference = run({"aapt", "dump", "xmltree", dir + "res.apk", "res/xml/nsc.xml"}, QString(), &code);
@@ -614,11 +614,11 @@ private slots:
     {
         const QString dir = fTmp.filePath("pictures/");
         MakePicture(dir + "photo.jpg", Qt::red, QSize(120, 90));
-        QVERIFY(writeAll(dir + "notes.txt", "not a picture"));
+        QVERIFY(WriteAll(dir + "notes.txt", "not a picture"));
         QVERIFY(TPublish::ConvertToPng(dir + "photo.jpg", dir + "photo-out.png"));
         QCOMPARE(QImageReader(dir + "photo-out.png").format(), QByteArray("png"));
         QVERIFY(TPublish::ConvertToPng(dir + "notes.txt", dir + "notes.png"));
-        QCOMPARE(readAll(dir + "notes.png"), QByteArray("not a picture"));
+        QCOMPARE(ReadAll(dir + "notes.png"), QByteArray("not a picture"));
         QVERIFY(TPublish::ConvertToPng(dir + "photo.jpg", dir + "PHOTO.JPG")); // same path ignoring case
         QVERIFY(!QFileInfo::exists(dir + "PHOTO.JPG"));
         QVERIFY_THROWS_EXCEPTION(QbError, TPublish::ConvertToPng(dir + "none.jpg", dir + "x.png"));
@@ -644,7 +644,7 @@ private slots:
         QVERIFY2(worst <= 12, qPrintable(QString::number(worst)));
 
         QCOMPARE(TPublish::CopyAssetFile(dir + "notes.txt", dir + "copy.txt"), 0);
-        QCOMPARE(readAll(dir + "copy.txt"), QByteArray("not a picture"));
+        QCOMPARE(ReadAll(dir + "copy.txt"), QByteArray("not a picture"));
         try {
             TPublish::CopyAssetFile(dir + "none.jpg", dir + "copy.txt");
             QFAIL("no error");
@@ -736,7 +736,7 @@ private slots:
         mag.settings->createThumbnail = 1;
         TImageInfoList pictures = {mag.pages[1], mag.pages[3]};
         const QString dest = fTmp.filePath("ads.apk");
-        QVERIFY(writeAll(dest, "previous build"));
+        QVERIFY(WriteAll(dest, "previous build"));
         TPublish publish(pictures, mag.cover, mag.settings.get());
         publish.PublishBook(fStore, "secret1", "release", "secret1", dest, "com.my company.mag", 1, "ca-pub-42");
         int code = -1;
@@ -782,17 +782,17 @@ private slots:
             const QString root = copyOfResources("res-" + failure);
             publish.setResourceRoot(root);
             if (failure == "code") {
-                QByteArray code = readAll(root + "ZodeZevizera/classes_reg.dex");
+                QByteArray code = ReadAll(root + "ZodeZevizera/classes_reg.dex");
                 code[100] = char(code[100] ^ 0x20);
-                QVERIFY(writeAll(root + "ZodeZevizera/classes_reg.dex", code));
+                QVERIFY(WriteAll(root + "ZodeZevizera/classes_reg.dex", code));
             } else if (failure == "raw") {
                 QVERIFY(QDir(root + "ZodeZevizera/res/raw").removeRecursively());
             } else if (failure == "manifest") {
-                QVERIFY(writeAll(root + "ZodeZevizera/AndroidManifest.xml", readAll(root + "ZodeZevizera/AndroidManifest.xml").left(1000)));
+                QVERIFY(WriteAll(root + "ZodeZevizera/AndroidManifest.xml", ReadAll(root + "ZodeZevizera/AndroidManifest.xml").left(1000)));
             }
         }
         const QString dest = fTmp.filePath("kept-" + failure + ".apk");
-        QVERIFY(writeAll(dest, "the previous build"));
+        QVERIFY(WriteAll(dest, "the previous build"));
         const QStringList before = buildFolders();
         try {
             publish.PublishBook(fStore, storePass, "release", "secret1", dest, "com.my company.mag", 0, QString());
@@ -808,7 +808,7 @@ private slots:
             if (message == 81)
                 QVERIFY2(e.text().size() > Msg(81).size() + 5, qPrintable(e.text())); // with the reason
         }
-        QCOMPARE(readAll(dest), QByteArray("the previous build"));
+        QCOMPARE(ReadAll(dest), QByteArray("the previous build"));
         QCOMPARE(buildFolders(), before);
         QCOMPARE(QDir(GetTempWorkFolder()).entryList({"*.unsigned"}, QDir::Dirs), QStringList());
     }
@@ -836,7 +836,7 @@ private slots:
         Magazine mag;
         QVERIFY(mag.make(fTmp.filePath(QStringLiteral("mag-icon-%1").arg(QTest::currentDataTag()).remove(' '))));
         const QString bad = mag.dir + "bad.png";
-        QVERIFY(writeAll(bad, bytes));
+        QVERIFY(WriteAll(bad, bytes));
         const QString b = mag.dir + "build/";
         QVERIFY(QDir().mkpath(b + "res/drawable"));
         QVERIFY(QDir().mkpath(b + "assets"));

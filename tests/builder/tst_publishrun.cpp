@@ -18,8 +18,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = dir.filePath("build");
-        QVERIFY(writeAll(folder + "/assets/page1.jpg", QByteArray(200000, 'p')));
-        QVERIFY(writeAll(folder + "/classes.dex", QByteArray(1000, 'd')));
+        QVERIFY(WriteAll(folder + "/assets/page1.jpg", QByteArray(200000, 'p')));
+        QVERIFY(WriteAll(folder + "/classes.dex", QByteArray(1000, 'd')));
         const QString apk = dir.filePath("out.apk");
         std::atomic_bool cancel{true};
         {

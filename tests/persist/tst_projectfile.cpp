@@ -23,11 +23,6 @@ private:
     QTemporaryDir fDir;
     QString fRoot;
 
-    static QByteArray ReadAll(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
 
     // A project file of the given text, written into a fresh folder.
     QString ProjectText(const QString &name, const QString &text)

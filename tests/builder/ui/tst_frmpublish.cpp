@@ -40,7 +40,7 @@ QStringList childProcesses()
 {
     QStringList children;
     for (const QString &task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString list = QString::fromLatin1(readAll("/proc/self/task/" + task + "/children")).trimmed();
+        const QString list = QString::fromLatin1(ReadAll("/proc/self/task/" + task + "/children")).trimmed();
         if (!list.isEmpty())
             children += list.split(' ');
     }
@@ -471,7 +471,7 @@ private slots:
         auto w = openWizard();
         toIdentityPage(w.get(), fReleaseStore);
         const QString dest = fTmp.filePath("out/existing.apk");
-        QVERIFY(writeAll(dest, "an earlier build"));
+        QVERIFY(WriteAll(dest, "an earlier build"));
         field<QLineEdit>(w.get(), "edtDestPath")->setText(dest);
         TBoxAnswer box;
         box.arm(QMessageBox::No);
@@ -483,7 +483,7 @@ private slots:
         QCOMPARE(w->currentPage(), int(TfrmPublish::pgCreateAndSign));
         for (const char *button : {"btnBack", "btnNext", "btnCancel"})
             QVERIFY2(field<QPushButton>(w.get(), button)->isEnabled(), button);
-        QCOMPARE(readAll(dest), QByteArray("an earlier build"));
+        QCOMPARE(ReadAll(dest), QByteArray("an earlier build"));
         QCOMPARE(UserSettings->apkPath, fTmp.filePath("out/Spring Issue.apk")); // nothing stored
     }
 
@@ -536,7 +536,7 @@ private slots:
         for (int i = 1; i < 3; ++i) {
             const QString page = catcher.urls[i].toLocalFile();
             QVERIFY2(QFileInfo(page).isFile(), qPrintable(page));
-            QVERIFY(readAll(page).contains("<html"));
+            QVERIFY(ReadAll(page).contains("<html"));
         }
 
         field<QPushButton>(w.get(), "btnOK")->click();
@@ -591,7 +591,7 @@ private slots:
         const QString dest = out + "/Spring Issue.apk";
         QDir().mkpath(out);
         if (earlierApk)
-            QVERIFY(writeAll(dest, "an earlier build"));
+            QVERIFY(WriteAll(dest, "an earlier build"));
 
         auto w = openWizard();
         toIdentityPage(w.get(), fReleaseStore);
@@ -619,7 +619,7 @@ private slots:
         const QStringList left = earlierApk ? QStringList{"Spring Issue.apk"} : QStringList();
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), left);
         if (earlierApk)
-            QCOMPARE(readAll(dest), QByteArray("an earlier build"));
+            QCOMPARE(ReadAll(dest), QByteArray("an earlier build"));
         QCOMPARE(childProcesses(), QStringList());
     }
 };

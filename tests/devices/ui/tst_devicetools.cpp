@@ -3,6 +3,7 @@
 // messages in the panel, device entries locked while an installation runs; the SDK entries and
 // the SDK window.
 
+#include "common/FileFixtures.h"
 #include "devices/AdbStandIn.h"
 #include "uADB.h"
 #include "uDeviceTools.h"
@@ -76,11 +77,8 @@ struct TToolWindow
 
 void WriteFile(const QString& path, const QByteArray& bytes = QByteArray())
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    WriteAll(path, bytes);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace

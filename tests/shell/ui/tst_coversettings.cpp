@@ -38,11 +38,6 @@
 using namespace MagazineFixture;
 
 namespace {
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Runs headless Chromium on an address while this thread's events (the preview server) go on;
 // answers what it printed. extra: --dump-dom or --screenshot=...

@@ -150,11 +150,6 @@ QAction *Action(QWidget *window, const char *name)
     return window->findChild<QAction *>(QString::fromLatin1(name));
 }
 
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
