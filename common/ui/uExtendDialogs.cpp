@@ -136,6 +136,46 @@ QString AskFileName(QWidget* parent, QFileDialog::AcceptMode mode, const QString
 }
 
 // ---------------------------------------------------------------------------------------------
+// File dialog size
+
+namespace {
+
+class TFileDialogSizer : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(watched)) {
+        const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+        const QSize available = screen ? screen->availableSize() : QSize(1024, 768);
+        const QSize size = FileDialogSize(dialog->size(), available);
+        if (size != dialog->size())
+          dialog->resize(size);
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
+QSize FileDialogSize(const QSize& current, const QSize& available) {
+  const QSize wanted = current.expandedTo(QSize(900, 560));
+  // Nine tenths of the screen at most, and never smaller than the dialog already is.
+  return wanted.boundedTo(available * 9 / 10).expandedTo(current);
+}
+
+void InstallFileDialogSizing(QApplication* application) {
+  if (application->findChild<TFileDialogSizer*>(QStringLiteral("fileDialogSizer")))
+    return;
+  auto* sizer = new TFileDialogSizer(application);
+  sizer->setObjectName(QStringLiteral("fileDialogSizer"));
+  application->installEventFilter(sizer);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Folder browser
 
 QString LastBrowsedFolder() {
