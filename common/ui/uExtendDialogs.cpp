@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -153,6 +155,13 @@ protected:
         const QSize size = FileDialogSize(dialog->size(), available);
         if (size != dialog->size())
           dialog->resize(size);
+        // Long file names get the room of the larger dialog (Qt's own dialog; a native one has
+        // no such view).
+        if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+          QHeaderView* header = details->header();
+          if (header->count() > 0)
+            header->resizeSection(0, qMax(header->sectionSize(0), size.width() * 2 / 5));
+        }
       }
     }
     return QObject::eventFilter(watched, event);

@@ -53,7 +53,9 @@ public:
     void setPicture(const QImage &picture, const QSize &pageSize)
     {
         prepareGeometryChange();
-        Fpicture = picture;
+        // Kept in the format the painter draws without converting on every paint.
+        Fpicture = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                     : QImage::Format_RGB32);
         FpageSize = pageSize;
         Fscaled = QPixmap();
         update();
@@ -71,11 +73,14 @@ public:
         const QTransform toDevice = painter->deviceTransform();
         const QSize onScreen = toDevice.mapRect(target).size().toSize();
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        if (onScreen.isEmpty() || onScreen.width() >= Fpicture.width() || toDevice.isRotating()) {
+        // A painter's smooth transform only blends neighbouring pixels, which is fine down to
+        // half size; below that a reduced copy (at most a quarter of the picture) is drawn.
+        if (onScreen.isEmpty() || onScreen.width() * 2 > Fpicture.width() || toDevice.isRotating()) {
+            Fscaled = QPixmap();
             painter->drawImage(target, Fpicture);
             return;
         }
-        // Reduced once per zoom, with the averaging of a smooth scale.
+        // Reduced once per zoom, averaging every pixel of the picture.
         if (Fscaled.size() != onScreen)
             Fscaled = QPixmap::fromImage(
                 Fpicture.scaled(onScreen, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
