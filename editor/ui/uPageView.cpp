@@ -18,7 +18,6 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <cmath>
 
 // ---------------------------------------------------------------------------------------------
 // TPageViewObject
@@ -192,8 +191,8 @@ void TPageView::ImageDestroyed(QGraphicsItem *item)
 namespace {
 
 // Pixels a page picture is decoded at, at most: a 600-dpi A4 scan fits whole, a larger picture
-// is decoded at the most this allows (the view shows pages at screen sizes), so a picture of
-// 20000 x 20000 pixels shows without taking gigabytes.
+// is decoded at a half, a quarter... of its size (the view shows pages at screen sizes), so a
+// picture of 20000 x 20000 pixels shows without taking gigabytes.
 constexpr qint64 kMaxDecodedPixels = qint64(36) << 20;
 // Memory a decoder may take on its way there (some decode at full size first).
 constexpr int kDecodeAllocationMB = 2048;
@@ -209,11 +208,13 @@ bool TPageView::LoadImage(const QString &file)
     // Size as stored; a quarter turn of the picture's orientation swaps the page's sides.
     const QSize stored = reader.size();
     if (stored.isValid()) {
-        const qint64 pixels = qint64(stored.width()) * stored.height();
-        if (pixels > kMaxDecodedPixels) {
-            const double factor = std::sqrt(double(kMaxDecodedPixels) / double(pixels));
-            reader.setScaledSize(QSize(qMax(1, int(stored.width() * factor)), qMax(1, int(stored.height() * factor))));
-        }
+        // Halving steps: a JPEG decoder then reads the picture at that size directly, without
+        // a full-size copy in between.
+        int divisor = 1;
+        while (qint64(stored.width() / divisor) * (stored.height() / divisor) > kMaxDecodedPixels)
+            divisor *= 2;
+        if (divisor > 1)
+            reader.setScaledSize(QSize(qMax(1, stored.width() / divisor), qMax(1, stored.height() / divisor)));
     }
     const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
     const QImage image = reader.read();
