@@ -4,6 +4,7 @@
 // paint at 100%, the resolution it was decoded at, and the peak memory of that phase. The
 // pictures are made on the first run and kept in the temporary folder.
 
+#include "BenchMemory.h"
 #include "uPageView.h"
 
 #include <QApplication>
@@ -44,25 +45,6 @@ void Make(const TPicture &picture, const QString &path)
         painter.drawText(font.pixelSize() * 4, y, QStringLiteral("The quick brown fox jumps over the lazy dog."));
     painter.end();
     image.save(path, "JPEG", 80);
-}
-
-// Peak resident memory in MB since the last reset.
-long PeakMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
-    return -1;
-}
-
-void ResetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 double Paint(TPageView &view)
@@ -110,7 +92,7 @@ int main(int argc, char **argv)
         std::printf("%-40s loaded %-3s in %7.0f ms; paint at Fit height %6.0f ms, at 100%% %6.0f ms; "
                     "decoded at %d x %d; peak memory %ld MB\n",
                     picture.name, loaded ? "yes" : "NO", loadMs, fitMs, fullMs, shown.width(), shown.height(),
-                    PeakMB());
+                    PeakKilobytes() / 1024);
         std::fflush(stdout);
     }
     return 0;
