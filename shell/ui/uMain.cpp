@@ -844,6 +844,11 @@ void TfrmMain::FormClose()
         ShowError(this, error.text());
     }
     StopAllGifs();
+    // The program ends with this window: a window of its own (the app preview) would keep it
+    // running unseen.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible() && !window->parentWidget())
+            window->close();
 }
 
 TCustomList *TfrmMain::customList()
