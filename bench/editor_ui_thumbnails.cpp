@@ -5,6 +5,7 @@
 // memory of the strip phase (target < 400 MB). The pictures are made on the first run and kept
 // in the temporary folder.
 
+#include "BenchMemory.h"
 #include "uImageInfoPool.h"
 #include "uPageList.h"
 #include "uThumbnailLoader.h"
@@ -76,25 +77,6 @@ QStringList MakePages()
         });
     }
     return paths;
-}
-
-long PeakKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-void ResetPeak()
-{
-    // Writing 5 resets the peak resident size of this process (Linux 4.0 and later).
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 // Times every event so that a stall can be named.

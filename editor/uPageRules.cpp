@@ -2,8 +2,10 @@
 
 #include "uGlobal.h"
 #include "uImageInfoPool.h"
+#include "uLanguage.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
@@ -115,4 +117,18 @@ int TransparencyToAlpha(int transparency)
     if (r > 50 || (r == 50 && (q % 2) != 0))
         ++q;
     return q;
+}
+
+bool IsReadablePicture(const QString &path)
+{
+    // Only the header is read, so checking a whole folder of scans stays quick.
+    return QImageReader(path).canRead();
+}
+
+QString FileListText(const QStringList &paths, int limit)
+{
+    QStringList lines = paths.mid(0, limit);
+    if (paths.size() > limit)
+        lines << Msg(248, int(paths.size() - limit));
+    return lines.join(QLatin1Char('\n'));
 }

@@ -27,6 +27,11 @@ struct TMoveStep
 // rows of the selected items afterwards, sorted.
 std::vector<TMoveStep> PlanPageMoves(TPageMove move, QList<int> &selected, int count);
 
+// Whether the file's content is a picture this program can decode, whatever its name says.
+bool IsReadablePicture(const QString &path);
+// Names of files for a message: one per line, at most `limit` of them, then "(and N more)".
+QString FileListText(const QStringList &paths, int limit = 15);
+
 // Whether the "Text for search" tab is offered for a page: only pages made from an image
 // file carry their own search text; PDF pages get theirs from the PDF.
 bool OffersSearchText(const TImageInfo *page);

@@ -1,6 +1,7 @@
 #include "uMagazinePackage.h"
 
 #include "uGlobal.h"
+#include "uProjectFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <zip.h>
@@ -254,7 +256,36 @@ QStringList CollectPackageFiles(const QString &projectFile, const TImageInfoList
     return files;
 }
 
+QList<TPackageEntry> PlanPackageEntries(const QStringList &files)
+{
+    QList<TPackageEntry> entries;
+    QSet<QString> paths;
+    QSet<QString> taken;  // lower case
+    for (const QString &path : files) {
+        const QString name = FileNamePart(path);
+        if (name.isEmpty() || paths.contains(path))
+            continue;
+        paths.insert(path);
+        QString entry = name;
+        if (taken.contains(entry.toLower())) {
+            const int dot = name.lastIndexOf(QLatin1Char('.'));
+            const QString stem = dot > 0 ? name.left(dot) : name;
+            const QString extension = dot > 0 ? name.mid(dot) : QString();
+            for (int n = 2; taken.contains(entry.toLower()); ++n)
+                entry = stem + QLatin1Char('-') + QString::number(n) + extension;
+        }
+        taken.insert(entry.toLower());
+        entries.append({path, entry});
+    }
+    return entries;
+}
+
 void WritePackage(const QString &packagePath, const QStringList &files)
+{
+    WritePackage(packagePath, PlanPackageEntries(files));
+}
+
+void WritePackage(const QString &packagePath, const QList<TPackageEntry> &entries)
 {
     const auto failed = [&](const QString &reason) {
         return QbError(QStringLiteral("The magazine package \"%1\" cannot be written: %2").arg(packagePath, reason));
@@ -266,8 +297,9 @@ void WritePackage(const QString &packagePath, const QStringList &files)
     if (!za)
         throw failed(LibzipText(code));
     QSet<QString> names;
-    for (const QString &path : files) {
-        const QString name = FileNamePart(path);
+    for (const TPackageEntry &entry : entries) {
+        const QString &path = entry.source;
+        const QString &name = entry.name;
         if (name.isEmpty() || names.contains(name))
             continue;
         if (!QFileInfo(path).isFile())
@@ -289,6 +321,33 @@ void WritePackage(const QString &packagePath, const QStringList &files)
     if (zip_close(za.get()) != 0)
         throw failed(QString::fromLocal8Bit(zip_strerror(za.get())));
     za.release();
+}
+
+void WriteMagazinePackage(const QString &packagePath, const QString &projectFile, const TUser &settings,
+                          const TCustomContent &custom, const TImageInfoList &pages)
+{
+    QList<TPackageEntry> entries = PlanPackageEntries(CollectPackageFiles(projectFile, pages, settings.coverPath));
+    TWrittenPaths renamed;
+    for (const TPackageEntry &entry : std::as_const(entries)) {
+        if (entry.name != FileNamePart(entry.source))
+            renamed.insert(entry.source, IncludeSlash(QFileInfo(entry.source).absolutePath()) + entry.name);
+    }
+    // Without a rename the package holds the project file as written; otherwise a copy whose
+    // paths end in the names the files are packed under (the loader finds them by name).
+    std::unique_ptr<QTemporaryDir> temporary;
+    if (!renamed.isEmpty()) {
+        QDir().mkpath(GetTempWorkFolder());
+        temporary = std::make_unique<QTemporaryDir>(GetTempWorkFolder() + QStringLiteral("package-XXXXXX"));
+        if (!temporary->isValid())
+            throw QbError(QStringLiteral("The magazine package \"%1\" cannot be written: no temporary folder (%2).")
+                              .arg(packagePath, temporary->errorString()));
+        const QString copy = IncludeSlash(temporary->path()) + FileNamePart(projectFile);
+        if (!WriteProjectFile(copy, settings, custom, pages, renamed))
+            throw QbError(QStringLiteral("The magazine package \"%1\" cannot be written: the project file could not be made.")
+                              .arg(packagePath));
+        entries.first().source = copy;
+    }
+    WritePackage(packagePath, entries);
 }
 
 qint64 CheckPackage(const QString &packagePath)

@@ -7,8 +7,11 @@
 // with "..", and an entry that is a symbolic link, make the whole package refused before
 // anything is written.
 
+#include "uCoverConfig.h"
 #include "uImageInfoPool.h"
+#include "uUserConfig.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -23,10 +26,30 @@
 QStringList CollectPackageFiles(const QString &projectFile, const TImageInfoList &pages,
                                 const QString &coverPath);
 
+// One file of a package and the name it is stored under.
+struct TPackageEntry
+{
+    QString source;
+    QString name;
+};
+
+// The entry names of files packed flat: each file keeps its file name, unless an earlier file
+// holds that name already (letter case aside, as some file systems ignore it); then it becomes
+// "name-2.ext", "name-3.ext"... whichever is free. A path listed twice is packed once.
+QList<TPackageEntry> PlanPackageEntries(const QStringList &files);
+
 // Writes the archive atomically: an existing package is replaced only once the new one is
-// complete. Entries are stored under their file names; when two files share a name, the
-// first keeps it. Throws QbError (nothing is left at the path then, or the old package stays).
+// complete. Throws QbError (nothing is left at the path then, or the old package stays).
+void WritePackage(const QString &packagePath, const QList<TPackageEntry> &entries);
+// The same for files stored under the names PlanPackageEntries gives them.
 void WritePackage(const QString &packagePath, const QStringList &files);
+
+// Exports a magazine: the project file at projectFile (written already) and every file it
+// names (CollectPackageFiles). When files had to be renamed in the package, the package
+// holds a copy of the project file that names them by their new names, so an import finds
+// each page's own file; projectFile itself keeps the real paths. Throws QbError.
+void WriteMagazinePackage(const QString &packagePath, const QString &projectFile, const TUser &settings,
+                          const TCustomContent &custom, const TImageInfoList &pages);
 
 // Opens the package and checks every entry (readable zip, safe names, no links, a project file
 // among the entries, sizes within TUnpackLimits). Throws QbError with the reason otherwise.

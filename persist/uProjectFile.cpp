@@ -1,6 +1,7 @@
 #include "uProjectFile.h"
 
 #include "uGlobal.h"
+#include "uLanguage.h"
 #include "uXmlHelper.h"
 
 #include <QDir>
@@ -171,7 +172,13 @@ void WriteFields(TXmlHelper &xml, QDomElement parent, const std::vector<TSetting
     }
 }
 
-void WriteObject(TXmlHelper &xml, QDomElement embeddeds, TEmbeddedInfo &info)
+// The path a file is written under: itself, unless the map names another.
+QString Written(const TWrittenPaths &paths, const QString &path)
+{
+    return paths.value(path, path);
+}
+
+void WriteObject(TXmlHelper &xml, QDomElement embeddeds, TEmbeddedInfo &info, const TWrittenPaths &paths)
 {
     QDomElement e = xml.AddEmptyNode(embeddeds, QStringLiteral("embedded"));
     xml.AddAttribute(e, QStringLiteral("embeddedType"), qint32(info.kind()));
@@ -205,7 +212,7 @@ void WriteObject(TXmlHelper &xml, QDomElement embeddeds, TEmbeddedInfo &info)
     }
     case TEmbeddedKind::Image: {
         auto &image = static_cast<TImageEmbeddedInfo &>(info);
-        xml.AddAttribute(e, QStringLiteral("imageSource"), image.resourceFile());
+        xml.AddAttribute(e, QStringLiteral("imageSource"), Written(paths, image.resourceFile()));
         // The click type is a byte read as signed: "no action" (255) is written -1.
         xml.AddAttribute(e, QStringLiteral("clickType"), qint32(qint8(image.clickType())));
         xml.AddValue(e, image.clickDesc());
@@ -214,55 +221,55 @@ void WriteObject(TXmlHelper &xml, QDomElement embeddeds, TEmbeddedInfo &info)
     case TEmbeddedKind::Audio: {
         auto &audio = static_cast<TAudioEmbeddedInfo &>(info);
         xml.AddAttribute(e, QStringLiteral("resourceType"), qint32(audio.resourceType()));
-        xml.AddValue(e, audio.resourceFile());
+        xml.AddValue(e, Written(paths, audio.resourceFile()));
         break;
     }
     case TEmbeddedKind::Video: {
         auto &video = static_cast<TVideoEmbeddedInfo &>(info);
         xml.AddAttribute(e, QStringLiteral("resourceType"), qint32(video.resourceType()));
-        xml.AddAttribute(e, QStringLiteral("previewImage"), video.previewImage());
-        xml.AddAttribute(e, QStringLiteral("mergedImage"), video.mergedImage());
-        xml.AddValue(e, video.resourceFile());
+        xml.AddAttribute(e, QStringLiteral("previewImage"), Written(paths, video.previewImage()));
+        xml.AddAttribute(e, QStringLiteral("mergedImage"), Written(paths, video.mergedImage()));
+        xml.AddValue(e, Written(paths, video.resourceFile()));
         break;
     }
     case TEmbeddedKind::Gif: {
         auto &gif = static_cast<TGifEmbeddedInfo &>(info);
-        xml.AddAttribute(e, QStringLiteral("resourceFile"), gif.resourceFile());
+        xml.AddAttribute(e, QStringLiteral("resourceFile"), Written(paths, gif.resourceFile()));
         xml.AddAttribute(e, QStringLiteral("interval"), gif.interval());
         QDomElement frames = xml.AddEmptyNode(e, QStringLiteral("frames"));
         for (int k = 0; k < gif.frameCount(); ++k)
-            xml.AddNodeWithValue(frames, QStringLiteral("frame"), gif.getFrame(k));
+            xml.AddNodeWithValue(frames, QStringLiteral("frame"), Written(paths, gif.getFrame(k)));
         break;
     }
     }
 }
 
-void WritePage(TXmlHelper &xml, QDomElement images, TImageInfo &page)
+void WritePage(TXmlHelper &xml, QDomElement images, TImageInfo &page, const TWrittenPaths &paths)
 {
     QDomElement e = xml.AddEmptyNode(images, QStringLiteral("image"));
-    xml.AddAttribute(e, QStringLiteral("imageShow"), page.resourceImage());
+    xml.AddAttribute(e, QStringLiteral("imageShow"), Written(paths, page.resourceImage()));
     xml.AddAttribute(e, QStringLiteral("imageType"), page.resourceType());
-    xml.AddAttribute(e, QStringLiteral("imageSource"), page.resourceFile());
+    xml.AddAttribute(e, QStringLiteral("imageSource"), Written(paths, page.resourceFile()));
     xml.AddAttribute(e, QStringLiteral("imageIndex"), page.resourceIndex());
-    xml.AddAttribute(e, QStringLiteral("imageAudio"), page.audioFile());
+    xml.AddAttribute(e, QStringLiteral("imageAudio"), Written(paths, page.audioFile()));
     xml.AddNodeWithValue(e, QStringLiteral("searchText"), page.searchText());
     QDomElement embeddeds = xml.AddEmptyNode(e, QStringLiteral("embeddeds"));
     const TEmbeddedInfos &infos = page.embeddedInfos();
     for (int k = 0; k < infos.Count(); ++k) {
         if (infos.Exists(k))
-            WriteObject(xml, embeddeds, *infos.getEmbeddedInfo(k));
+            WriteObject(xml, embeddeds, *infos.getEmbeddedInfo(k), paths);
     }
 }
 
 void BuildDocument(TXmlHelper &xml, const TUser &settings, const TCustomContent &custom,
-                   const TImageInfoList &pages)
+                   const TImageInfoList &pages, const TWrittenPaths &paths)
 {
     QDomElement root = xml.CreateRoot(QStringLiteral("project"));
     WriteFields(xml, xml.AddEmptyNode(root, QStringLiteral("config")), ConfigFields(), settings);
 
     QDomElement cover = xml.AddEmptyNode(root, QStringLiteral("cover"));
     WriteFields(xml, cover, CoverSwitchesBefore(), settings);
-    xml.AddNodeWithValue(cover, QStringLiteral("coverImage"), settings.coverPath);
+    xml.AddNodeWithValue(cover, QStringLiteral("coverImage"), Written(paths, settings.coverPath));
     xml.AddNodeWithValue(cover, QStringLiteral("lockOrientation"), ProjectBoolText(settings.lockOrientation));
     xml.AddNodeWithValue(cover, QStringLiteral("orientationType"), QString::number(settings.orientationType));
     // The app reads this one switch in lower case.
@@ -281,7 +288,7 @@ void BuildDocument(TXmlHelper &xml, const TUser &settings, const TCustomContent 
     QDomElement images = xml.AddEmptyNode(root, QStringLiteral("images"));
     for (TImageInfo *page : pages) {
         if (page)
-            WritePage(xml, images, *page);
+            WritePage(xml, images, *page, paths);
     }
 }
 
@@ -298,7 +305,7 @@ public:
 
     [[noreturn]] void Fail(const QString &reason) const
     {
-        throw QbError(QStringLiteral("The project file \"%1\" cannot be loaded: %2").arg(fPath, reason));
+        throw QbError(Msg(246, fPath, reason));
     }
 
     QDomElement Required(const QDomElement &parent, const QString &name) const
@@ -565,11 +572,11 @@ QString RelocatePath(const QString &storedPath, const QString &folder)
 }
 
 bool WriteProjectFile(const QString &path, const TUser &settings, const TCustomContent &custom,
-                      const TImageInfoList &pages)
+                      const TImageInfoList &pages, const TWrittenPaths &writtenPaths)
 {
     TXmlScope scope(path, TXmlOpenMode::xhm_write_file);
     try {
-        BuildDocument(scope.xml(), settings, custom, pages);
+        BuildDocument(scope.xml(), settings, custom, pages, writtenPaths);
     } catch (const std::exception &) {
         return false;
     }
@@ -580,9 +587,20 @@ bool WriteProjectFile(const QString &path, const TUser &settings, const TCustomC
 std::unique_ptr<TProjectData> ReadProjectFile(const QString &path, const TUser &current,
                                               const std::function<void(int, int)> &progress, TProjectPaths paths)
 {
-    TXmlScope scope(path, TXmlOpenMode::xhm_read_file);
+    // A file that is missing, unreadable or no XML at all is named with the reason, whichever
+    // command tried to load it.
+    std::unique_ptr<TXmlScope> scope;
+    try {
+        scope = std::make_unique<TXmlScope>(path, TXmlOpenMode::xhm_read_file);
+    } catch (const QbError &error) {
+        QString reason = error.text();
+        const QString named = path + QStringLiteral(": ");
+        if (reason.startsWith(named))
+            reason = reason.mid(named.size());
+        throw QbError(Msg(246, path, reason));
+    }
     auto data = std::make_unique<TProjectData>(current);
-    TProjectReader(scope.xml(), path, paths).Read(*data, progress);
+    TProjectReader(scope->xml(), path, paths).Read(*data, progress);
     return data;
 }
 

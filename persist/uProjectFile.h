@@ -13,6 +13,7 @@
 #include "uImageInfoPool.h"
 #include "uUserConfig.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -34,11 +35,16 @@ struct TProjectData
     std::vector<std::unique_ptr<TImageInfo>> pages;
 };
 
+// Files written under another path than their own: a magazine package renames files whose
+// names collide, and its copy of the project file names them as packed.
+using TWrittenPaths = QHash<QString, QString>;
+
 // Builds the document and writes it atomically (a failed write leaves any previous file as it
 // was). Returns false when the document could not be built; nothing is written then. Throws
-// QbError when the file cannot be written.
+// QbError when the file cannot be written. A file path found in writtenPaths is written as the
+// path it maps to.
 bool WriteProjectFile(const QString &path, const TUser &settings, const TCustomContent &custom,
-                      const TImageInfoList &pages);
+                      const TImageInfoList &pages, const TWrittenPaths &writtenPaths = {});
 
 // Where the files a project file names may lie. AsStored: anywhere (the user's own projects).
 // InsideFolder: only in the project file's folder (an unpacked package, whose author must not

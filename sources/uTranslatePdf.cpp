@@ -4,6 +4,7 @@
 #include "uPdfLib.h"
 #include "uUserConfig.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,10 +14,20 @@
 #include <algorithm>
 #include <vector>
 
+QString PdfPageNamePrefix(const QString& pdfPath, int dpi)
+{
+    // The separators keep "Report1" at 44 dpi apart from "Report11" at 4 dpi.
+    return FileNameWithoutExt(pdfPath) + QLatin1Char('-') + QString::number(dpi) + QStringLiteral("dpi-");
+}
+
 QString PdfCacheFolder(const QString& pdfPath, int dpi)
 {
-    return GetWorkFolder() + QStringLiteral("Pdf2Image/") + FileNameWithoutExt(pdfPath)
-        + QString::number(dpi) + QLatin1Char('/');
+    // Same-named PDFs of different folders get folders of their own.
+    const QByteArray where = QFileInfo(pdfPath).absoluteFilePath().toUtf8();
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(where, QCryptographicHash::Sha1).toHex().left(8));
+    return GetWorkFolder() + QStringLiteral("Pdf2Image/") + PdfPageNamePrefix(pdfPath, dpi) + digest
+        + QLatin1Char('/');
 }
 
 QString GhostscriptFolderInUse()
@@ -125,9 +136,9 @@ bool TTranslateThread::AskPassword(QString& password)
 {
     if (!FpasswordPrompt)
         return false;
-    for (;;) {
+    for (bool wrongBefore = false;; wrongBefore = true) {
         QString answer;
-        if (!FpasswordPrompt(FpdfFile, answer))
+        if (!FpasswordPrompt(FpdfFile, answer, wrongBefore))
             return false;
         if (PDF_CheckPassword(FpdfFile, &answer)) {
             password = answer;
@@ -168,7 +179,7 @@ TTranslateResult TTranslateThread::Execute()
         QDir().mkpath(folder);
     }
 
-    const QString name = FileNameWithoutExt(FpdfFile);
+    const QString name = PdfPageNamePrefix(FpdfFile, Fdpi);
     TTranslateResult result = TTranslateResult::ttr_complete;
     if (render) {
         result = Render(password, name, pageCount);

@@ -4,10 +4,13 @@
 // each run writes into a folder of its own inside the cache folder, and the pages move to
 // their final names in page order as they are done, so the cache folder never has a gap.
 //
-// The images stay in a cache folder per PDF file name and resolution (work folder +
-// "Pdf2Image/" + name + dpi + "/", page k as name + k + ".jpg"), so importing the same file at
-// the same resolution again renders nothing. A cache whose image count differs from the page
-// count is rendered again.
+// The images stay in a cache folder per PDF file and resolution (work folder + "Pdf2Image/" +
+// name + "-" + dpi + "dpi-" + a short digest of the PDF's full path + "/", page k as name + "-" +
+// dpi + "dpi-" + k + ".jpg"), so importing the same file at the same resolution again renders
+// nothing. Two files of the same name in different folders, or one file at two resolutions,
+// never share or overwrite each other's pages, and their page files keep distinct names
+// wherever they are copied side by side (a magazine package). A cache whose image count
+// differs from the page count is rendered again.
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +21,9 @@
 
 // The cache folder of a PDF at a resolution, ending in '/'.
 QString PdfCacheFolder(const QString& pdfPath, int dpi);
+// The start of the page file names of a PDF at a resolution ("Report-96dpi-"); the page number
+// and ".jpg" follow.
+QString PdfPageNamePrefix(const QString& pdfPath, int dpi);
 
 // The Ghostscript folder a render uses: the folder set by hand when the settings say so,
 // otherwise the one found on the system; without trailing '/'.
@@ -57,9 +63,10 @@ class TTranslateThread final : public QThread
 {
     Q_OBJECT
 public:
-    // Asks for the password of pdfPath; false when the user cancels. Called on the worker; the
+    // Asks for the password of pdfPath; false when the user cancels. wrongBefore: the previous
+    // answer did not open the file, so the prompt says so. Called on the worker; the
     // user-interface side shows its prompt on its own thread while the worker waits.
-    using TPasswordPrompt = std::function<bool(const QString& pdfPath, QString& password)>;
+    using TPasswordPrompt = std::function<bool(const QString& pdfPath, QString& password, bool wrongBefore)>;
 
     // Starts at once. imageList receives the page images in page order; read it only after
     // Finished().

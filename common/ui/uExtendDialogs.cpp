@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -133,6 +135,53 @@ QString AskFileName(QWidget* parent, QFileDialog::AcceptMode mode, const QString
   if (dialog.exec() != QDialog::Accepted)
     return QString();
   return dialog.selectedFiles().value(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// File dialog size
+
+namespace {
+
+class TFileDialogSizer : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(watched)) {
+        const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+        const QSize available = screen ? screen->availableSize() : QSize(1024, 768);
+        const QSize size = FileDialogSize(dialog->size(), available);
+        if (size != dialog->size())
+          dialog->resize(size);
+        // Long file names get the room of the larger dialog (Qt's own dialog; a native one has
+        // no such view).
+        if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+          QHeaderView* header = details->header();
+          if (header->count() > 0)
+            header->resizeSection(0, qMax(header->sectionSize(0), size.width() * 2 / 5));
+        }
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
+QSize FileDialogSize(const QSize& current, const QSize& available) {
+  const QSize wanted = current.expandedTo(QSize(900, 560));
+  // Nine tenths of the screen at most, and never smaller than the dialog already is.
+  return wanted.boundedTo(available * 9 / 10).expandedTo(current);
+}
+
+void InstallFileDialogSizing(QApplication* application) {
+  if (application->findChild<TFileDialogSizer*>(QStringLiteral("fileDialogSizer")))
+    return;
+  auto* sizer = new TFileDialogSizer(application);
+  sizer->setObjectName(QStringLiteral("fileDialogSizer"));
+  application->installEventFilter(sizer);
 }
 
 // ---------------------------------------------------------------------------------------------

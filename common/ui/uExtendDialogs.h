@@ -2,6 +2,7 @@
 // Small shared dialogs: message boxes captioned with the application title, the folder browser,
 // the one-line and multi-line input dialogs and the about box.
 
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -39,6 +40,12 @@ enum class TStringType { stString, stInteger, stFloat, stFile, stDirectory };
 QString AskFileName(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter,
                     const QString& suffix, const QString& folder,
                     const QString& proposedName = QString());
+
+// Every file dialog of the program opens large enough to read its columns (name, size, type,
+// date): at least 900 x 560 pixels, within the screen. Installed once on the application.
+void InstallFileDialogSizing(QApplication* application);
+// The size a file dialog of `current` size opens at on a screen with `available` room.
+QSize FileDialogSize(const QSize& current, const QSize& available);
 
 // Shows the folder browser, starting at the folder picked by the previous browse of this run
 // (or below `root` when given). Returns true with `folder` set when a folder was picked;

@@ -1,6 +1,5 @@
 #include "uAudioSearchZoom.h"
 
-#include "uCommonEvents.h"
 #include "uExtendDialogs.h"
 #include "uGlobal.h"
 #include "uImageInfoPool.h"
@@ -74,7 +73,8 @@ TAudioSearchZoom::TAudioSearchZoom(QWidget *window, TPageHost &host, TPageListCo
                     [button, action] { button->setVisible(action->isVisible()); });
         }
     }
-    InstallKeyFilter(Fui.edtAudio, TKeyFilter::kfDirectory);
+    // Any path may be typed or pasted: a drive letter's colon, or characters this system
+    // allows in file names. "Run" stays disabled until the text names an existing file.
     connect(Fui.edtAudio, &QLineEdit::textEdited, this, &TAudioSearchZoom::edtAudioKeyUp);
     connect(Fui.edtAudio, &QLineEdit::textChanged, this, [this] { Fhost.UpdateCommands(); });
 
@@ -120,7 +120,7 @@ void TAudioSearchZoom::actSelectAudioExecute()
     const QString file = QFileDialog::getOpenFileName(Fwindow, QString(), start, ToQtFilter(kAudioFilter));
     if (!file.isEmpty()) {
         UserSettings->imageAudioFile = file;
-        page->setAudioFile(file);
+        SetPageAudio(page, file);
         Fui.edtAudio->setText(file);
     }
     Fhost.UpdateCommands();
@@ -131,7 +131,7 @@ void TAudioSearchZoom::actClearAudioExecute()
     TImageInfo *page = Fpages.CurrentPage();
     if (!page)
         return;
-    page->setAudioFile(QString());
+    SetPageAudio(page, QString());
     Fui.edtAudio->clear();
     Fhost.UpdateCommands();
 }
@@ -142,7 +142,16 @@ void TAudioSearchZoom::edtAudioKeyUp()
     if (!page)
         return;
     UserSettings->imageAudioFile = Fui.edtAudio->text();
-    page->setAudioFile(Fui.edtAudio->text());
+    SetPageAudio(page, Fui.edtAudio->text());
+}
+
+void TAudioSearchZoom::SetPageAudio(TImageInfo *page, const QString &file)
+{
+    // The page's sound is part of the magazine: a change must be saved like any other.
+    if (page->audioFile() == file)
+        return;
+    page->setAudioFile(file);
+    Fhost.MarkChanged();
 }
 
 void TAudioSearchZoom::actRunAudioExecute()
@@ -191,8 +200,12 @@ void TAudioSearchZoom::mmoSearchTextKeyUp()
 {
     if (FloadingSearchText)
         return;
-    if (TImageInfo *page = Fpages.CurrentPage())
-        page->setSearchText(Fui.mmoSearchText->toPlainText());
+    TImageInfo *page = Fpages.CurrentPage();
+    const QString text = Fui.mmoSearchText->toPlainText();
+    if (!page || page->searchText() == text)
+        return;
+    page->setSearchText(text);
+    Fhost.MarkChanged();
 }
 
 void TAudioSearchZoom::UpdateSearchTab()

@@ -67,6 +67,8 @@ public:
 private:
     void ShowPageAudioAndSearchText(TImageInfo *page);
     void edtAudioKeyUp();
+    // Stores the page's sound; a different one marks the magazine changed.
+    void SetPageAudio(TImageInfo *page, const QString &file);
     void LoadSearchText(TImageInfo *page);
     void pgcPagesChange();
     void mmoSearchTextKeyUp();

@@ -99,28 +99,42 @@ void TPageListCommands::StopAllGifs()
 
 void TPageListCommands::AddPages(const QStringList &paths, qint32 resourceType, const QString &sourceFile)
 {
+    // A file that is no picture, whatever its name says, would become a blank page: it is
+    // named and left out. The others keep their position in the list, which is the page
+    // number of a PDF's pages.
+    QList<int> readable;
+    QStringList refused;
+    for (int i = 0; i < paths.size(); ++i) {
+        if (IsReadablePicture(paths.at(i)))
+            readable << i;
+        else
+            refused << paths.at(i);
+    }
+    if (!refused.isEmpty())
+        ShowWarning(Fwindow, Msg(244, FileListText(refused)));
+    // Nothing to add changes nothing, not even the unsaved-changes state.
+    if (readable.isEmpty())
+        return;
+
     StopAllGifs();
     Fhost.SetBusy(true);
     FchangingStrip = true;
-    if (!paths.isEmpty()) {
-        Fui.ievPreview->RemoveAllObjects();
-        const int n = int(paths.size());
-        for (int i = 0; i < n; ++i) {
-            Fhost.SetStatusText(Msg(105, i + 1, n));
-            // The strip and the status bar repaint while pages are added; the commands are
-            // locked, and user input waits until the pages are in.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            const QString &path = paths.at(i);
-            const int row = FpageList->appendNew(path, MakePageRecord(path, i, resourceType, sourceFile));
-            Fui.iemFiles->selectOnly(row);
-        }
+    Fui.ievPreview->RemoveAllObjects();
+    const int n = int(readable.size());
+    for (int k = 0; k < n; ++k) {
+        Fhost.SetStatusText(Msg(105, k + 1, n));
+        // The strip and the status bar repaint while pages are added; the commands are
+        // locked, and user input waits until the pages are in.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        const int i = readable.at(k);
+        const QString &path = paths.at(i);
+        const int row = FpageList->appendNew(path, MakePageRecord(path, i, resourceType, sourceFile));
+        Fui.iemFiles->selectOnly(row);
     }
     FchangingStrip = false;
     Fhost.SetBusy(false);
-    if (!paths.isEmpty()) {
-        Fhost.MarkChanged();
-        ShowCurrentPage();
-    }
+    Fhost.MarkChanged();
+    ShowCurrentPage();
 }
 
 void TPageListCommands::actAddImageFilesExecute()
@@ -211,7 +225,7 @@ void TPageListCommands::ShowPage(TImageInfo *page)
     StopAllGifs();
     FshownPage = page;
     TPageView *view = Fui.ievPreview;
-    if (QFileInfo::exists(page->resourceImage()) && view->LoadImage(page->resourceImage())) {
+    if (view->LoadImage(page->resourceImage())) {
         fImageWidth = view->imageSize().width();
         fImageHeight = view->imageSize().height();
         emit pageShown(page);
@@ -219,7 +233,10 @@ void TPageListCommands::ShowPage(TImageInfo *page)
     } else {
         // Without its picture the page shows nothing: no other page's image or objects may
         // stay on the view as if they were this page's.
+        // The view says why instead of staying grey.
+        const QString reason = view->loadError();
         view->Clear();
+        view->ShowMessage(Msg(247, page->resourceImage(), reason));
         fImageWidth = 0;
         fImageHeight = 0;
         emit pageShown(page);

@@ -74,7 +74,9 @@ public:
     int imageHeight() const { return fImageHeight; }
 
     // Appends one page per path: resource type 0 and the path as its own source when
-    // sourceFile is empty, else the given type, sourceFile and the path's position.
+    // sourceFile is empty, else the given type, sourceFile and the path's position. Files
+    // that are not readable pictures are named in a warning and left out; when nothing is left
+    // the magazine stays as it was.
     void AddPages(const QStringList &paths, qint32 resourceType, const QString &sourceFile);
     // Appends the picture files among `paths`; the others are passed over.
     void WMDropFiles(const QStringList &paths);

@@ -35,10 +35,11 @@ TPageViewObject::~TPageViewObject()
         Fview->ObjectDestroyed(this);
 }
 
-namespace {
-
-// The page image; tells its view when something else (a cleared scene) destroys it.
-class TPageImageItem : public QGraphicsPixmapItem
+// The page image. It keeps the page's size in page pixels, whatever resolution the picture
+// was decoded at, and draws a copy scaled smoothly to the size it takes on the screen:
+// scaling a large scan down in one painter step drops most of its pixels and makes small print
+// unreadable. It tells its view when something else (a cleared scene) destroys it.
+class TPageImageItem : public QGraphicsItem
 {
 public:
     explicit TPageImageItem(TPageView *view) : Fview(view) {}
@@ -47,10 +48,51 @@ public:
         if (Fview)
             Fview->ImageDestroyed(this);
     }
-    QPointer<TPageView> Fview;
-};
 
-} // namespace
+    void setPicture(const QImage &picture, const QSize &pageSize)
+    {
+        prepareGeometryChange();
+        // Kept in the format the painter draws without converting on every paint.
+        Fpicture = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                     : QImage::Format_RGB32);
+        FpageSize = pageSize;
+        Fscaled = QPixmap();
+        update();
+    }
+    QImage picture() const { return Fpicture; }
+
+    QRectF boundingRect() const override { return QRectF(QPointF(0, 0), QSizeF(FpageSize)); }
+
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
+    {
+        if (Fpicture.isNull())
+            return;
+        const QRectF target = boundingRect();
+        // The size in device pixels the page takes at the view's zoom.
+        const QTransform toDevice = painter->deviceTransform();
+        const QSize onScreen = toDevice.mapRect(target).size().toSize();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        // A painter's smooth transform only blends neighbouring pixels, which is fine down to
+        // half size; below that a reduced copy (at most a quarter of the picture) is drawn.
+        if (onScreen.isEmpty() || onScreen.width() * 2 > Fpicture.width() || toDevice.isRotating()) {
+            Fscaled = QPixmap();
+            painter->drawImage(target, Fpicture);
+            return;
+        }
+        // Reduced once per zoom, averaging every pixel of the picture.
+        if (Fscaled.size() != onScreen)
+            Fscaled = QPixmap::fromImage(
+                Fpicture.scaled(onScreen, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        painter->drawPixmap(target, Fscaled, QRectF(Fscaled.rect()));
+    }
+
+    QPointer<TPageView> Fview;
+
+private:
+    QImage Fpicture;
+    QSize FpageSize;
+    QPixmap Fscaled;
+};
 
 void TPageViewObject::setAlpha(int alpha)
 {
@@ -119,7 +161,7 @@ TPageView::~TPageView()
         if (item)
             item->Fview = nullptr;
     if (Fimage)
-        static_cast<TPageImageItem *>(Fimage)->Fview = nullptr;
+        Fimage->Fview = nullptr;
 }
 
 void TPageView::ObjectDestroyed(TPageViewObject *item)
@@ -137,7 +179,7 @@ void TPageView::ObjectDestroyed(TPageViewObject *item)
     }
 }
 
-void TPageView::ImageDestroyed(QGraphicsPixmapItem *item)
+void TPageView::ImageDestroyed(QGraphicsItem *item)
 {
     if (item != Fimage)
         return;
@@ -146,24 +188,81 @@ void TPageView::ImageDestroyed(QGraphicsPixmapItem *item)
     FimageFile.clear();
 }
 
+namespace {
+
+// Pixels a page picture is decoded at, at most: a 600-dpi A4 scan fits whole, a larger picture
+// is decoded at a half, a quarter... of its size (the view shows pages at screen sizes), so a
+// picture of 20000 x 20000 pixels shows without taking gigabytes.
+constexpr qint64 kMaxDecodedPixels = qint64(36) << 20;
+// Memory a decoder may take on its way there (some decode at full size first).
+constexpr int kDecodeAllocationMB = 2048;
+
+} // namespace
+
 bool TPageView::LoadImage(const QString &file)
 {
+    FloadError.clear();
     QImageReader reader(file);
     reader.setAutoTransform(true);
+    reader.setAllocationLimit(kDecodeAllocationMB);
+    // Size as stored; a quarter turn of the picture's orientation swaps the page's sides.
+    const QSize stored = reader.size();
+    if (stored.isValid()) {
+        // Halving steps: a JPEG decoder then reads the picture at that size directly, without
+        // a full-size copy in between.
+        int divisor = 1;
+        while (qint64(stored.width() / divisor) * (stored.height() / divisor) > kMaxDecodedPixels)
+            divisor *= 2;
+        if (divisor > 1)
+            reader.setScaledSize(QSize(qMax(1, stored.width() / divisor), qMax(1, stored.height() / divisor)));
+    }
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
     const QImage image = reader.read();
-    if (image.isNull())
+    if (image.isNull()) {
+        FloadError = reader.errorString();
         return false;
+    }
+    QSize pageSize = stored.isValid() ? (turned ? stored.transposed() : stored) : image.size();
+    // The picture itself decides when its header and content disagree.
+    if (!stored.isValid() || image.size().width() > pageSize.width())
+        pageSize = image.size();
     if (!Fimage) {
         Fimage = new TPageImageItem(this);
         Fscene->addItem(Fimage);
         Fimage->setZValue(0);
-        Fimage->setTransformationMode(Qt::SmoothTransformation);
     }
-    Fimage->setPixmap(QPixmap::fromImage(image));
-    FimageSize = image.size();
+    Fimage->setPicture(image, pageSize);
+    FimageSize = pageSize;
     FimageFile = file;
+    Fmessage.clear();
     Fscene->setSceneRect(QRectF(QPointF(0, 0), QSizeF(FimageSize)));
+    viewport()->update();
     return true;
+}
+
+QImage TPageView::shownPicture() const
+{
+    return Fimage ? Fimage->picture() : QImage();
+}
+
+void TPageView::ShowMessage(const QString &text)
+{
+    Fmessage = text;
+    viewport()->update();
+}
+
+void TPageView::drawBackground(QPainter *painter, const QRectF &rect)
+{
+    QGraphicsView::drawBackground(painter, rect);
+    if (Fmessage.isEmpty() || hasImage())
+        return;
+    // A page without a picture says why, in the middle of the view.
+    painter->save();
+    painter->resetTransform();
+    painter->setPen(Qt::white);
+    const QRect area = viewport()->rect().adjusted(24, 24, -24, -24);
+    painter->drawText(area, Qt::AlignCenter | Qt::TextWordWrap, Fmessage);
+    painter->restore();
 }
 
 void TPageView::Clear()
@@ -171,6 +270,8 @@ void TPageView::Clear()
     RemoveAllObjects();
     delete Fimage; // ImageDestroyed forgets it
     Fscene->setSceneRect(QRectF());
+    Fmessage.clear();
+    viewport()->update();
 }
 
 void TPageView::DisconnectGifs()

@@ -18,7 +18,8 @@
 
 #include <vector>
 
-class QGraphicsPixmapItem;
+class QGraphicsItem;
+class TPageImageItem;
 class QRubberBand;
 class TEmbeddedInfos;
 class TGifEmbeddedInfo;
@@ -81,8 +82,17 @@ public:
     explicit TPageView(QWidget *parent = nullptr);
     ~TPageView() override;
 
-    // Loads the page image; false (and the view unchanged) when the file cannot be read.
+    // Loads the page image; false (and the view unchanged) when the file cannot be read, with
+    // the reason in loadError(). imageSize() is the picture's own size; a picture too large to
+    // hold whole is decoded at a reduced resolution and drawn over that size.
     bool LoadImage(const QString &file);
+    QString loadError() const { return FloadError; }
+    // The picture as decoded (at most about 36 megapixels).
+    QImage shownPicture() const;
+    // A text shown in the middle of the view while it has no picture (empty: none). Loading a
+    // picture removes it.
+    void ShowMessage(const QString &text);
+    QString message() const { return Fmessage; }
     QSize imageSize() const { return FimageSize; }
     QString imageFile() const { return FimageFile; }
     // The program folder whose Resources/ gave the placeholder pictures of the last drawing.
@@ -141,7 +151,7 @@ public:
     // Called by the view's own items when something else destroys them (a cleared scene), so
     // the view never keeps a dangling item.
     void ObjectDestroyed(TPageViewObject *item);
-    void ImageDestroyed(QGraphicsPixmapItem *item);
+    void ImageDestroyed(QGraphicsItem *item);
 
 public slots:
     // Frame handler of the GIF objects drawn on this view.
@@ -177,6 +187,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void drawForeground(QPainter *painter, const QRectF &rect) override;
+    void drawBackground(QPainter *painter, const QRectF &rect) override;
 
 private:
     // Grips of the selected object: 0..7 clockwise from the top-left corner, -1 for none.
@@ -198,7 +209,10 @@ private:
     QString ResourcePath(const QString &name) const;
 
     QGraphicsScene *Fscene;
-    QGraphicsPixmapItem *Fimage = nullptr;
+    TPageImageItem *Fimage = nullptr;
+    // Why the last LoadImage failed; the text shown on a view without a picture.
+    QString FloadError;
+    QString Fmessage;
     QSize FimageSize;
     QString FimageFile;
     std::vector<TPageViewObject *> Fobjects;

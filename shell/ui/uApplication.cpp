@@ -9,6 +9,7 @@ TQuillboxApplication::TQuillboxApplication(int &argc, char **argv) : QApplicatio
 {
     setApplicationName(ApplicationTitle);
     setApplicationVersion(GetVersionText());
+    InstallFileDialogSizing(this);
 }
 
 void TQuillboxApplication::ShowException(const QString &text)

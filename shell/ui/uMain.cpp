@@ -638,6 +638,11 @@ void TfrmMain::CreateToolMenu()
 void TfrmMain::SetBusy(bool busy)
 {
     if (busy) {
+        // Save is locked while busy like every other command, but the unsaved changes it stands
+        // for are still there: it gets its state back when the work ends. Whatever ran in
+        // between (a load) sets it itself afterwards.
+        if (FbusyDepth++ == 0)
+            FsaveBeforeBusy = actSaveProject->isEnabled();
         for (QWidget *control : {static_cast<QWidget *>(btnAddImages), static_cast<QWidget *>(btnSelAddWay)})
             control->setEnabled(false);
         for (QAction *action : {actAddImageFiles, actAddImageFolder, actAddPDF, actLoadProject,
@@ -647,11 +652,14 @@ void TfrmMain::SetBusy(bool busy)
             action->setEnabled(false);
         return;
     }
+    if (FbusyDepth > 0 && --FbusyDepth > 0)
+        return;
     btnAddImages->setEnabled(true);
     btnSelAddWay->setEnabled(true);
     for (QAction *action : {actAddImageFiles, actAddImageFolder, actAddPDF, actLoadProject, actImportProject,
                             actConfig})
         action->setEnabled(true);
+    actSaveProject->setEnabled(FsaveBeforeBusy);
     UpdateCommands();
 }
 
@@ -795,9 +803,10 @@ bool TfrmMain::SaveQuestion(int messageNo)
     switch (AskQuestion(this, Msg(messageNo, name),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
     case QMessageBox::Yes:
-        // The outcome of the save does not matter: the user has been asked.
+        // A save that did not happen (its file dialog cancelled, the file not written) leaves
+        // Save enabled: the command is abandoned rather than the changes lost.
         actSaveProject->trigger();
-        return true;
+        return !actSaveProject->isEnabled();
     case QMessageBox::No:
         return true;
     default:
@@ -835,6 +844,11 @@ void TfrmMain::FormClose()
         ShowError(this, error.text());
     }
     StopAllGifs();
+    // The program ends with this window: a window of its own (the app preview) would keep it
+    // running unseen.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible() && !window->parentWidget())
+            window->close();
 }
 
 TCustomList *TfrmMain::customList()
@@ -902,8 +916,9 @@ void TfrmMain::actSetGsPathExecute()
 
 void TfrmMain::actExitExecute()
 {
-    // Ends the run without the closing question and without writing the settings.
-    QCoreApplication::exit(0);
+    // The same way out as closing the window: unsaved changes are asked about, and the
+    // settings and custom properties are written.
+    close();
 }
 
 void TfrmMain::actHelpExecute()

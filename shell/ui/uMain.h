@@ -45,7 +45,8 @@ public:
     void ResetMagazineSettings();
     // Runs the Java runtime discovery; asks the program to end when the runtime is too old.
     void CheckJava();
-    // true: locks the page and project commands; false: unlocks them and runs UpdateCommands.
+    // true: locks the page and project commands; false: unlocks them, gives Save back the state
+    // it had before, and runs UpdateCommands.
     void SetBusy(bool busy) override;
     // Refreshes the enabled state of the commands and the status bar from the page strip.
     void UpdateCommands() override;
@@ -59,8 +60,8 @@ public:
     void ShowOrHideRunMenu();
 
     // Asks to save unsaved changes with message messageNo (97 on closing and New magazine, 95
-    // before Load and Import). Returns false when the user cancelled; Yes runs the Save command
-    // first, whatever its outcome.
+    // before Load and Import). Returns false when the user cancelled, or answered Yes and the
+    // save did not happen.
     bool SaveQuestion(int messageNo);
 
     QString projectPath() const { return fProjectPath; }
@@ -145,6 +146,9 @@ private:
     // Main-window state shared with the other parts of the window.
     QString fProjectPath;
     QString fApplicationPath;
+    // The unsaved-changes state when the busy switch went on; nested switches count.
+    bool FsaveBeforeBusy = false;
+    int FbusyDepth = 0;
 
     TPageList *FpageList = nullptr;
     TPageListCommands *FpageCommands = nullptr;

@@ -102,6 +102,7 @@ bool TProjectCommands::LoadProjectFile(const QString &path, TProjectPaths paths)
     } catch (...) {
         Fwindow.SetBusy(false);
         Fui.actSaveProject->setEnabled(hadChanges);
+        Fwindow.UpdateCommands();
         throw;
     }
 
@@ -115,6 +116,8 @@ bool TProjectCommands::LoadProjectFile(const QString &path, TProjectPaths paths)
     Fwindow.SetProjectPath(path);
     Fwindow.ShowMagazineCaption(UserSettings->ApplicationName);
     Fwindow.SetBusy(false);
+    // The window shows what the file holds: nothing left to save.
+    Fui.actSaveProject->setEnabled(false);
     return true;
 }
 
@@ -214,8 +217,8 @@ bool TProjectCommands::ExportPackage(const QString &packagePath)
     // The old package stays until the new one is complete.
     if (!SaveProjectFile(projectFile))
         return false;
-    WritePackage(packagePath,
-                 CollectPackageFiles(projectFile, Fwindow.pageList()->GatherPagePool(), UserSettings->coverPath));
+    WriteMagazinePackage(packagePath, projectFile, *UserSettings, Fwindow.customList()->GatherCustomContent(),
+                         Fwindow.pageList()->GatherPagePool());
     ShowInformation(&Fwindow, Msg(98, packagePath));
     return true;
 }

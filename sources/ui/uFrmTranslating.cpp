@@ -77,13 +77,13 @@ void TfrmTranslating::Start()
     Fresult = TTranslateResult::ttr_running;
     Fthread = std::make_unique<TTranslateThread>(
         FpdfFile, Fdpi, Fclear, &FimageList,
-        [this](const QString& pdfPath, QString& password) {
-            return AskPasswordFromWorker(pdfPath, password);
+        [this](const QString& pdfPath, QString& password, bool wrongBefore) {
+            return AskPasswordFromWorker(pdfPath, password, wrongBefore);
         });
     FtmrClose->start();
 }
 
-bool TfrmTranslating::AskPasswordFromWorker(const QString& pdfPath, QString& password)
+bool TfrmTranslating::AskPasswordFromWorker(const QString& pdfPath, QString& password, bool wrongBefore)
 {
     // Runs on the worker: the question is asked on the user-interface thread, and the worker
     // waits for the answer (or for this window to go away).
@@ -96,10 +96,12 @@ bool TfrmTranslating::AskPasswordFromWorker(const QString& pdfPath, QString& pas
     auto answer = std::make_shared<Answer>();
     QMetaObject::invokeMethod(
         this,
-        [this, answer, pdfPath] {
+        [this, answer, pdfPath, wrongBefore] {
             bool ok = false;
-            const QString text = QInputDialog::getText(this, Msg(85), Msg(86, "\n" + pdfPath),
-                                                       QLineEdit::Password, QString(), &ok);
+            QString prompt = Msg(86, "\n" + pdfPath);
+            if (wrongBefore)
+                prompt = Msg(245) + QStringLiteral("\n\n") + prompt;
+            const QString text = QInputDialog::getText(this, Msg(85), prompt, QLineEdit::Password, QString(), &ok);
             {
                 std::lock_guard<std::mutex> lock(FpromptMutex);
                 answer->ok = ok;

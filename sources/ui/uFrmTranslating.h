@@ -46,7 +46,7 @@ private:
     void tmrCloseTimer();
     void btnCancelClick();
     void ShowProgress();
-    bool AskPasswordFromWorker(const QString& pdfPath, QString& password);
+    bool AskPasswordFromWorker(const QString& pdfPath, QString& password, bool wrongBefore);
 
     QLabel* FlblLoad;
     QPushButton* FbtnCancel;

@@ -152,6 +152,57 @@ private slots:
         QVERIFY(!QFileInfo::exists(webBack->previewImage()));
     }
 
+    // The same PDF rendered at two resolutions, and pictures of one name in other folders: every
+    // file keeps its own entry, and the import shows each page its own picture.
+    void sameNamesFromTwoFoldersKeepTheirOwnFiles()
+    {
+        const QString source = fRoot + QStringLiteral("twins/");
+        TUser settings(source + QStringLiteral("UserConfig"));
+        FillSettings(settings, MakePicture(source + QStringLiteral("art/page1.jpg"), Qt::yellow, QSize(11, 11)));
+        const QList<std::pair<QString, QSize>> pictures = {
+            {QStringLiteral("low/page1.jpg"), QSize(21, 30)},
+            {QStringLiteral("high/page1.jpg"), QSize(63, 90)},
+            {QStringLiteral("other/PAGE1.JPG"), QSize(42, 60)},
+            {QStringLiteral("low/page1.jpg"), QSize(21, 30)},  // one file on two pages
+        };
+        std::vector<std::unique_ptr<TImageInfo>> owned;
+        TImageInfoList pages;
+        for (const auto &[name, size] : pictures) {
+            owned.push_back(std::make_unique<TImageInfo>());
+            const QString path = MakePicture(source + name, Qt::darkCyan, size);
+            owned.back()->setResourceImage(path);
+            owned.back()->setResourceFile(path);
+            pages.push_back(owned.back().get());
+        }
+        const QString out = fRoot + QStringLiteral("twins-out/");
+        QVERIFY(QDir().mkpath(out));
+        const QString project = out + QStringLiteral("Twins.xml");
+        QVERIFY(WriteProjectFile(project, settings, {}, pages));
+        const QByteArray projectBefore = ReadAll(project);
+        const QString package = out + QStringLiteral("twins.qbx");
+        WriteMagazinePackage(package, project, settings, {}, pages);
+
+        QCOMPARE(EntryNames(package), (QStringList{"Twins.xml", "page1.jpg", "page1-2.jpg", "PAGE1-3.JPG",
+                                                   "page1-4.jpg"}));
+        // The project file beside the package still names the real files.
+        QCOMPARE(ReadAll(project), projectBefore);
+
+        QVERIFY(DeleteFolder(source));
+        const QString unpacked = fRoot + QStringLiteral("Magazines/twins/");
+        QVERIFY(QDir().mkpath(unpacked));
+        ExtractPackage(package, unpacked);
+        TUser loaded(unpacked + QStringLiteral("UserConfig"));
+        const auto data = ReadProjectFile(FindProjectFileInFolder(unpacked), loaded, {}, TProjectPaths::InsideFolder);
+        ApplyProjectSettings(*data, loaded);
+        QCOMPARE(data->pages.size(), size_t(4));
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(data->pages[i]->resourceImage().startsWith(unpacked));
+            QCOMPARE(QImage(data->pages[i]->resourceImage()).size(), pictures[i].second);
+        }
+        QCOMPARE(data->pages[0]->resourceImage(), data->pages[3]->resourceImage());
+        QCOMPARE(QImage(loaded.coverPath).size(), QSize(11, 11));
+    }
+
     void failedWriteKeepsTheOldPackage()
     {
         const QString folder = fRoot + QStringLiteral("old/");

@@ -4,6 +4,7 @@
 #include "MagazineFixture.h"
 
 #include "uGlobal.h"
+#include "uLanguage.h"
 #include "uProjectFile.h"
 
 #include <QDir>
@@ -59,6 +60,8 @@ private slots:
     {
         QVERIFY(fDir.isValid());
         fRoot = IncludeSlash(fDir.path());
+        // Load failures are told with the message table's text.
+        QVERIFY(LoadMessageTable());
     }
 
     void roundTripKeepsEveryObjectKind()

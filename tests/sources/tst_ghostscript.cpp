@@ -190,9 +190,18 @@ private slots:
 
     void cacheFolder()
     {
-        QCOMPARE(PdfCacheFolder("/d/x/Report.pdf", 96), GetWorkFolder() + "Pdf2Image/Report96/");
-        QCOMPARE(PdfCacheFolder("/d/x/Report.v2.PDF", 144),
-                 GetWorkFolder() + "Pdf2Image/Report.v2144/");
+        QCOMPARE(PdfPageNamePrefix("/d/x/Report.pdf", 96), QString("Report-96dpi-"));
+        QCOMPARE(PdfPageNamePrefix("/d/x/Report.v2.PDF", 144), QString("Report.v2-144dpi-"));
+        const QString folder = PdfCacheFolder("/d/x/Report.pdf", 96);
+        QVERIFY2(folder.startsWith(GetWorkFolder() + "Pdf2Image/Report-96dpi-") && folder.endsWith('/'),
+                 qPrintable(folder));
+        // One folder per file and resolution: no two of these share one.
+        const QStringList folders = {folder, PdfCacheFolder("/d/x/Report.pdf", 144),
+                                     PdfCacheFolder("/d/y/Report.pdf", 96),
+                                     PdfCacheFolder("/d/x/Report1.pdf", 44),
+                                     PdfCacheFolder("/d/x/Report11.pdf", 4)};
+        QCOMPARE(QSet<QString>(folders.begin(), folders.end()).size(), folders.size());
+        QCOMPARE(PdfCacheFolder("/d/x/Report.pdf", 96), folder);  // stable between runs
     }
 
     void naturalOrder_data()

@@ -27,6 +27,8 @@ class TestTranslate : public QObject
         bool ranGhostscript;
         int pagesTotal;
         int prompts;
+        // Per prompt: whether it was told that the answer before was wrong.
+        QList<bool> wrongFlags;
     };
 
     Outcome translate(const QString& pdf, int dpi, bool clear = false,
@@ -34,8 +36,10 @@ class TestTranslate : public QObject
     {
         QStringList images;
         int prompts = 0;
+        QList<bool> wrongFlags;
         TTranslateThread thread(pdf, dpi, clear, &images,
-                                [&](const QString&, QString& password) {
+                                [&](const QString&, QString& password, bool wrongBefore) {
+                                    wrongFlags << wrongBefore;
                                     ++prompts;
                                     if (answers.isEmpty())
                                         return false;
@@ -43,14 +47,14 @@ class TestTranslate : public QObject
                                     return true;
                                 });
         thread.wait();
-        return {thread.Result(), images, thread.RanGhostscript(), thread.PagesTotal(), prompts};
+        return {thread.Result(), images, thread.RanGhostscript(), thread.PagesTotal(), prompts, wrongFlags};
     }
 
     static QStringList expectedPages(const QString& pdf, int dpi, int count)
     {
         QStringList pages;
         const QString folder = PdfCacheFolder(pdf, dpi);
-        const QString name = QFileInfo(pdf).completeBaseName();
+        const QString name = QFileInfo(pdf).completeBaseName() + "-" + QString::number(dpi) + "dpi-";
         for (int k = 1; k <= count; ++k)
             pages << folder + name + QString::number(k) + ".jpg";
         return pages;
@@ -216,7 +220,7 @@ private slots:
         QCOMPARE(redo.images, pages);
     }
 
-    void sameNameSharesCacheUnlessCleared()
+    void sameNameInAnotherFolderGetsItsOwnCache()
     {
         QDir().mkpath(path("one"));
         QDir().mkpath(path("two"));
@@ -225,21 +229,20 @@ private slots:
         QVERIFY(fixtures::MakePdf(first, {"First A", "First B"}));
         QVERIFY(fixtures::MakePdf(second, {"Second A wide dark text", "Second B"}));
         const Outcome a = translate(first, 12);
-        QFile page(a.images.first());
-        QVERIFY(page.open(QIODevice::ReadOnly));
-        const QByteArray firstBytes = page.readAll();
-        page.close();
-
-        // The second file shows the first one's pages...
-        Outcome b = translate(second, 12);
-        QVERIFY(!b.ranGhostscript);
-        QCOMPARE(b.images, a.images);
-        // ...until the cache is cleared.
-        b = translate(second, 12, true);
+        QVERIFY(a.ranGhostscript);
+        // The second file is rendered into its own folder: it shows its own pages.
+        const Outcome b = translate(second, 12);
         QVERIFY(b.ranGhostscript);
-        QCOMPARE(b.images, a.images);
-        QVERIFY(page.open(QIODevice::ReadOnly));
-        QVERIFY(page.readAll() != firstBytes);
+        QCOMPARE(b.images.size(), 2);
+        QVERIFY(b.images.first() != a.images.first());
+        QFile one(a.images.first());
+        QFile two(b.images.first());
+        QVERIFY(one.open(QIODevice::ReadOnly) && two.open(QIODevice::ReadOnly));
+        QVERIFY(one.readAll() != two.readAll());
+        // The same file at another resolution keeps distinct page names too.
+        const Outcome c = translate(first, 24);
+        QVERIFY(QFileInfo(c.images.first()).fileName() != QFileInfo(a.images.first()).fileName());
+        QVERIFY(QFileInfo::exists(a.images.first()));
     }
 
     void password()
@@ -258,6 +261,8 @@ private slots:
         // The right answer (with a blank in it) reaches Ghostscript.
         o = translate(pdf, 12, false, {"wrong", "open sesame"});
         QCOMPARE(o.prompts, 2);
+        // The second prompt says that the first answer was wrong.
+        QCOMPARE(o.wrongFlags, (QList<bool>{false, true}));
         QCOMPARE(int(o.result), int(TTranslateResult::ttr_complete));
         QCOMPARE(o.images, expectedPages(pdf, 12, 3));
         // The argument file is gone after the run.
@@ -368,7 +373,7 @@ private slots:
             const qsizetype output = lines.indexOf("arg:-o") + 1;
             QVERIFY2(output > 0 && output < lines.size(), qPrintable(run));
             QVERIFY2(lines[output].startsWith("arg:" + PdfCacheFolder(pdf, 12))
-                         && lines[output].endsWith("Halfway%d.jpg"),
+                         && lines[output].endsWith("Halfway-12dpi-%d.jpg"),
                      qPrintable(run));
             // PATH names the Ghostscript folders, for that child only.
             QVERIFY2(run.contains("path:" + gs + "/lib:" + gs + "/bin\n"), qPrintable(run));
@@ -422,7 +427,7 @@ private slots:
                                    "-dEncryptionR=3", "-dKeyLength=128"}));
         QStringList images;
         std::atomic<TTranslateThread*> self{nullptr};
-        TTranslateThread thread(pdf, 12, false, &images, [&](const QString&, QString& pw) {
+        TTranslateThread thread(pdf, 12, false, &images, [&](const QString&, QString& pw, bool) {
             while (!self.load())
                 QThread::msleep(1);
             self.load()->Cancel();  // pressed while the password is being asked for

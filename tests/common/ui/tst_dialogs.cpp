@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +36,9 @@ private slots:
     void browseRemembersOnlyPickedFolders();
     void aboutBox();
     void messageBoxes();
+    void fileDialogSize_data();
+    void fileDialogSize();
+    void fileDialogsOpenLargeEnough();
 };
 
 void TestDialogs::inputStringTexts_data()
@@ -231,6 +235,42 @@ void TestDialogs::messageBoxes()
              QMessageBox::No);
     QCOMPARE(icon, QMessageBox::Question);
     QCOMPARE(caption, QStringLiteral("Quillbox"));
+}
+
+void TestDialogs::fileDialogSize_data()
+{
+    QTest::addColumn<QSize>("current");
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("small dialog, large screen") << QSize(520, 360) << QSize(1920, 1040) << QSize(900, 560);
+    QTest::newRow("small screen") << QSize(520, 360) << QSize(800, 600) << QSize(720, 540);
+    QTest::newRow("already large") << QSize(1200, 800) << QSize(1920, 1040) << QSize(1200, 800);
+    QTest::newRow("never shrinks") << QSize(700, 500) << QSize(640, 480) << QSize(700, 500);
+}
+
+void TestDialogs::fileDialogSize()
+{
+    QFETCH(QSize, current);
+    QFETCH(QSize, available);
+    QFETCH(QSize, expected);
+    QCOMPARE(FileDialogSize(current, available), expected);
+}
+
+void TestDialogs::fileDialogsOpenLargeEnough()
+{
+    InstallFileDialogSizing(qApp);
+    QSize shown;
+    QSize screen;
+    WhenModal([&](QWidget *modal) {
+        shown = modal->size();
+        screen = modal->screen()->availableSize();
+        static_cast<QDialog *>(modal)->reject();
+    });
+    AskFileName(nullptr, QFileDialog::AcceptOpen, QStringLiteral("XML Documents(*.xml)|*.xml"), QString(),
+                QDir::tempPath());
+    QVERIFY(shown.isValid());
+    QVERIFY(shown.width() >= qMin(900, screen.width() * 9 / 10));
+    QVERIFY(shown.height() >= qMin(560, screen.height() * 9 / 10));
 }
 
 QTEST_MAIN(TestDialogs)

@@ -114,7 +114,7 @@ private slots:
     void closeQuestion();
     void closingWritesTheSettings();
     void customPropertiesFileIsReadAndWritten();
-    void exitWritesNothing();
+    void exitAsksLikeClosing();
     void busySwitch();
     void statusBarFollowsTheStrip();
     void installPanelDocksAtTheBottom();
@@ -313,8 +313,9 @@ void TestMainWindow::closeQuestion_data()
     QTest::addColumn<bool>("closed");
 
     QTest::newRow("no changes: no question") << false << int(QMessageBox::NoButton) << false << false << true;
-    // A never-saved magazine: Yes asks for a file name; cancelling that still closes.
-    QTest::newRow("yes: saves and closes") << true << int(QMessageBox::Yes) << true << true << true;
+    // A never-saved magazine: Yes asks for a file name; cancelling that keeps the window open,
+    // since nothing was saved.
+    QTest::newRow("yes, save cancelled: stays open") << true << int(QMessageBox::Yes) << true << true << false;
     QTest::newRow("no: closes unsaved") << true << int(QMessageBox::No) << true << false << true;
     QTest::newRow("cancel: stays open") << true << int(QMessageBox::Cancel) << true << false << false;
 }
@@ -377,22 +378,26 @@ void TestMainWindow::customPropertiesFileIsReadAndWritten()
     QFile::remove(file);
 }
 
-void TestMainWindow::exitWritesNothing()
+void TestMainWindow::exitAsksLikeClosing()
 {
+    // Exit takes the way out of closing the window: the same question, the same writing.
     Action(Fform.get(), "actSaveProject")->setEnabled(true);
-    UserSettings->author = QStringLiteral("Not kept");
-    TBoxAnswer box;
-    box.arm(QMessageBox::Cancel);
-    // Exit ends the program's event loop at once with exit code 0.
-    QTimer::singleShot(0, Fform.get(), [this] { Action(Fform.get(), "actExit")->trigger(); });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    guard.start(10000);
-    QCOMPARE(QCoreApplication::exec(), 0);
-    QCOMPARE(box.shown, 0);
+    UserSettings->author = QStringLiteral("Kept on exit");
+    TBoxAnswer cancel;
+    cancel.arm(QMessageBox::Cancel);
+    Action(Fform.get(), "actExit")->trigger();
+    QCOMPARE(cancel.shown, 1);
+    QCOMPARE(cancel.text, Msg(97, QStringLiteral("New magazine")));
     QVERIFY(Fform->isVisible());
-    QVERIFY(!SettingsFileText().contains(QStringLiteral("Not kept")));
+    QVERIFY(!SettingsFileText().contains(QStringLiteral("Kept on exit")));
+    cancel.poll.stop();
+
+    TBoxAnswer no;
+    no.arm(QMessageBox::No);
+    Action(Fform.get(), "actExit")->trigger();
+    QCOMPARE(no.shown, 1);
+    QVERIFY(!Fform->isVisible());
+    QVERIFY(SettingsFileText().contains(QStringLiteral("Kept on exit")));
 }
 
 void TestMainWindow::busySwitch()

@@ -225,7 +225,7 @@ private slots:
         const QStringList images = window.imageList();
         QVERIFY(images.size() >= 2 && images.size() < 60);
         for (int k = 0; k < images.size(); ++k)
-            QCOMPARE(images[k], cache + "Cancelled" + QString::number(k + 1) + ".jpg");
+            QCOMPARE(images[k], cache + "Cancelled-150dpi-" + QString::number(k + 1) + ".jpg");
     }
 
     void passwordAskedOnTheInterfaceThread()
@@ -346,7 +346,7 @@ private slots:
         TImageFromPDF source;
         const QStringList images = source.LoadImages(nullptr);
         QCOMPARE(images.size(), 3);
-        QCOMPARE(images.first(), PdfCacheFolder(pdf, 48) + "Source1.jpg");
+        QCOMPARE(images.first(), PdfCacheFolder(pdf, 48) + "Source-48dpi-1.jpg");
         QCOMPARE(source.pdfFile(), pdf);
         QCOMPARE(source.sourceFile(), pdf);
         QCOMPARE(source.storage(), 1);
