@@ -19,8 +19,7 @@
 
 namespace {
 
-struct TPicture
-{
+struct TPicture {
     const char *name;
     QSize size;
     QImage::Format format;

@@ -26,8 +26,7 @@ QString PdfCacheFolder(const QString& pdfPath, int dpi)
     const QByteArray where = QFileInfo(pdfPath).absoluteFilePath().toUtf8();
     const QString digest =
         QString::fromLatin1(QCryptographicHash::hash(where, QCryptographicHash::Sha1).toHex().left(8));
-    return GetWorkFolder() + QStringLiteral("Pdf2Image/") + PdfPageNamePrefix(pdfPath, dpi) + digest
-        + QLatin1Char('/');
+    return GetWorkFolder() + QStringLiteral("Pdf2Image/") + PdfPageNamePrefix(pdfPath, dpi) + digest + QLatin1Char('/');
 }
 
 QString GhostscriptFolderInUse()
@@ -46,9 +45,8 @@ QByteArray GhostscriptPasswordArgument(const QString& password)
     return QByteArrayLiteral("-dPDFPassword=<") + password.toUtf8().toHex() + QByteArrayLiteral(">\n");
 }
 
-QStringList GhostscriptArguments(const QString& passwordArgFile, int dpi,
-                                 const QString& cacheFolder, const QString& name,
-                                 const QString& pdfPath, const QList<int>& pages)
+QStringList GhostscriptArguments(const QString& passwordArgFile, int dpi, const QString& cacheFolder,
+                                 const QString& name, const QString& pdfPath, const QList<int>& pages)
 {
     // Ghostscript fills "%d" of the output name with the number of the page it writes; any
     // other '%' of the folder or file name must reach it doubled.
@@ -63,20 +61,13 @@ QStringList GhostscriptArguments(const QString& passwordArgFile, int dpi,
             numbers.append(QString::number(page));
         selection.append(QStringLiteral("-sPageList=") + numbers.join(QLatin1Char(',')));
     }
-    return QStringList{QStringLiteral("-dSAFER"),
-                       QStringLiteral("-dBATCH"),
-                       QStringLiteral("-dNOPAUSE"),
-                       QStringLiteral("-dUseCropBox"),
-                       QStringLiteral("-dTextAlphaBits=4"),
-                       QStringLiteral("-dGraphicsAlphaBits=4"),
-                       QStringLiteral("-dDOINTERPOLATE"),
-                       QStringLiteral("-sDEVICE=jpeg"),
-                       QStringLiteral("-dJPEGQ=80"),
-                       QLatin1Char('@') + passwordArgFile,
-                       QStringLiteral("-dDOINTERPOLATE"),
-                       QStringLiteral("-r") + QString::number(dpi)}
-        + selection
-        + QStringList{QStringLiteral("-o"), output, QFileInfo(pdfPath).absoluteFilePath()};
+    return QStringList{QStringLiteral("-dSAFER"),           QStringLiteral("-dBATCH"),
+                       QStringLiteral("-dNOPAUSE"),         QStringLiteral("-dUseCropBox"),
+                       QStringLiteral("-dTextAlphaBits=4"), QStringLiteral("-dGraphicsAlphaBits=4"),
+                       QStringLiteral("-dDOINTERPOLATE"),   QStringLiteral("-sDEVICE=jpeg"),
+                       QStringLiteral("-dJPEGQ=80"),        QLatin1Char('@') + passwordArgFile,
+                       QStringLiteral("-dDOINTERPOLATE"),   QStringLiteral("-r") + QString::number(dpi)}
+           + selection + QStringList{QStringLiteral("-o"), output, QFileInfo(pdfPath).absoluteFilePath()};
 }
 
 QList<QList<int>> GhostscriptPageShares(int pageCount, int runs)
@@ -99,14 +90,9 @@ bool IsCompleteJpeg(const QString& path)
     return file.read(2) == QByteArrayLiteral("\xFF\xD9");
 }
 
-TTranslateThread::TTranslateThread(const QString& pdfFile, int dpi, bool clear,
-                                   QStringList* imageList, TPasswordPrompt passwordPrompt,
-                                   QObject* parent)
-    : QThread(parent),
-      FpdfFile(pdfFile),
-      Fdpi(dpi),
-      Fclear(clear),
-      FimageList(imageList),
+TTranslateThread::TTranslateThread(const QString& pdfFile, int dpi, bool clear, QStringList* imageList,
+                                   TPasswordPrompt passwordPrompt, QObject* parent)
+    : QThread(parent), FpdfFile(pdfFile), Fdpi(dpi), Fclear(clear), FimageList(imageList),
       FpasswordPrompt(std::move(passwordPrompt)),
       FcacheFolder(pdfFile.isEmpty() ? QString() : PdfCacheFolder(pdfFile, dpi))
 {
@@ -183,8 +169,7 @@ TTranslateResult TTranslateThread::Execute()
     TTranslateResult result = TTranslateResult::ttr_complete;
     if (render) {
         result = Render(password, name, pageCount);
-        if (result == TTranslateResult::ttr_noGhostscript
-            || result == TTranslateResult::ttr_startFailed)
+        if (result == TTranslateResult::ttr_noGhostscript || result == TTranslateResult::ttr_startFailed)
             return result;
     }
     Collect(name, pageCount);
@@ -252,14 +237,13 @@ private:
     const QString Fname;
     const QList<QList<int>> Fshares;
     QStringList Ffolders;
-    std::vector<std::pair<int, int>> Fplaces;  // page -> (run, file number in that run)
+    std::vector<std::pair<int, int>> Fplaces; // page -> (run, file number in that run)
     int FnextPage = 1;
 };
 
 } // namespace
 
-TTranslateResult TTranslateThread::Render(const QString& password, const QString& name,
-                                          int pageCount)
+TTranslateResult TTranslateThread::Render(const QString& password, const QString& name, int pageCount)
 {
     const QString gsFolder = GhostscriptFolderInUse();
     const QString exe = gsFolder.isEmpty() ? QString() : FindGhostscriptExe(gsFolder);
@@ -282,15 +266,14 @@ TTranslateResult TTranslateThread::Render(const QString& password, const QString
     QList<QStringList> commands;
     for (qsizetype run = 0; run < runs.Count(); ++run) {
         QDir().mkpath(runs.Folder(run));
-        commands.append(QStringList{gsFolder + QStringLiteral("/bin/") + exe}
-                        + GhostscriptArguments(passwordFile.fileName(), Fdpi, runs.Folder(run),
-                                               name, FpdfFile, runs.Pages(run)));
+        commands.append(
+            QStringList{gsFolder + QStringLiteral("/bin/") + exe}
+            + GhostscriptArguments(passwordFile.fileName(), Fdpi, runs.Folder(run), name, FpdfFile, runs.Pages(run)));
     }
     // Ghostscript finds its own libraries first; the change is for these children only.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"), gsFolder + QStringLiteral("/lib")
-                                                   + QDir::listSeparator() + gsFolder
-                                                   + QStringLiteral("/bin"));
+    environment.insert(QStringLiteral("PATH"),
+                       gsFolder + QStringLiteral("/lib") + QDir::listSeparator() + gsFolder + QStringLiteral("/bin"));
     FranGhostscript.store(true);
     const std::vector<int> exitCodes =
         RunAllAndWait(commands, environment, &Fcancel, [&runs] { runs.MoveFinishedPages(); });

@@ -183,7 +183,7 @@ struct Magazine {
         pdfB = dir + "b.pdf";
         QDir().mkpath(dir);
         std::vector<fixtures::Link> linksA = {{1, QRectF(60, 100, 240, 100), 3, QString()},
-                                    {1, QRectF(300, 400, 150, 50), 0, "https://example.org/a"}};
+                                              {1, QRectF(300, 400, 150, 50), 0, "https://example.org/a"}};
         if (!fixtures::MakePdf(pdfA, fixtures::NumberedPages(3, "A"), linksA)
             || !fixtures::MakePdf(pdfB, fixtures::NumberedPages(2, "B"), {{1, QRectF(0, 0, 300, 400), 2, QString()}}))
             return false;

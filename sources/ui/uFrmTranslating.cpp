@@ -12,8 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-TfrmTranslating::TfrmTranslating(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+TfrmTranslating::TfrmTranslating(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmTranslating"));
     FlblLoad = new QLabel(this);
@@ -75,11 +74,10 @@ void TfrmTranslating::Start()
     }
     FimageList.clear();
     Fresult = TTranslateResult::ttr_running;
-    Fthread = std::make_unique<TTranslateThread>(
-        FpdfFile, Fdpi, Fclear, &FimageList,
-        [this](const QString& pdfPath, QString& password, bool wrongBefore) {
-            return AskPasswordFromWorker(pdfPath, password, wrongBefore);
-        });
+    Fthread = std::make_unique<TTranslateThread>(FpdfFile, Fdpi, Fclear, &FimageList,
+                                                 [this](const QString& pdfPath, QString& password, bool wrongBefore) {
+                                                     return AskPasswordFromWorker(pdfPath, password, wrongBefore);
+                                                 });
     FtmrClose->start();
 }
 
@@ -87,8 +85,7 @@ bool TfrmTranslating::AskPasswordFromWorker(const QString& pdfPath, QString& pas
 {
     // Runs on the worker: the question is asked on the user-interface thread, and the worker
     // waits for the answer (or for this window to go away).
-    struct Answer
-    {
+    struct Answer {
         bool done = false;
         bool ok = false;
         QString text;
@@ -130,8 +127,7 @@ void TfrmTranslating::tmrCloseTimer()
         return;
     FpagesTotal = Fthread->PagesTotal();
     if (!FpdfFile.isEmpty() && (FpagesTotal != 0 || FpagesDone != 0)) {
-        FpagesDone = qMin(CountFilesWithExt(Fthread->CacheFolder(), QStringLiteral("jpg")) + 1,
-                          FpagesTotal);
+        FpagesDone = qMin(CountFilesWithExt(Fthread->CacheFolder(), QStringLiteral("jpg")) + 1, FpagesTotal);
         ShowProgress();
     }
     if (Fthread->Finished()) {

@@ -255,8 +255,8 @@ def render_header(folders):
         for key in NUMBER_ORDER:
             lines.append("constexpr int %s = %d;" % (key, n[key]))
         lines.append('constexpr const char ClassesMd5[] = "%s";' % n["ClassesMd5"])
-        lines.append("}  // namespace %s" % template_name(folder))
-    lines.append("}  // namespace TemplateNumbers")
+        lines.append("} // namespace %s" % template_name(folder))
+    lines.append("} // namespace TemplateNumbers")
     return "\n".join(lines) + "\n"
 
 

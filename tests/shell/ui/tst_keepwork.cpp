@@ -54,10 +54,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(LoadMessageTable());
-    }
+    void initTestCase() { QVERIFY(LoadMessageTable()); }
 
     void init()
     {
@@ -91,7 +88,7 @@ private slots:
         AddPictures({QStringLiteral("one.png"), QStringLiteral("two.png")});
         QVERIFY(saveEnabled());
 
-        TBoxAnswer answers;  // cancels every file dialog, answers messages with OK
+        TBoxAnswer answers; // cancels every file dialog, answers messages with OK
         answers.arm(QMessageBox::Ok);
         if (how == QLatin1String("files")) {
             act("actAddImageFiles")->trigger();
@@ -126,7 +123,7 @@ private slots:
         AddPictures({QStringLiteral("a.png"), QStringLiteral("b.png")});
         const QString project = path(QStringLiteral("Sounds.xml"));
         QVERIFY(Fform->projectCommands()->SaveProjectFile(project));
-        act("actSaveProject")->setEnabled(false);  // what the Save command does after writing
+        act("actSaveProject")->setEnabled(false); // what the Save command does after writing
 
         // Typed by hand, with characters a folder filter used to refuse (a drive letter's colon).
         auto *audio = Fform->findChild<QLineEdit *>(QStringLiteral("edtAudio"));
@@ -181,7 +178,7 @@ private slots:
             act("actSaveProject")->setEnabled(true);
             QVERIFY(DeleteFolder(path(QStringLiteral("Gone"))));
         }
-        TBoxAnswer yes;  // Yes, then the file dialog is cancelled (or the save fails)
+        TBoxAnswer yes; // Yes, then the file dialog is cancelled (or the save fails)
         yes.arm(QMessageBox::Yes);
         if (command == QLatin1String("close"))
             QVERIFY(!Fform->close());
@@ -267,7 +264,7 @@ private slots:
         const QString good = MakePicture(path(QStringLiteral("good.png")));
         QFile source(good);
         QVERIFY(source.open(QIODevice::ReadOnly));
-        const QByteArray head = source.read(60);  // a valid header, then nothing
+        const QByteArray head = source.read(60); // a valid header, then nothing
         const QString damaged = MakeFile(path(QStringLiteral("damaged.png")), head);
         Fform->pageCommands()->AddPages({damaged}, 0, QString());
         QCOMPARE(Fform->pageList()->count(), 1);
