@@ -187,12 +187,24 @@ var QB = (function () {
     var v = $("viewport");
     return book.pages.length > 1 && v.clientWidth > v.clientHeight;
   }
-  function viewStart(i) { return isSpread() ? i - (i % 2) : i; }
+  // Spreads pair pages as print does: the first page stands alone as a right-hand page
+  // (left-hand in right-to-left magazines), then 2-3, 4-5, ...; a last even page stands alone.
+  function viewStart(i) {
+    if (!isSpread() || i <= 0) return Math.max(0, i);
+    return i % 2 ? i : i - 1;
+  }
   function viewPages(start) {
     var list = [start];
-    if (isSpread() && start + 1 < book.pages.length) list.push(start + 1);
+    if (isSpread() && start > 0 && start + 1 < book.pages.length) list.push(start + 1);
     return book.rtl ? list.reverse() : list;
   }
+  function nextViewStart(start, delta) {
+    if (!isSpread()) return start + delta;
+    if (delta > 0) return start === 0 ? 1 : start + 2;
+    return start <= 1 ? start - 1 : start - 2;
+  }
+  // Odd pages (index 0, 2, ...) are right-hand pages in print, even ones left-hand.
+  function isRightHand(i) { return (i % 2 === 0) !== book.rtl; }
 
   function linkTarget(value) {
     var v = (value || "").trim();
@@ -372,8 +384,12 @@ var QB = (function () {
     if (!pages.length) return;
     var W = v.clientWidth, H = v.clientHeight, gap = 0, sum = 0, margin = 8;
     pages.forEach(function (p) { sum += p.aspect; });
+    // A page alone in a spread keeps its side: sized as half a spread, on its own half.
+    var alone = pages.length === 1 && isSpread();
+    if (alone) sum *= 2;
     var h = Math.min(H - 2 * margin, (W - 2 * margin - gap) / sum);
     var x = (W - h * sum) / 2;
+    if (alone && isRightHand(+pages[0].getAttribute("data-index"))) x += h * pages[0].aspect;
     pages.forEach(function (p) {
       var w = h * p.aspect;
       p.style.left = x + "px";
@@ -428,7 +444,7 @@ var QB = (function () {
     render(dir);
   }
   function step(delta) {
-    var size = isSpread() ? 2 : 1, next = viewStart(cur) + delta * size;
+    var next = nextViewStart(viewStart(cur), delta);
     if (next < 0) { toast(T("firstpage")); return; }
     if (next >= book.pages.length) { toast(T("lastpage")); return; }
     goTo(next);
@@ -812,6 +828,7 @@ var QB = (function () {
   // For a look from outside (the browser tests): what is shown, without reaching into closures.
   return {
     current: shownPages,
+    goTo: goTo,
     book: book,
     cover: cover
   };

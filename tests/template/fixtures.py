@@ -99,7 +99,7 @@ TEXTS = {
 }
 
 
-def images_xml(publish_id="", ad_position=0, rtl=False):
+def images_xml(publish_id="", ad_position=0, rtl=False, page_count=5):
     def obj(kind, left, top, width, height, extra="", text=""):
         return ('<embedded embeddedType="%d" left="%.6f" top="%.6f" width="%.6f" height="%.6f" transparency="100"%s>%s'
                 "</embedded>" % (kind, left, top, width, height, extra, cdata(text)))
@@ -125,7 +125,7 @@ def images_xml(publish_id="", ad_position=0, rtl=False):
     out = ['<?xml version="1.0" encoding="utf-8"?>',
            '<images publishId="%s" ApplicationName="Harvest Monthly" adPosition="%d" showThumbnail="true" '
            'textDirection="%d">' % (publish_id, ad_position, 1 if rtl else 0)]
-    for kind, index, src, thumb, audio, objs in pages:
+    for kind, index, src, thumb, audio, objs in pages[:page_count]:
         out.append('<image imageType="%d" imageIndex="%d" imageSource="%s" thumbnailSource="%s" imageAudio="%s">'
                    "<embeddeds>%s</embeddeds></image>" % (kind, index, src, thumb, audio, "".join(objs)))
     out.append("</images>")

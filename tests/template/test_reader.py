@@ -67,6 +67,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
             "ltr": ("ZodeZevizera", {}),
             "rtl": ("ZodeZevizera", {"rtl": True, "add_cover": False, "lock": False}),
             "ad": ("ZodeZevizeraAdMob", {"publish_id": "pub-1234567890", "ad_position": 1}),
+            "even": ("ZodeZevizera", {"page_count": 4, "add_cover": False}),
         }
         media = os.path.join(cls.root, "media")
         fixtures.write_media(media)
@@ -333,15 +334,41 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.click("#dialogOk")
         self.assertEqual(self.js("document.querySelectorAll('.bookmark').length"), 0)
 
+    def spread(self):
+        """The shown pages left to right, each with the half of the viewport it lies in."""
+        return self.js("[].map.call(document.querySelectorAll('#stage .page'), function(p){"
+                       "var v = document.getElementById('viewport').clientWidth;"  # untransformed: no slide-in
+                       "return [+p.getAttribute('data-index'), p.offsetLeft + p.offsetWidth / 2 < v / 2 ? 'L' : 'R']})")
+
+    def test_spreads_pair_pages_as_in_print(self):
+        # Page 1 alone on the right (left in right-to-left), then 2-3, 4-5; a last even page alone.
+        cases = [("ltr", [[[0, "R"]], [[1, "L"], [2, "R"]], [[3, "L"], [4, "R"]]]),
+                 ("rtl", [[[0, "L"]], [[2, "L"], [1, "R"]], [[4, "L"], [3, "R"]]]),
+                 ("even", [[[0, "R"]], [[1, "L"], [2, "R"]], [[3, "L"]]])]
+        for variant, views in cases:
+            with self.subTest(variant=variant):
+                self.open(variant, width=900, height=500)
+                if self.visible("#btnStart"):
+                    self.start()
+                self.js("QB.goTo(0)")
+                for k, view in enumerate(views):
+                    if k:
+                        self.swipe(300, 800) if variant == "rtl" else self.swipe(800, 300)
+                    self.assertEqual(self.spread(), view)
+                    self.shot("13-spread-%s-%d" % (variant, k))
+                self.swipe(300, 800) if variant == "rtl" else self.swipe(800, 300)
+                self.assertEqual(self.toast(), "This is the last page.")
+
     def test_landscape_spread_zoom_and_wallpaper(self):
         self.open(width=900, height=500)
         self.start()
-        self.assertEqual(self.current(), [0, 1])
-        self.assertEqual(self.js("[].map.call(document.querySelectorAll('#stage .page'),"
-                                 "function(p){return +p.getAttribute('data-index')})"), [0, 1])
+        self.js("QB.goTo(0)")
+        self.assertEqual(self.current(), [0])
         self.shot("09-spread")
         self.swipe(800, 300)
-        self.assertEqual(self.current(), [2, 3])
+        self.assertEqual(self.current(), [1, 2])
+        self.swipe(800, 300)
+        self.assertEqual(self.current(), [3, 4])
         self.tap(450, 250)
         self.assertTrue(self.visible("#btnWallpaperRight"))
         self.assertFalse(self.visible("#btnWallpaper"))
@@ -349,7 +376,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertEqual(self.js("document.getElementById('dialogText').textContent"),
                          "Do you want to set this page as wallpaper?")
         self.click("#dialogOk")
-        self.assertEqual(self.js("__qb.wallpapers"), ["image4.png"])
+        self.assertEqual(self.js("__qb.wallpapers"), ["image5.png"])
         # Pinch: two fingers moving apart zoom the spread in; a swipe then pans instead of paging.
         cx, cy = 450, 250
         self.b.call("Input.dispatchTouchEvent", type="touchStart",
@@ -359,7 +386,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
         self.assertIn("scale(2.5)", self.js("document.getElementById('stage').style.transform"))
         self.swipe(600, 300)
-        self.assertEqual(self.current(), [2, 3])
+        self.assertEqual(self.current(), [3, 4])
         self.shot("10-zoomed")
 
     def test_right_to_left_without_cover(self):
@@ -367,12 +394,12 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         # No cover page: the reader opens on the first page; orientation is free.
         self.assertTrue(self.visible("#stage .page"))
         self.assertEqual(self.js("__qb.orientation"), [])
-        self.assertEqual(self.js("[].map.call(document.querySelectorAll('#stage .page'),"
-                                 "function(p){return +p.getAttribute('data-index')})"), [1, 0])
+        self.js("QB.goTo(0)")
+        self.assertEqual(self.current(), [0])
         self.swipe(300, 800)
-        self.assertEqual(self.current(), [2, 3])
+        self.assertEqual(self.current(), [1, 2])
         self.tap(30, 250)
-        self.assertEqual(self.current(), [4])
+        self.assertEqual(self.current(), [3, 4])
         self.shot("11-rtl")
 
     def test_ad_banner_variant(self):
