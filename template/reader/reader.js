@@ -306,9 +306,7 @@ var QB = (function () {
     page.aspect = 0.75;
     page.naturalWidth = 0;
     if (p.type === 1) {
-      var note = el("div", "pageNote", T("nextnotready"));
-      page.appendChild(note);
-      renderPdf(p, page, note);
+      buildPdfPage(i, page);
     } else {
       var img = el("img", "pageImage");
       img.onload = function () {
@@ -330,51 +328,195 @@ var QB = (function () {
   }
 
   // ------------------------------------------------------------------ PDF pages (pdf.js)
+  // Pages are drawn one at a time through a queue: the shown pages first, then the pages of the
+  // next and previous views, so a turn usually finds its page drawn. Renders of pages that are
+  // no longer wanted are cancelled. Drawn pages are kept in a small cache of canvases.
+  var PDF_MAX_PIXELS = 8 * 1024 * 1024;  // one canvas: bounds the memory of a zoomed page
+  var PDF_CACHE_PAGES = 8;
+  var pdfCache = {};    // page index -> { canvas, width, zoomed, aspect, baseWidth, pg, text }
+  var pdfUsed = [];     // cached page indexes, most recently used last
+  var pdfQueue = [];    // waiting renders { i, zoom }
+  var pdfJob = null;    // the running render
+
+  // pdf.js is loaded once, in steps that each leave the page's thread free in between: its
+  // script compiles from a blob address off the thread, and its worker parses and prepares
+  // pages off the thread too (should the worker not start, pdf.js runs it in the page).
+  var pdfLibReady = null;
   function pdfjs() {
-    if (pdfLib || !app) return pdfLib;
-    // Both scripts come from res/raw; with the worker script on the page pdf.js runs it in-line.
-    [QB_RES.pdfjsWorker, QB_RES.pdfjs].forEach(function (r) {
+    if (pdfLibReady) return pdfLibReady;
+    pdfLibReady = new Promise(function (resolve, reject) {
+      if (!app) { reject(new Error("pdf.js")); return; }
+      function blobUrl(r) { return URL.createObjectURL(new Blob([app.text(r[0])], { type: "text/javascript" })); }
       var s = document.createElement("script");
-      s.text = app.text(r[0]);
+      s.onload = function () {
+        setTimeout(function () {
+          pdfLib = window.pdfjsLib || null;
+          if (!pdfLib) { reject(new Error("pdf.js")); return; }
+          pdfLib.GlobalWorkerOptions.workerSrc = blobUrl(QB_RES.pdfjsWorker);
+          resolve(pdfLib);
+        }, 0);
+      };
+      s.onerror = function () { reject(new Error("pdf.js")); };
+      s.src = blobUrl(QB_RES.pdfjs);
       document.head.appendChild(s);
     });
-    pdfLib = window.pdfjsLib || null;
-    return pdfLib;
+    return pdfLibReady;
   }
-  function pdfDocument(file, done) {
-    if (pdfDocs[file]) { pdfDocs[file].then(done, function () { done(null); }); return; }
-    var lib = pdfjs();
-    if (!lib) { done(null); return; }
-    pdfDocs[file] = new Promise(function (resolve, reject) {
-      load(file, true, function (data) {
-        if (!data) { reject(new Error(file)); return; }
-        lib.getDocument({ data: new Uint8Array(data), isEvalSupported: false }).promise.then(resolve, reject);
-      });
-    });
-    pdfDocs[file].then(done, function () { done(null); });
+  // Called once the first page shows: a magazine with PDF pages gets pdf.js ready meanwhile.
+  function preparePdfjs() {
+    var any = book.pages.some(function (p) { return p.type === 1; });
+    if (!any || !app) return;
+    setTimeout(function () {
+      var first = book.pages.filter(function (p) { return p.type === 1; })[0];
+      pdfDocument(first.src).then(null, function () {});
+    }, 300);
   }
-  function renderPdf(p, page, note) {
-    pdfDocument(p.src, function (doc) {
-      if (!doc) { note.textContent = T("error"); return; }
-      doc.getPage(p.index + 1).then(function (pg) {
-        var base = pg.getViewport({ scale: 1 });
-        page.aspect = base.width / base.height;
-        page.naturalWidth = base.width * 96 / 72;  // the editor shows PDF pages rendered at 96 dpi
-        layout();
-        var ratio = window.devicePixelRatio || 1;
-        // Sharp enough to zoom in a little; capped so a large page does not exhaust memory.
-        var scale = Math.max(1, page.clientWidth * ratio * 1.5) / base.width;
-        scale = Math.min(scale, 4096 / Math.max(base.width, base.height));
-        var vp = pg.getViewport({ scale: scale });
-        var canvas = el("canvas", "pageImage");
-        canvas.width = Math.round(vp.width);
-        canvas.height = Math.round(vp.height);
-        return pg.render({ canvasContext: canvas.getContext("2d"), viewport: vp }).promise.then(function () {
-          if (note.parentNode) page.replaceChild(canvas, note);
-          page.setAttribute("data-rendered", "1");
+  function pdfDocument(file) {
+    if (!pdfDocs[file]) {
+      pdfDocs[file] = pdfjs().then(function (lib) {
+        return new Promise(function (resolve, reject) {
+          load(file, true, function (data) {
+            if (!data) { reject(new Error(file)); return; }
+            lib.getDocument({ data: new Uint8Array(data), isEvalSupported: false }).promise.then(resolve, reject);
+          });
         });
-      }).then(null, function () { note.textContent = T("bitmapoom"); });
+      });
+    }
+    return pdfDocs[file];
+  }
+  function pdfPage(i) {
+    var p = book.pages[i];
+    return pdfDocument(p.src).then(function (doc) { return doc.getPage(p.index + 1); });
+  }
+  function shownPage(i) { return $("stage").querySelector('.page[data-index="' + i + '"]'); }
+
+  // The page's width in CSS pixels: as laid out when shown, otherwise as it will be.
+  function pageCssWidth(i, aspect) {
+    var page = shownPage(i);
+    if (page && page.clientWidth) return page.clientWidth;
+    var v = $("viewport"), sum = isSpread() ? 2 * aspect : aspect;
+    return Math.min(v.clientHeight - 16, (v.clientWidth - 16) / sum) * aspect;
+  }
+  // Device pixels, so a page at rest is drawn pixel for pixel; zoom draws it finer.
+  function pdfTargetWidth(i, aspect, zoomFactor) {
+    var w = pageCssWidth(i, aspect) * (window.devicePixelRatio || 1) * zoomFactor;
+    return Math.max(1, Math.round(Math.min(w, Math.sqrt(PDF_MAX_PIXELS * aspect))));
+  }
+  function pdfFresh(e, i, zoomFactor) {
+    return e && e.canvas && e.width >= pdfTargetWidth(i, e.aspect, zoomFactor) * 0.95;
+  }
+
+  function requestPdf(i, zoomFactor, urgent) {
+    var e = pdfCache[i];
+    if (pdfFresh(e, i, zoomFactor)) { touchPdf(i); return; }
+    if (e && e.failed) return;
+    if (pdfJob && pdfJob.i === i && pdfJob.zoom >= zoomFactor && !pdfJob.cancelled) return;
+    for (var k = 0; k < pdfQueue.length; k++) {
+      if (pdfQueue[k].i !== i) continue;
+      var queued = pdfQueue.splice(k, 1)[0];
+      queued.zoom = Math.max(queued.zoom, zoomFactor);
+      if (urgent) pdfQueue.unshift(queued); else pdfQueue.splice(k, 0, queued);
+      return;
+    }
+    var job = { i: i, zoom: zoomFactor };
+    if (urgent) pdfQueue.unshift(job); else pdfQueue.push(job);
+    runPdfQueue();
+  }
+  function touchPdf(i) {
+    var k = pdfUsed.indexOf(i);
+    if (k >= 0) pdfUsed.splice(k, 1);
+    pdfUsed.push(i);
+  }
+  function dropPdf(i) {
+    var e = pdfCache[i];
+    if (!e) return;
+    if (e.canvas) { e.canvas.width = 0; e.canvas.height = 0; }  // frees the pixels at once
+    if (e.text && e.text.parentNode) e.text.parentNode.removeChild(e.text);
+    if (e.pg) e.pg.cleanup();
+    delete pdfCache[i];
+    var k = pdfUsed.indexOf(i);
+    if (k >= 0) pdfUsed.splice(k, 1);
+  }
+  // Keeps what the shown and neighbouring views need; cancels and forgets the rest.
+  function keepPdf(wanted) {
+    pdfQueue = pdfQueue.filter(function (j) { return wanted.indexOf(j.i) >= 0; });
+    if (pdfJob && wanted.indexOf(pdfJob.i) < 0) {
+      pdfJob.cancelled = true;
+      if (pdfJob.task) pdfJob.task.cancel();
+    }
+    var shown = shownPages();
+    Object.keys(pdfCache).forEach(function (key) {
+      var i = +key, e = pdfCache[i];
+      // A page drawn finer for zooming goes when it is left: it holds many pixels.
+      if (e.zoomed && shown.indexOf(i) < 0) dropPdf(i);
     });
+    while (pdfUsed.length > PDF_CACHE_PAGES) {
+      var old = pdfUsed.filter(function (i) { return wanted.indexOf(i) < 0; })[0];
+      if (old === undefined) break;
+      dropPdf(old);
+    }
+  }
+
+  function runPdfQueue() {
+    if (pdfJob || !pdfQueue.length) return;
+    var job = pdfJob = pdfQueue.shift(), i = job.i;
+    pdfPage(i).then(function (pg) {
+      if (job.cancelled) throw new Error("cancelled");
+      var base = pg.getViewport({ scale: 1 }), aspect = base.width / base.height;
+      var width = pdfTargetWidth(i, aspect, job.zoom);
+      var vp = pg.getViewport({ scale: width / base.width });
+      var canvas = el("canvas", "pageImage");
+      canvas.width = Math.round(vp.width);
+      canvas.height = Math.round(vp.height);
+      job.task = pg.render({ canvasContext: canvas.getContext("2d", { alpha: false, willReadFrequently: true }), viewport: vp });
+      return job.task.promise.then(function () {
+        var old = pdfCache[i];
+        pdfCache[i] = { canvas: canvas, width: canvas.width, zoomed: job.zoom > 1, aspect: aspect,
+          baseWidth: base.width, pg: pg, text: old ? old.text : null };
+        touchPdf(i);
+        var page = shownPage(i);
+        if (page) attachPdf(page, i);
+        if (old && old.canvas && old.canvas !== canvas) { old.canvas.width = 0; old.canvas.height = 0; }
+      });
+    }).then(null, function () {
+      if (job.cancelled) return;
+      pdfCache[i] = { failed: true };
+      var page = shownPage(i), note = page && page.querySelector(".pageNote");
+      if (note) note.textContent = job.task ? T("bitmapoom") : T("error");
+    }).then(function () {
+      pdfJob = null;
+      runPdfQueue();
+    });
+  }
+
+  // Puts the drawn page (and its text layer) into the shown page element.
+  function attachPdf(page, i) {
+    var e = pdfCache[i];
+    if (!e || !e.canvas) return;
+    var before = page.querySelector(".pageImage, .pageNote");
+    if (before !== e.canvas) {
+      if (before) page.replaceChild(e.canvas, before); else page.insertBefore(e.canvas, page.firstChild);
+    }
+    page.setAttribute("data-rendered", "1");
+    var changed = Math.abs(page.aspect - e.aspect) > 1e-6 || !page.pdfBaseWidth;
+    page.aspect = e.aspect;
+    page.pdfBaseWidth = e.baseWidth;
+    page.naturalWidth = e.baseWidth * 96 / 72;  // the editor shows PDF pages rendered at 96 dpi
+    if (changed) layout();
+  }
+
+  function buildPdfPage(i, page) {
+    var e = pdfCache[i];
+    if (e && e.failed) {
+      page.appendChild(el("div", "pageNote", T("error")));
+      return;
+    }
+    page.appendChild(el("div", "pageNote", T("nextnotready")));
+    if (e && e.canvas) {
+      page.aspect = e.aspect;
+      attachPdf(page, i);
+    }
+    requestPdf(i, 1, true);
   }
 
   // ------------------------------------------------------------------ layout and zoom
@@ -434,7 +576,27 @@ var QB = (function () {
     Array.prototype.forEach.call($("thumbs").children, function (t, i) {
       t.classList[shown.indexOf(i) >= 0 ? "add" : "remove"]("current");
     });
+    prepareNeighbours();
     playPageMusic();
+  }
+  // Draws the pages of the next and previous views ahead, and loads their pictures.
+  var preloaded = [];
+  function prepareNeighbours() {
+    var wanted = shownPages().slice(), ahead = [];
+    [1, -1].forEach(function (d) {
+      var s = nextViewStart(cur, d);
+      if (s >= 0 && s < book.pages.length) ahead = ahead.concat(viewPages(s));
+    });
+    wanted = wanted.concat(ahead);
+    keepPdf(wanted);
+    preloaded = [];
+    ahead.forEach(function (i) {
+      var p = book.pages[i];
+      if (p.type === 1) { requestPdf(i, 1, false); return; }
+      var img = new Image();
+      img.src = p.src;
+      preloaded.push(img);
+    });
   }
   function goTo(i) {
     i = Math.max(0, Math.min(book.pages.length - 1, i));
@@ -649,6 +811,7 @@ var QB = (function () {
     hide($("cover"));
     show($("reader"));
     render(0);
+    preparePdfjs();
   }
   function startReading() {
     openLayer("reader", function () { stopPageMusic(); hide($("reader")); show($("cover")); });
@@ -829,6 +992,7 @@ var QB = (function () {
   return {
     current: shownPages,
     goTo: goTo,
+    pdfDrawn: function (i) { var e = pdfCache[i]; return e && e.canvas ? e.canvas.width : 0; },
     book: book,
     cover: cover
   };

@@ -229,6 +229,21 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertEqual(self.js("document.querySelector('#stage video').getAttribute('poster')"),
                          "embedded_preview4_1.png")
 
+    def test_pdf_pages_drawn_ahead_in_the_worker(self):
+        self.open()
+        self.start()
+        self.js("QB.goTo(1)")
+        # The PDF page after the shown one is drawn before anyone turns to it, and pdf.js runs in
+        # its worker: the in-page fallback would have put its script on the page.
+        self.b.wait_for("QB.pdfDrawn(2) > 0", timeout=30)
+        self.assertFalse(self.js("!!window.pdfjsWorker"))
+        self.tap(self.w - 30, self.h // 2)
+        self.assertEqual(self.current(), [2])
+        self.assertTrue(self.js("!!document.querySelector('#stage .page[data-rendered] canvas')"))
+        # Drawn pixel for pixel: the canvas is as wide as the page's device pixels.
+        self.assertAlmostEqual(self.js("QB.pdfDrawn(2)"), self.js("document.querySelector('#stage .page').clientWidth"),
+                               delta=2)
+
     def test_page_music_and_flip_sound(self):
         self.open()
         self.js("localStorage.clear()")
