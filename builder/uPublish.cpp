@@ -786,6 +786,16 @@ bool TPublish::ConvertToPng(const QString &source, const QString &target)
     return QFile::copy(source, target);
 }
 
+QSize TPublish::PageThumbnailSize(const QSize &page)
+{
+    // The app's strip shows thumbnails 100 CSS pixels high, which is about 250 device pixels on
+    // a phone: at this size a page number and a headline stay readable there.
+    const QSize box(240, 300);
+    if (!page.isValid() || page.isEmpty())
+        return box;
+    return page.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
 bool TPublish::MakePageThumbnail(const QString &source, const QString &target)
 {
     if (source.isEmpty() || !QFileInfo::exists(source))
@@ -794,10 +804,11 @@ bool TPublish::MakePageThumbnail(const QString &source, const QString &target)
     // A JPEG decodes much faster at a reduced DCT scale; keeping at least three source pixels
     // per thumbnail pixel leaves the Hermite result close to the one from the full picture.
     const QSize full = reader.size();
+    const QSize size = PageThumbnailSize(full);
     if (reader.format() == "jpeg" && full.isValid()) {
         int d = 8;
         auto scaled = [&](int n, int by) { return (n + by - 1) / by; };
-        while (d > 1 && (scaled(full.width(), d) < 3 * 40 || scaled(full.height(), d) < 3 * 50))
+        while (d > 1 && (scaled(full.width(), d) < 3 * size.width() || scaled(full.height(), d) < 3 * size.height()))
             d /= 2;
         if (d > 1)
             reader.setScaledSize(QSize(scaled(full.width(), d), scaled(full.height(), d)));
@@ -805,7 +816,7 @@ bool TPublish::MakePageThumbnail(const QString &source, const QString &target)
     const QImage image = reader.read();
     if (image.isNull())
         return false;
-    const QImage thumbnail = HermiteResize(image, 40, 50);
+    const QImage thumbnail = HermiteResize(image, size.width(), size.height());
     QImageWriter writer(target, "png");
     writer.setQuality(0); // zlib level 9
     return !thumbnail.isNull() && writer.write(thumbnail);

@@ -6,6 +6,7 @@
 #include "uMagazineResource.h"
 #include "uPdfLinks.h"
 
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -125,8 +126,10 @@ public:
     // The cover and the icons must decode whole within the picture size limit: throws message
     // 93 when source is missing, otherwise a QbError naming the file.
     static void RequirePicture(const QString &source);
-    // A 40 x 50 Hermite-resized PNG (compression level 9) of the picture.
+    // A Hermite-resized PNG (compression level 9) of the picture, PageThumbnailSize large.
     static bool MakePageThumbnail(const QString &source, const QString &target);
+    // The page's shape fitted into 240 x 300 pixels.
+    static QSize PageThumbnailSize(const QSize &page);
     // A stored colour (red in the low byte) as the app's signed ARGB value, fully opaque.
     static qint32 ToArgb(qint32 color);
     static bool IsPdfPage(const TImageInfo &page);

@@ -556,6 +556,11 @@ var QB = (function () {
       "translate(" + zoom.x + "px," + zoom.y + "px) scale(" + zoom.s + ")";
   }
   function resetZoom() { zoom = { s: 1, x: 0, y: 0 }; applyZoom(); }
+  // After a pinch, PDF pages are drawn again at the zoomed size, so they stay sharp.
+  function redrawZoomed() {
+    if (zoom.s <= 1) return;
+    shownPages().forEach(function (i) { if (book.pages[i].type === 1) requestPdf(i, zoom.s, true); });
+  }
 
   // ------------------------------------------------------------------ showing pages
   function shownPages() { return viewPages(cur).slice().sort(function (a, b) { return a - b; }); }
@@ -853,6 +858,7 @@ var QB = (function () {
       if (!t0 || ev.touches.length) return;
       var g = t0;
       t0 = null;
+      if (g.pinch) redrawZoomed();
       if (g.pinch || zoom.s > 1 || !g.moved) return;
       if (Math.abs(g.dx) > 50 && Math.abs(g.dx) > Math.abs(g.dy) * 1.5) stepScreen(g.dx < 0);
     });

@@ -244,6 +244,26 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertAlmostEqual(self.js("QB.pdfDrawn(2)"), self.js("document.querySelector('#stage .page').clientWidth"),
                                delta=2)
 
+    def test_pdf_page_drawn_again_when_zoomed(self):
+        self.open()
+        self.start()
+        self.js("QB.goTo(2)")
+        self.b.wait_for("!!document.querySelector('#stage .page[data-rendered]')", timeout=30)
+        width = self.js("QB.pdfDrawn(2)")
+        cx, cy = self.w // 2, self.h // 2
+        self.b.call("Input.dispatchTouchEvent", type="touchStart",
+                    touchPoints=[{"x": cx - 40, "y": cy, "id": 1}, {"x": cx + 40, "y": cy, "id": 2}])
+        self.b.call("Input.dispatchTouchEvent", type="touchMove",
+                    touchPoints=[{"x": cx - 120, "y": cy, "id": 1}, {"x": cx + 120, "y": cy, "id": 2}])
+        self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        # Three times the size after the pinch: the page is drawn three times finer.
+        self.b.wait_for("QB.pdfDrawn(2) >= %d" % (3 * width - 3), timeout=30)
+        self.assertTrue(self.js("document.querySelector('#stage .page canvas').width === QB.pdfDrawn(2)"))
+        self.shot("14-pdf-zoomed")
+        # The fine drawing goes once the page is left.
+        self.js("QB.goTo(0)")
+        self.assertEqual(self.js("QB.pdfDrawn(2) === 0 || QB.pdfDrawn(2) < %d" % (2 * width)), True)
+
     def test_page_music_and_flip_sound(self):
         self.open()
         self.js("localStorage.clear()")
