@@ -31,6 +31,7 @@ var QB = (function () {
   var pageMusic = null, flipAudio = null;
   var pdfDocs = {}, pdfLib = null;
   var toastTimer = null, dialogDone = null;
+  var hitWord = "";       // the searched word, marked on the pages opened from the results
 
   function $(id) { return document.getElementById(id); }
   function show(el, on) { el.classList[on === false ? "add" : "remove"]("hidden"); }
@@ -300,6 +301,10 @@ var QB = (function () {
     return box;
   }
 
+  function pageText(i) {
+    for (var k = 0; k < searchTexts.length; k++) if (searchTexts[k].index === i) return searchTexts[k].text.trim();
+    return "";
+  }
   function buildPage(i) {
     var p = book.pages[i], page = el("div", "page");
     page.setAttribute("data-index", i);
@@ -317,6 +322,9 @@ var QB = (function () {
       img.onerror = function () { page.appendChild(el("div", "pageNote", T("error"))); };
       img.src = p.src;
       page.appendChild(img);
+      // A picture page offers its search text to screen readers.
+      var said = pageText(i);
+      if (said) page.appendChild(el("div", "srText", said));
     }
     var objects = el("div", "objects");
     p.objects.forEach(function (o) {
@@ -477,6 +485,7 @@ var QB = (function () {
         var page = shownPage(i);
         if (page) attachPdf(page, i);
         if (old && old.canvas && old.canvas !== canvas) { old.canvas.width = 0; old.canvas.height = 0; }
+        if (!pdfCache[i].text) buildTextLayer(i, pdfCache[i]);
       });
     }).then(null, function () {
       if (job.cancelled) return;
@@ -489,6 +498,48 @@ var QB = (function () {
     });
   }
 
+  // The page's text as transparent, selectable text over the picture: it can be copied, read
+  // aloud by screen readers and marked by search. Laid out once; --scale-factor sizes it.
+  function buildTextLayer(i, e) {
+    var div = el("div", "textLayer");
+    e.text = div;
+    var task = pdfLib.renderTextLayer({ textContentSource: e.pg.streamTextContent(), container: div,
+      viewport: e.pg.getViewport({ scale: 1 }) });
+    task.promise.then(function () {
+      div.setAttribute("data-ready", "1");
+      if (hitWord && shownPages().indexOf(i) >= 0) markHits(div, hitWord);
+    }, function () {});
+    var page = shownPage(i);
+    if (page) attachPdf(page, i);
+  }
+
+  // Marks every occurrence of the word in a text layer (or a text object), dropping old marks.
+  function markHits(root, word) {
+    Array.prototype.forEach.call(root.querySelectorAll("mark.hit"), function (m) {
+      var parent = m.parentNode;
+      parent.replaceChild(document.createTextNode(m.textContent), m);
+      parent.normalize();
+    });
+    var w = (word || "").toLowerCase();
+    if (!w) return 0;
+    var count = 0;
+    Array.prototype.forEach.call(root.querySelectorAll("span:not(.markedContent), .obj.text"), function (span) {
+      var text = span.textContent, low = text.toLowerCase(), at = low.indexOf(w);
+      if (at < 0 || span.children.length) return;
+      span.textContent = "";
+      var from = 0;
+      while (at >= 0) {
+        span.appendChild(document.createTextNode(text.slice(from, at)));
+        span.appendChild(el("mark", "hit", text.slice(at, at + w.length)));
+        count++;
+        from = at + w.length;
+        at = low.indexOf(w, from);
+      }
+      span.appendChild(document.createTextNode(text.slice(from)));
+    });
+    return count;
+  }
+
   // Puts the drawn page (and its text layer) into the shown page element.
   function attachPdf(page, i) {
     var e = pdfCache[i];
@@ -498,6 +549,7 @@ var QB = (function () {
       if (before) page.replaceChild(e.canvas, before); else page.insertBefore(e.canvas, page.firstChild);
     }
     page.setAttribute("data-rendered", "1");
+    if (e.text && e.text.parentNode !== page) page.insertBefore(e.text, e.canvas.nextSibling);
     var changed = Math.abs(page.aspect - e.aspect) > 1e-6 || !page.pdfBaseWidth;
     page.aspect = e.aspect;
     page.pdfBaseWidth = e.baseWidth;
@@ -539,6 +591,7 @@ var QB = (function () {
       p.style.width = w + "px";
       p.style.height = h + "px";
       x += w;
+      if (p.pdfBaseWidth) p.style.setProperty("--scale-factor", w / p.pdfBaseWidth);
       // Text sizes are points on the page picture as the editor showed it (96 dpi).
       var factor = p.naturalWidth ? w / p.naturalWidth : w / 600;
       Array.prototype.forEach.call(p.querySelectorAll(".obj.text"), function (t) {

@@ -264,6 +264,33 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.js("QB.goTo(0)")
         self.assertEqual(self.js("QB.pdfDrawn(2) === 0 || QB.pdfDrawn(2) < %d" % (2 * width)), True)
 
+    def test_text_of_pages_for_selection_and_screen_readers(self):
+        self.open()
+        self.start()
+        # A picture page carries its search text for screen readers, out of sight.
+        self.assertEqual(self.js("document.querySelector('#stage .srText').textContent"),
+                         "Spring planting starts early this year.")
+        self.assertLessEqual(self.js("document.querySelector('#stage .srText').getBoundingClientRect().width"), 1)
+        # A PDF page has pdf.js's text layer: transparent text over the words of the picture.
+        self.js("QB.goTo(2)")
+        self.b.wait_for("!!document.querySelector('#stage .textLayer[data-ready]')", timeout=30)
+        self.assertIn("Quarterly harvest report", self.js("document.querySelector('#stage .textLayer').textContent"))
+        span = self.js("(function(){var s = [].filter.call(document.querySelectorAll('#stage .textLayer span'),"
+                       "function(e){return e.textContent === 'PDF page one'})[0], r = s.getBoundingClientRect(),"
+                       "p = s.closest('.page').getBoundingClientRect();"
+                       "return [(r.left - p.left) / p.width, (r.top - p.top) / p.height, r.width / p.width,"
+                       "getComputedStyle(s).color]})()")
+        # Drawn at x 60 and baseline 400 of a 420 x 595 point page, 36 points high.
+        self.assertAlmostEqual(span[0], 60 / 420, delta=0.02)
+        self.assertAlmostEqual(span[1], (595 - 400 - 36 * 0.9) / 595, delta=0.03)
+        self.assertGreater(span[2], 0.4)
+        self.assertEqual(span[3], "rgba(0, 0, 0, 0)")
+        # Selectable and copyable: a selection over the layer reads its words.
+        self.js("getSelection().selectAllChildren(document.querySelector('#stage .textLayer'))")
+        self.assertIn("PDF page one", self.js("getSelection().toString()"))
+        self.shot("15-text-layer-selected")
+        self.js("getSelection().removeAllRanges()")
+
     def test_page_music_and_flip_sound(self):
         self.open()
         self.js("localStorage.clear()")
