@@ -239,10 +239,12 @@ var QB = (function () {
     box.style.height = o.height * 100 + "%";
     switch (o.kind) {
       case 0:
-        box.className = "obj link";
+        box.className = "obj link kind0";
         box.setAttribute("data-link", o.value);
+        box.linkRect = o;
         box.onclick = function (ev) {
           ev.stopPropagation();
+          flashLink(box);
           if (attr(e, "linkType", "1") === "0") goPageText(o.value); else openOutside(o.value);
         };
         return box;
@@ -305,6 +307,55 @@ var QB = (function () {
     for (var k = 0; k < searchTexts.length; k++) if (searchTexts[k].index === i) return searchTexts[k].text.trim();
     return "";
   }
+  // A tapped link lights up briefly, so the reader sees what the tap hit.
+  function flashLink(box) {
+    box.classList.add("tapped");
+    setTimeout(function () { box.classList.remove("tapped"); }, 400);
+  }
+
+  // Link areas of PDFs are often a few pixels, smaller than a finger. Each link answers taps in
+  // at least MIN_TAP x MIN_TAP CSS pixels, grown around its centre, but never into a
+  // neighbouring link: where two grown areas would meet, both end halfway between the links.
+  var MIN_TAP = 44;
+  function growLinks(page, W, H) {
+    var boxes = Array.prototype.slice.call(page.querySelectorAll(".obj.kind0"));
+    var R = boxes.map(function (b) {
+      var o = b.linkRect;
+      return { l: o.left * W, t: o.top * H, r: (o.left + o.width) * W, b: (o.top + o.height) * H };
+    });
+    function grow(lo, hi, size) {
+      if (hi - lo >= MIN_TAP) return [lo, hi];
+      var a = (lo + hi) / 2 - MIN_TAP / 2;
+      a = Math.max(0, Math.min(size - MIN_TAP, a));  // inside the page, still full size
+      return [Math.min(a, lo), Math.max(a + MIN_TAP, hi)];
+    }
+    var G = R.map(function (r) {
+      var x = grow(r.l, r.r, W), y = grow(r.t, r.b, H);
+      return { l: x[0], r: x[1], t: y[0], b: y[1] };
+    });
+    function overlap(a, b) { return a.l < b.r && b.l < a.r && a.t < b.b && b.t < a.b; }
+    for (var i = 0; i < G.length; i++) {
+      for (var j = i + 1; j < G.length; j++) {
+        if (!overlap(G[i], G[j])) continue;
+        var a = R[i], b = R[j];
+        var gapX = Math.max(b.l - a.r, a.l - b.r), gapY = Math.max(b.t - a.b, a.t - b.b);
+        if (gapX < 0 && gapY < 0) continue;  // the links themselves overlap: leave them be
+        var first = gapX >= gapY ? (a.r <= b.l ? i : j) : (a.b <= b.t ? i : j), second = first === i ? j : i;
+        var lo = gapX >= gapY ? "r" : "b", hi = gapX >= gapY ? "l" : "t";
+        var m = (R[first][lo] + R[second][hi]) / 2;
+        G[first][lo] = Math.min(G[first][lo], m);
+        G[second][hi] = Math.max(G[second][hi], m);
+      }
+    }
+    boxes.forEach(function (box, k) {
+      var g = G[k];
+      box.style.left = g.l + "px";
+      box.style.top = g.t + "px";
+      box.style.width = g.r - g.l + "px";
+      box.style.height = g.b - g.t + "px";
+    });
+  }
+
   function buildPage(i) {
     var p = book.pages[i], page = el("div", "page");
     page.setAttribute("data-index", i);
@@ -592,6 +643,7 @@ var QB = (function () {
       p.style.height = h + "px";
       x += w;
       if (p.pdfBaseWidth) p.style.setProperty("--scale-factor", w / p.pdfBaseWidth);
+      growLinks(p, w, h);
       // Text sizes are points on the page picture as the editor showed it (96 dpi).
       var factor = p.naturalWidth ? w / p.naturalWidth : w / 600;
       Array.prototype.forEach.call(p.querySelectorAll(".obj.text"), function (t) {

@@ -107,7 +107,10 @@ def images_xml(publish_id="", ad_position=0, rtl=False, page_count=5):
     page1 = [obj(0, 0.1, 0.55, 0.8, 0.06, ' linkType="0"', "2"),
              obj(1, 0.1, 0.66, 0.8, 0.1, ' fontType="1" fontSize="10.00" fontColor="-65536" bold="True" italic="False"'
                  ' underline="True" fillBackground="True" backgroundColor="-1"', "Red bold words\nsecond line"),
-             obj(0, 0.1, 0.8, 0.8, 0.06, ' linkType="1"', "www.example.org/news")]
+             obj(0, 0.1, 0.8, 0.8, 0.06, ' linkType="1"', "www.example.org/news"),
+             # Two tiny neighbouring page links, as PDFs make them (a few pixels each).
+             obj(0, 0.40, 0.30, 0.02, 0.015, ' linkType="0"', "3"),
+             obj(0, 0.45, 0.30, 0.02, 0.015, ' linkType="0"', "4")]
     page2 = [obj(2, 0.1, 0.55, 0.3, 0.2, ' imageSource="embedded_image2_1.png" clickType="0"', "0"),
              obj(3, 0.5, 0.55, 0.4, 0.08, ' resourceType="0"', "embedded_audio2_2.wav"),
              obj(5, 0.5, 0.7, 0.2, 0.15, "", "embedded_gif2_3.gif")]

@@ -291,6 +291,37 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.shot("15-text-layer-selected")
         self.js("getSelection().removeAllRanges()")
 
+    def test_small_links_answer_taps_around_them(self):
+        self.open()
+        self.start()
+        rects = "[].map.call(document.querySelectorAll('#stage .obj.kind0[data-link=\"%s\"]'), function(b){" \
+                "var r = b.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]})[0]"
+        page = self.js("(function(r){return [r.left, r.top, r.width, r.height]})"
+                       "(document.querySelector('#stage .page').getBoundingClientRect())")
+        three, four = self.js(rects % "3"), self.js(rects % "4")
+        # Each is at least 44 CSS pixels high, grown around its centre ...
+        for box, left in ((three, 0.40), (four, 0.45)):
+            self.assertGreaterEqual(box[3] - box[1], 44 - 0.01)
+            self.assertAlmostEqual((box[1] + box[3]) / 2, page[1] + page[3] * (0.30 + 0.0075), delta=0.6)
+            self.assertLessEqual(box[0], page[0] + page[2] * left + 0.01)
+            self.assertGreaterEqual(box[2], page[0] + page[2] * (left + 0.02) - 0.01)
+        # ... and the two neighbours share the gap between them instead of covering each other.
+        self.assertAlmostEqual(three[2], four[0], delta=0.01)
+        self.assertAlmostEqual(three[2], page[0] + page[2] * (0.42 + 0.45) / 2, delta=0.6)
+        self.assertAlmostEqual(three[0], page[0] + page[2] * 0.41 - 22, delta=0.6)  # the far side grows
+        # A tap 8 pixels above the drawn link still hits it, and it lights up.
+        link_top = page[1] + page[3] * 0.30
+        self.tap((three[0] + three[2]) / 2, link_top - 8)
+        self.assertTrue(self.js("document.querySelector('#stage .obj.kind0[data-link=\"4\"]') === null"))
+        self.assertEqual(self.current(), [3])
+        self.assertFalse(self.visible("#toolbar"))
+        self.js("QB.goTo(0)")
+        self.b.wait_for("document.getAnimations().length === 0")
+        self.js("document.querySelector('#stage .obj.kind0[data-link=\"3\"]').classList.add('tapped')")
+        self.shot("16-link-tap-area")
+        self.tap((four[0] + four[2]) / 2 + 5, link_top + 20)
+        self.assertEqual(self.current(), [4])
+
     def test_page_music_and_flip_sound(self):
         self.open()
         self.js("localStorage.clear()")
