@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QRectF>
+#include <QRegularExpression>
 
 #include <map>
 #include <mutex>
@@ -105,6 +106,17 @@ QString XmlSafeText(const QString& text)
     return out;
 }
 
+// A word broken across lines ("manip-" / "ulation") is found by search only when whole again:
+// a hyphen at a line's end between letters, with a lower-case letter going on, is dropped with
+// the line break. A capital after the break ("Anglo-" / "Saxon") keeps both.
+QString JoinHyphenatedLines(const QString& text)
+{
+    static const QRegularExpression broken(
+        QStringLiteral("(\\p{L})[-\\x{00AD}\\x{2010}][ \\t]*\\r?\\n[ \\t]*(?=\\p{Ll})"));
+    QString joined = text;
+    return joined.replace(broken, QStringLiteral("\\1"));
+}
+
 QString TextOfPdfPage(Poppler::Document& doc, int pdfIndex)
 {
     if (pdfIndex < 0 || pdfIndex >= doc.numPages())
@@ -113,7 +125,7 @@ QString TextOfPdfPage(Poppler::Document& doc, int pdfIndex)
     if (!page)
         return {};
     // An empty rectangle misses text on rotated pages; a huge one takes all of it.
-    return XmlSafeText(page->text(QRectF(-1e6, -1e6, 2e6, 2e6)));
+    return XmlSafeText(JoinHyphenatedLines(page->text(QRectF(-1e6, -1e6, 2e6, 2e6))));
 }
 
 // Requests name the same PDF for many pages: open each file once per call.

@@ -32,6 +32,7 @@ var QB = (function () {
   var pdfDocs = {}, pdfLib = null;
   var toastTimer = null, dialogDone = null;
   var hitWord = "";       // the searched word, marked on the pages opened from the results
+  var pendingHit = "";
 
   function $(id) { return document.getElementById(id); }
   function show(el, on) { el.classList[on === false ? "add" : "remove"]("hidden"); }
@@ -601,6 +602,7 @@ var QB = (function () {
     }
     page.setAttribute("data-rendered", "1");
     if (e.text && e.text.parentNode !== page) page.insertBefore(e.text, e.canvas.nextSibling);
+    if (e.text && e.text.getAttribute("data-ready")) markHits(e.text, hitWord);
     var changed = Math.abs(page.aspect - e.aspect) > 1e-6 || !page.pdfBaseWidth;
     page.aspect = e.aspect;
     page.pdfBaseWidth = e.baseWidth;
@@ -674,7 +676,13 @@ var QB = (function () {
     cur = viewStart(cur);
     resetZoom();
     stage.innerHTML = "";
-    viewPages(cur).forEach(function (i) { stage.appendChild(buildPage(i)); });
+    hitWord = pendingHit;
+    pendingHit = "";
+    viewPages(cur).forEach(function (i) {
+      var page = buildPage(i);
+      stage.appendChild(page);
+      if (hitWord) markHits(page.querySelector(".objects"), hitWord);
+    });
     stage.className = direction > 0 ? "enterNext" : direction < 0 ? "enterPrev" : "";
     layout();
     var shown = shownPages();
@@ -884,7 +892,7 @@ var QB = (function () {
       var row = el("div", "row result");
       var main = el("div", "main", String(p.index + 1));
       main.appendChild(snippet(text, at, w.length));
-      main.onclick = function () { closeLayer(); goTo(p.index); };
+      main.onclick = function () { closeLayer(); pendingHit = w; goTo(p.index); };
       row.setAttribute("data-page", p.index);
       row.appendChild(main);
       results.appendChild(row);

@@ -69,8 +69,12 @@ inline bool MakePdf(const QString& pdfPath, const QStringList& pageTexts,
                       .arg(l.targetPage);
     }
     for (int p = 1; p <= pageTexts.size(); ++p) {
-        ps += QStringLiteral("/Helvetica findfont 24 scalefont setfont 60 700 moveto %1 show\n")
-                  .arg(PsString(pageTexts[p - 1]));
+        // A '\n' in a page's text starts a line below.
+        const QStringList lines = pageTexts[p - 1].split(QLatin1Char('\n'));
+        for (int k = 0; k < lines.size(); ++k)
+            ps += QStringLiteral("/Helvetica findfont 24 scalefont setfont 60 %1 moveto %2 show\n")
+                      .arg(700 - 30 * k)
+                      .arg(PsString(lines[k]));
         for (const Link& l : links) {
             if (l.page != p)
                 continue;

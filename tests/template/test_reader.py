@@ -360,6 +360,22 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.click("#searchResults .result .main")
         self.assertEqual(self.current(), [2])
         self.b.wait_for("document.getElementById('panel').classList.contains('hidden')")
+        # The word is marked on the opened PDF page, through its text layer, over the drawn word.
+        self.b.wait_for("document.querySelectorAll('#stage .textLayer mark.hit').length > 0", timeout=30)
+        self.assertEqual(self.js("[].map.call(document.querySelectorAll('#stage mark.hit'),"
+                                 "function(m){return m.textContent})"), ["harvest"])
+        mark = self.js("(function(r, p){return [(r.left - p.left) / p.width, (r.top - p.top) / p.height]})"
+                       "(document.querySelector('#stage mark.hit').getBoundingClientRect(),"
+                       "document.querySelector('#stage .page').getBoundingClientRect())")
+        self.assertAlmostEqual(mark[0], (60 + 18 * 4.3) / 420, delta=0.04)  # after "Quarterly "
+        self.assertAlmostEqual(mark[1], (595 - 340 - 18) / 595, delta=0.03)
+        self.b.wait_for("document.getAnimations().length === 0")
+        self.shot("17-search-mark")
+        # Turning away and back shows the page unmarked.
+        self.tap(self.w - 30, self.h // 2)
+        self.tap(30, self.h // 2)
+        self.b.wait_for("!!document.querySelector('#stage .textLayer[data-ready]')", timeout=30)
+        self.assertEqual(self.js("document.querySelectorAll('#stage mark.hit').length"), 0)
         self.click("#btnGoto")
         self.assertEqual(self.js("document.getElementById('dialogText').textContent"), "Input page number")
         self.js("document.getElementById('dialogInput').value = '4'")
