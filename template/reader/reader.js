@@ -663,6 +663,15 @@ var QB = (function () {
       "translate(" + zoom.x + "px," + zoom.y + "px) scale(" + zoom.s + ")";
   }
   function resetZoom() { zoom = { s: 1, x: 0, y: 0 }; applyZoom(); }
+  // Double tap: 2.5x with the tapped point kept under the finger, or back to the whole view.
+  var DOUBLE_TAP_MS = 280, tapTimer = null;
+  function zoomAt(x, y) {
+    if (zoom.s > 1) { resetZoom(); return; }
+    var r = $("viewport").getBoundingClientRect(), s = 2.5;
+    zoom = { s: s, x: (x - r.left - r.width / 2) * (1 - s), y: (y - r.top - r.height / 2) * (1 - s) };
+    applyZoom();
+    redrawZoomed();
+  }
   // After a pinch, PDF pages are drawn again at the zoomed size, so they stay sharp.
   function redrawZoomed() {
     if (zoom.s <= 1) return;
@@ -674,6 +683,7 @@ var QB = (function () {
   function render(direction) {
     var stage = $("stage");
     cur = viewStart(cur);
+    stage.style.transition = "";
     resetZoom();
     stage.innerHTML = "";
     hitWord = pendingHit;
@@ -695,6 +705,7 @@ var QB = (function () {
       t.classList[shown.indexOf(i) >= 0 ? "add" : "remove"]("current");
     });
     prepareNeighbours();
+    store("page", shown[0]);
     playPageMusic();
   }
   // Draws the pages of the next and previous views ahead, and loads their pictures.
@@ -928,6 +939,9 @@ var QB = (function () {
   function showReader() {
     hide($("cover"));
     show($("reader"));
+    // Reading goes on where it stopped, also after a restart.
+    var last = parseInt(stored("page", 0), 10);
+    cur = last >= 0 && last < book.pages.length ? last : 0;
     render(0);
     preparePdfjs();
   }
@@ -943,7 +957,7 @@ var QB = (function () {
 
   // ------------------------------------------------------------------ touch: swipe, tap, pinch
   function bindGestures() {
-    var v = $("viewport"), t0 = null;
+    var v = $("viewport"), stage = $("stage"), t0 = null;
     function dist(a, b) { return Math.sqrt(Math.pow(a.clientX - b.clientX, 2) + Math.pow(a.clientY - b.clientY, 2)); }
     v.addEventListener("touchstart", function (ev) {
       var t = ev.touches;
@@ -963,6 +977,8 @@ var QB = (function () {
         var dx = t[0].clientX - t0.x, dy = t[0].clientY - t0.y;
         if (Math.abs(dx) > 10 || Math.abs(dy) > 10) t0.moved = true;
         if (zoom.s > 1) { zoom.x = t0.zx + dx; zoom.y = t0.zy + dy; applyZoom(); }
+        // The page follows the finger while it swipes.
+        else if (t0.moved) { stage.className = ""; stage.style.transition = "none"; stage.style.transform = "translateX(" + dx + "px)"; }
         t0.dx = dx; t0.dy = dy;
       }
       if (ev.cancelable) ev.preventDefault();
@@ -973,13 +989,38 @@ var QB = (function () {
       t0 = null;
       if (g.pinch) redrawZoomed();
       if (g.pinch || zoom.s > 1 || !g.moved) return;
-      if (Math.abs(g.dx) > 50 && Math.abs(g.dx) > Math.abs(g.dy) * 1.5) stepScreen(g.dx < 0);
+      if (Math.abs(g.dx) > 50 && Math.abs(g.dx) > Math.abs(g.dy) * 1.5) {
+        stage.style.transition = "";
+        stage.style.transform = "";
+        stepScreen(g.dx < 0);
+      } else {
+        // Not far enough: the page slides back.
+        stage.style.transition = "transform 0.2s ease-out";
+        stage.style.transform = "";
+      }
     });
-    // A tap: the outer thirds turn the page, the middle shows or hides the bars.
+    // A tap: the outer thirds turn the page, the middle shows or hides the bars; a double tap
+    // zooms in at that point, or back out. A single tap waits briefly for a second one.
+    var lastTap = null;
     v.addEventListener("click", function (ev) {
+      var now = Date.now();
+      if (lastTap && now - lastTap.time < DOUBLE_TAP_MS && Math.abs(ev.clientX - lastTap.x) < 40 &&
+          Math.abs(ev.clientY - lastTap.y) < 40) {
+        clearTimeout(tapTimer);
+        tapTimer = null;
+        lastTap = null;
+        zoomAt(ev.clientX, ev.clientY);
+        return;
+      }
+      lastTap = { time: now, x: ev.clientX, y: ev.clientY };
       var r = v.getBoundingClientRect(), third = (ev.clientX - r.left) / r.width;
-      if (zoom.s > 1 || (third > 0.3 && third < 0.7)) toggleBars();
-      else stepScreen(third >= 0.7);
+      clearTimeout(tapTimer);
+      tapTimer = setTimeout(function () {
+        lastTap = null;
+        tapTimer = null;
+        if (zoom.s > 1 || (third > 0.3 && third < 0.7)) toggleBars();
+        else stepScreen(third >= 0.7);
+      }, DOUBLE_TAP_MS);
     });
     window.addEventListener("resize", function () { if (!$("reader").classList.contains("hidden")) render(0); });
   }
@@ -1017,6 +1058,7 @@ var QB = (function () {
     on("btnWallpaper", function () { setWallpaper(cur); });
     on("btnWallpaperLeft", function () { setWallpaper(viewPages(cur)[0]); });
     on("btnWallpaperRight", function () { var v = viewPages(cur); setWallpaper(v[v.length - 1]); });
+    on("btnNight", function () { setNight(!settings.night); store("night", settings.night); });
     on("btnReturn", closeLayer);
     on("dialogOk", function () { dialogAnswer(true); });
     on("dialogCancel", function () { dialogAnswer(false); });
@@ -1041,9 +1083,18 @@ var QB = (function () {
     });
   }
 
+  // Night mode: dark surroundings, text pages shown light on dark, pictures dimmed.
+  function setNight(on) {
+    settings.night = on;
+    document.body.classList[on ? "add" : "remove"]("night");
+    $("btnNight").classList[on ? "add" : "remove"]("on");
+  }
+
   function buildThumbs() {
     var box = $("thumbs");
     box.innerHTML = "";
+    // Right-to-left magazines run their strip right to left, as their pages turn.
+    box.classList[book.rtl ? "add" : "remove"]("rtl");
     if (!book.showThumbnail) return;
     show(box);
     var fallback = resourceUrl("thumbnail", "image/png");
@@ -1085,6 +1136,7 @@ var QB = (function () {
           if (sr) readSearch(sr);
           settings.flip = stored("flip", !!cover.needAudio);
           settings.music = stored("music", true);
+          setNight(!!stored("night", false));
           $("btnFlipSound").classList[settings.flip ? "add" : "remove"]("on");
           $("btnPageMusic").classList[settings.music ? "add" : "remove"]("on");
           // Orientation values of ActivityInfo: 1 portrait, 0 landscape.
@@ -1111,6 +1163,7 @@ var QB = (function () {
   return {
     current: shownPages,
     goTo: goTo,
+    tapPending: function () { return tapTimer !== null; },
     pdfDrawn: function (i) { var e = pdfCache[i]; return e && e.canvas ? e.canvas.width : 0; },
     book: book,
     cover: cover

@@ -90,12 +90,14 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         shutil.rmtree(cls.root, ignore_errors=True)
 
     # ------------------------------------------------------------ helpers
-    def open(self, variant="ltr", width=400, height=700):
+    def open(self, variant="ltr", width=400, height=700, keep_place=False):
         self.w, self.h = width, height
         # A fresh tab for every page load: Back must only walk the page's own layers, and an
-        # earlier pinch must not leave touch input behind. Local storage stays (one profile).
+        # earlier pinch must not leave touch input behind. Local storage stays (one profile);
+        # the place reached by an earlier test is forgotten unless the test is about it.
         self.b.new_page()
-        self.b.call("Page.addScriptToEvaluateOnNewDocument", source=BRIDGE_DOUBLE)
+        self.b.call("Page.addScriptToEvaluateOnNewDocument", source=BRIDGE_DOUBLE + (
+            "" if keep_place else "localStorage.removeItem('quillbox.Harvest Monthly.page');"))
         self.b.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
         self.b.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1, mobile=True)
         self.b.call("Page.navigate", url=self.base + variant + "/reader.html")
@@ -111,9 +113,11 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
     def click(self, selector):
         self.js("document.querySelector(%r).click()" % selector)
 
-    def tap(self, x, y):
+    def tap(self, x, y, settle=True):
         for kind in ("mousePressed", "mouseReleased"):
             self.b.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+        if settle:  # a single tap acts once no second tap can follow
+            self.b.wait_for("!QB.tapPending()")
 
     def swipe(self, x0, x1, y=None):
         y = y or self.h // 2
@@ -321,6 +325,73 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.shot("16-link-tap-area")
         self.tap((four[0] + four[2]) / 2 + 5, link_top + 20)
         self.assertEqual(self.current(), [4])
+
+    def test_resume_at_the_last_page_after_a_restart(self):
+        self.open()
+        self.start()
+        self.js("QB.goTo(3)")
+        self.open(keep_place=True)
+        self.start()
+        self.assertEqual(self.current(), [3])
+        self.open("rtl", keep_place=True)  # no cover: the reader opens on the page directly
+        self.assertEqual(self.current(), [3])
+        self.shot("18-resumed")
+
+    def test_double_tap_zooms_at_the_point_and_back(self):
+        self.open()
+        self.start()
+        x, y = 100, 200
+        self.tap(x, y, settle=False)
+        self.tap(x, y)
+        self.assertEqual(self.current(), [0])  # no page turned by the two taps on the left third
+        transform = self.js("document.getElementById('stage').style.transform")
+        self.assertIn("scale(2.5)", transform)
+        # The tapped point stays under the finger.
+        point = self.js("(function(){var r = document.getElementById('stage').getBoundingClientRect();"
+                        "var v = document.getElementById('viewport').getBoundingClientRect();"
+                        "return [r.left + (%d - v.left) / v.width * r.width, r.top + (%d - v.top) / v.height * r.height]})()"
+                        % (x, y))
+        self.assertAlmostEqual(point[0], x, delta=1)
+        self.assertAlmostEqual(point[1], y, delta=1)
+        self.shot("19-double-tap-zoom")
+        self.tap(x, y, settle=False)
+        self.tap(x, y)
+        self.assertEqual(self.js("document.getElementById('stage').style.transform"), "")
+
+    def test_page_follows_the_finger(self):
+        self.open()
+        self.start()
+        y = self.h // 2
+        self.b.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": 300, "y": y}])
+        self.b.call("Input.dispatchTouchEvent", type="touchMove", touchPoints=[{"x": 260, "y": y}])
+        self.b.call("Input.dispatchTouchEvent", type="touchMove", touchPoints=[{"x": 220, "y": y}])
+        self.assertEqual(self.js("document.getElementById('stage').style.transform"), "translateX(-80px)")
+        self.shot("20-swipe-follows")
+        # Let go short of a turn: the page slides back.
+        self.b.call("Input.dispatchTouchEvent", type="touchMove", touchPoints=[{"x": 270, "y": y}])
+        self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        self.assertEqual(self.current(), [0])
+        self.assertEqual(self.js("document.getElementById('stage').style.transform"), "")
+        self.swipe(350, 50)
+        self.assertEqual(self.current(), [1])
+
+    def test_night_mode_and_right_to_left_strip(self):
+        self.open("rtl")
+        self.js("QB.goTo(2)")
+        self.b.wait_for("!!document.querySelector('#stage .page[data-rendered]')", timeout=30)
+        self.tap(self.w // 2, self.h // 2)
+        self.click("#btnNight")
+        self.assertTrue(self.js("document.body.classList.contains('night')"))
+        self.assertIn("invert", self.js("getComputedStyle(document.querySelector('#stage canvas')).filter"))
+        # The strip runs right to left: page 1 at the right end.
+        xs = self.js("[].map.call(document.querySelectorAll('#thumbs .thumb'), function(t){"
+                     "return t.getBoundingClientRect().left})")
+        self.assertEqual(xs, sorted(xs, reverse=True))
+        self.shot("21-night-rtl-strip")
+        self.open("rtl")  # kept after a restart
+        self.assertTrue(self.js("document.body.classList.contains('night')"))
+        self.click("#btnNight")
+        self.assertFalse(self.js("document.body.classList.contains('night')"))
 
     def test_page_music_and_flip_sound(self):
         self.open()
