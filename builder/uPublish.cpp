@@ -156,6 +156,7 @@ void TPublish::PublishBook(const QString &storeFile, const QString &storePasswor
 
     step(TPublishStep::WriteSearch);
     WriteSearch(assets + QStringLiteral("search.xml"));
+    WriteContents(assets + QStringLiteral("contents.xml"));
 
     step(TPublishStep::WriteCover);
     WriteCover(assets + QStringLiteral("cover.xml"));
@@ -731,6 +732,36 @@ void TPublish::WriteSearch(const QString &searchPath)
     WriteSearchRequest(requests, request);
     if (!PDF_ParseSearchText(request, searchPath) && QFileInfo::exists(searchPath))
         QFile::remove(searchPath);
+}
+
+bool TPublish::WriteContents(const QString &contentsPath)
+{
+    // The outline of every PDF the pages come from, in order of first use; entries whose page
+    // is not part of the magazine are left out.
+    QStringList pdfs;
+    for (const TImageInfo *page : FimagePool)
+        if (IsPdfPage(*page) && !pdfs.contains(page->resourceFile()))
+            pdfs.append(page->resourceFile());
+    QFile::remove(contentsPath);
+    TXmlHelper xml(contentsPath, TXmlOpenMode::xhm_write_file);
+    xml.CreateRoot(QStringLiteral("contents"));
+    int count = 0;
+    for (const QString &pdf : pdfs) {
+        for (const PdfOutlineEntry &entry : PDF_ReadOutline(pdf)) {
+            const int position = FindPdfPage(FimagePool, pdf, entry.pageNumber);
+            if (position < 0 || entry.title.isEmpty())
+                continue;
+            QDomElement node = xml.AddEmptyNodeToRoot(QStringLiteral("entry"));
+            xml.AddAttribute(node, QStringLiteral("page"), position);
+            xml.AddAttribute(node, QStringLiteral("level"), entry.level);
+            xml.AddValue(node, entry.title);
+            ++count;
+        }
+    }
+    if (count == 0)
+        return false;  // no file: the app shows no contents
+    xml.Save();
+    return true;
 }
 
 // ---------------------------------------------------------------- files and pictures

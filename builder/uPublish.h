@@ -114,6 +114,10 @@ public:
     // ---- PDF links and search text ----
     void ParsePdfLinks(const TImageInfoList &pages, TLinkResponseList &links);
     static TLinkResponseList LinksOfPage(const TLinkResponseList &links, int position);
+    // Writes "contents.xml" (root "contents", one "entry" per outline entry of the magazine's
+    // PDFs whose page is in the magazine: attributes page (0-based position) and level, the
+    // title as text). True when it was written; nothing is written without entries.
+    bool WriteContents(const QString &contentsPath);
     static int FindPdfPage(const TImageInfoList &pages, const QString &pdfPath, int pageNumber);
     void WriteSearch(const QString &searchPath);
 

@@ -267,3 +267,27 @@ bool PDF_ParseSearchText(const QString& requestPath, const QString& outputPath)
         return false;
     }
 }
+
+namespace {
+
+void AddOutline(const QVector<Poppler::OutlineItem>& items, int level, QList<PdfOutlineEntry>& out)
+{
+    for (const Poppler::OutlineItem& item : items) {
+        const auto dest = item.destination();
+        if (dest && dest->pageNumber() > 0 && item.externalFileName().isEmpty())
+            out.append({XmlSafeText(item.name().simplified()), level, dest->pageNumber()});
+        if (item.hasChildren())
+            AddOutline(item.children(), level + 1, out);
+    }
+}
+
+} // namespace
+
+QList<PdfOutlineEntry> PDF_ReadOutline(const QString& pdfPath)
+{
+    QList<PdfOutlineEntry> entries;
+    const auto doc = OpenPdf(pdfPath, nullptr);
+    if (doc)
+        AddOutline(doc->outline(), 0, entries);
+    return entries;
+}

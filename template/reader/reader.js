@@ -138,6 +138,27 @@ var QB = (function () {
     });
   }
 
+  // contents.xml: the magazine's table of contents (from the PDFs' outlines), when it has one.
+  var contents = [];
+  function readContents(root) {
+    contents = children(root, "entry").map(function (e) {
+      return { page: parseInt(attr(e, "page", "-1"), 10), level: parseInt(attr(e, "level", "0"), 10) || 0,
+        title: e.textContent };
+    }).filter(function (c) { return c.page >= 0 && c.page < book.pages.length && c.title; });
+  }
+  function showContents() {
+    var body = panel("\u2630", "contents");
+    contents.forEach(function (c) {
+      var row = el("div", "row entry"), main = el("div", "main", c.title);
+      row.style.paddingLeft = Math.min(c.level, 6) * 18 + "px";
+      row.setAttribute("data-page", c.page);
+      main.appendChild(el("div", "sub", String(c.page + 1)));
+      main.onclick = function () { closeLayer(); goTo(c.page); };
+      row.appendChild(main);
+      body.appendChild(row);
+    });
+  }
+
   function readSearch(root) {
     searchTexts = children(root, "page").map(function (p) {
       return { index: parseInt(attr(p, "index", "-1"), 10), text: p.textContent };
@@ -1041,6 +1062,7 @@ var QB = (function () {
       }, true);
     });
     on("btnSearch", showSearch);
+    on("btnContents", showContents);
     on("btnAuthor", showAuthor);
     on("btnBlog", showBlog);
     on("btnContact", showContact);
@@ -1134,25 +1156,30 @@ var QB = (function () {
         load("search.xml", false, function (s) {
           var sr = parseXml(s);
           if (sr) readSearch(sr);
-          settings.flip = stored("flip", !!cover.needAudio);
-          settings.music = stored("music", true);
-          setNight(!!stored("night", false));
-          $("btnFlipSound").classList[settings.flip ? "add" : "remove"]("on");
-          $("btnPageMusic").classList[settings.music ? "add" : "remove"]("on");
-          // Orientation values of ActivityInfo: 1 portrait, 0 landscape.
-          if (cover.lock && app) app.setOrientation(cover.orientation === 1 ? 0 : 1);
-          applyTexts();
-          buildThumbs();
-          buildAd();
-          hide($("loading"));
-          document.body.setAttribute("data-ready", "1");
-          if (cover.addCover) {
-            $("coverImage").src = cover.image;
-            show($("cover"));
-          } else {
-            hide($("btnHome"));
-            showReader();
-          }
+          load("contents.xml", false, function (c) {
+            var cr = parseXml(c);
+            if (cr) readContents(cr);
+            show($("btnContents"), contents.length > 0);
+            settings.flip = stored("flip", !!cover.needAudio);
+            settings.music = stored("music", true);
+            setNight(!!stored("night", false));
+            $("btnFlipSound").classList[settings.flip ? "add" : "remove"]("on");
+            $("btnPageMusic").classList[settings.music ? "add" : "remove"]("on");
+            // Orientation values of ActivityInfo: 1 portrait, 0 landscape.
+            if (cover.lock && app) app.setOrientation(cover.orientation === 1 ? 0 : 1);
+            applyTexts();
+            buildThumbs();
+            buildAd();
+            hide($("loading"));
+            document.body.setAttribute("data-ready", "1");
+            if (cover.addCover) {
+              $("coverImage").src = cover.image;
+              show($("cover"));
+            } else {
+              hide($("btnHome"));
+              showReader();
+            }
+          });
         });
       });
     });

@@ -514,6 +514,29 @@ private slots:
         QVERIFY(readAll(a + "cover.xml").contains("<![CDATA[true]]>"));
     }
 
+    void contentsFromPdfOutlines()
+    {
+        Magazine mag;
+        QVERIFY(mag.make(fTmp.filePath("mag-contents")));
+        const QString path = fTmp.filePath("contents.xml");
+        TPublish publish(mag.pages, mag.cover, mag.settings.get());
+        QVERIFY(publish.WriteContents(path));
+        // Entries of both PDFs, in order, each with the magazine position of its page; a.pdf's
+        // page 2 is not in the magazine, so its entry is left out.
+        const QDomElement root = parseXml(readAll(path)).documentElement();
+        QCOMPARE(root.tagName(), QString("contents"));
+        QStringList entries;
+        for (const QDomElement &e : childElements(root, "entry"))
+            entries << attrs(e, {"page", "level"}) + " " + e.text();
+        QCOMPARE(entries, QStringList({"page=0 level=0 Part A", "page=2 level=1 A three", "page=3 level=0 Part B"}));
+        QVERIFY(readAll(path).contains("<![CDATA[Part A]]>"));
+
+        // Pictures only: no contents, and an old file does not stay behind.
+        TPublish pictures({mag.pages[1]}, mag.cover, mag.settings.get());
+        QVERIFY(!pictures.WriteContents(path));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
     void dataFileOptions()
     {
         Magazine mag;

@@ -26,6 +26,13 @@ struct Link
     bool named = false;  // reach the target through a named destination
 };
 
+struct OutlineItem
+{
+    QString title;
+    int page;       // 1-based target page
+    int level = 0;  // children follow their parent one level deeper
+};
+
 inline QString PsString(const QString& text)
 {
     QString s = text;
@@ -58,7 +65,8 @@ inline bool RunGs(const QStringList& args, QString* output = nullptr)
 
 // Writes a PDF with one page per text. extraArgs go to the PDF writer (passwords).
 inline bool MakePdf(const QString& pdfPath, const QStringList& pageTexts,
-                    const std::vector<Link>& links = {}, const QStringList& extraArgs = {})
+                    const std::vector<Link>& links = {}, const QStringList& extraArgs = {},
+                    const std::vector<OutlineItem>& outline = {})
 {
     QString ps = QStringLiteral("%!PS\n<< /PageSize [%1 %2] >> setpagedevice\n")
                      .arg(kPageWidth)
@@ -88,6 +96,15 @@ inline bool MakePdf(const QString& pdfPath, const QStringList& pageTexts,
             ps += QStringLiteral("/Subtype /Link /ANN pdfmark\n");
         }
         ps += QStringLiteral("showpage\n");
+    }
+    for (size_t i = 0; i < outline.size(); ++i) {
+        int children = 0;
+        for (size_t k = i + 1; k < outline.size() && outline[k].level > outline[i].level; ++k)
+            children += outline[k].level == outline[i].level + 1;
+        ps += QStringLiteral("[/Title %1 /Page %2 ").arg(PsString(outline[i].title)).arg(outline[i].page);
+        if (children)
+            ps += QStringLiteral("/Count %1 ").arg(children);
+        ps += QStringLiteral("/OUT pdfmark\n");
     }
     // Ghostscript would take a '%' of the wanted name for a page number format.
     const QString folder = QFileInfo(pdfPath).absolutePath();

@@ -179,7 +179,20 @@ def write_media(folder):
     pdf(os.path.join(folder, "pdffile1.pdf"))
 
 
-def write_data_files(folder, **options):
+CONTENTS = [(0, 0, "Spring"), (2, 1, "Harvest report"), (4, 0, "Index")]
+
+
+def contents_xml():
+    """The table of contents as the builder writes it from a PDF outline."""
+    return ('<?xml version="1.0" encoding="utf-8"?><contents>' +
+            "".join('<entry page="%d" level="%d">%s</entry>' % (p, lv, cdata(t)) for p, lv, t in CONTENTS) +
+            "</contents>")
+
+
+def write_data_files(folder, contents=False, **options):
+    if contents:
+        with open(os.path.join(folder, "contents.xml"), "w", encoding="utf-8") as f:
+            f.write(contents_xml())
     cover_options = {k: options.pop(k) for k in ("add_cover", "lock", "orientation") if k in options}
     for name, text in (("images.xml", images_xml(**options)), ("cover.xml", cover_xml(**cover_options)),
                        ("search.xml", search_xml())):

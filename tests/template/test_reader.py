@@ -64,7 +64,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
     def setUpClass(cls):
         cls.root = tempfile.mkdtemp(prefix="qb-reader-")
         variants = {
-            "ltr": ("ZodeZevizera", {}),
+            "ltr": ("ZodeZevizera", {"contents": True}),
             "rtl": ("ZodeZevizera", {"rtl": True, "add_cover": False, "lock": False}),
             "ad": ("ZodeZevizeraAdMob", {"publish_id": "pub-1234567890", "ad_position": 1}),
             "even": ("ZodeZevizera", {"page_count": 4, "add_cover": False}),
@@ -392,6 +392,24 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertTrue(self.js("document.body.classList.contains('night')"))
         self.click("#btnNight")
         self.assertFalse(self.js("document.body.classList.contains('night')"))
+
+    def test_table_of_contents(self):
+        self.open()
+        self.start()
+        self.tap(self.w // 2, self.h // 2)
+        self.assertTrue(self.visible("#btnContents"))
+        self.click("#btnContents")
+        rows = self.js("[].map.call(document.querySelectorAll('#panelBody .entry'), function(r){"
+                       "return [r.querySelector('.main').firstChild.textContent, +r.getAttribute('data-page'),"
+                       "parseFloat(r.style.paddingLeft)]})")
+        self.assertEqual(rows, [["Spring", 0, 0], ["Harvest report", 2, 18], ["Index", 4, 0]])
+        self.shot("22-contents")
+        self.click("#panelBody .entry[data-page='2'] .main")
+        self.assertEqual(self.current(), [2])
+        # A magazine without contents.xml shows no contents button.
+        self.open("rtl")
+        self.tap(self.w // 2, self.h // 2)
+        self.assertFalse(self.visible("#btnContents"))
 
     def test_page_music_and_flip_sound(self):
         self.open()
