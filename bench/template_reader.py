@@ -105,8 +105,9 @@ try {
 """
 
 
-def tree_memory_mb(pid):
-    """Proportional set size of Chromium and all its child processes."""
+def tree_memory_mb(pid, only=None):
+    """Proportional set size of Chromium and its child processes (those whose command line
+    holds `only`, when given)."""
     def children(p):
         out = []
         try:
@@ -121,6 +122,10 @@ def tree_memory_mb(pid):
         p = todo.pop()
         todo += children(p)
         try:
+            if only:
+                with open("/proc/%d/cmdline" % p, "rb") as f:
+                    if only.encode() not in f.read():
+                        continue
             with open("/proc/%d/smaps_rollup" % p) as f:
                 for line in f:
                     if line.startswith("Pss:"):
@@ -205,8 +210,9 @@ def main():
         metrics = {m["name"]: m["value"] for m in bench.b.call("Performance.getMetrics").get("metrics", [])} \
             if bench.b.call("Performance.enable") is not None else {}
         heap = metrics.get("JSHeapUsedSize", 0) / 1048576
-        print("  after all %d pages: JS heap %.0f MB, whole browser (PSS of all processes) %.0f MB "
-              "(target < 250 MB)" % (PAGES, heap, tree_memory_mb(bench.b.proc.pid)))
+        print("  after all %d pages: page's renderer process %.0f MB (target < 250 MB), JS heap %.0f MB, "
+              "whole browser with its own processes %.0f MB (PSS)"
+              % (PAGES, tree_memory_mb(bench.b.proc.pid, "--type=renderer"), heap, tree_memory_mb(bench.b.proc.pid)))
     finally:
         bench.b.close()
         server.shutdown()

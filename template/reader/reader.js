@@ -206,9 +206,18 @@ var QB = (function () {
   }
 
   // ------------------------------------------------------------------ views
+  // The viewport's size, read once per resize: reading it after changes to the page would
+  // force the browser to lay the page out on the spot.
+  var sizeCache = null;
+  function viewSize() {
+    if (sizeCache) return sizeCache;
+    var v = $("viewport"), size = { w: v.clientWidth, h: v.clientHeight };
+    if (size.w && size.h) sizeCache = size;  // not while the reader is hidden
+    return size;
+  }
   function isSpread() {
-    var v = $("viewport");
-    return book.pages.length > 1 && v.clientWidth > v.clientHeight;
+    var size = viewSize();
+    return book.pages.length > 1 && size.w > size.h;
   }
   // Spreads pair pages as print does: the first page stands alone as a right-hand page
   // (left-hand in right-to-left magazines), then 2-3, 4-5, ...; a last even page stands alone.
@@ -474,9 +483,10 @@ var QB = (function () {
   // The page's width in CSS pixels: as laid out when shown, otherwise as it will be.
   function pageCssWidth(i, aspect) {
     var page = shownPage(i);
-    if (page && page.clientWidth) return page.clientWidth;
-    var v = $("viewport"), sum = isSpread() ? 2 * aspect : aspect;
-    return Math.min(v.clientHeight - 16, (v.clientWidth - 16) / sum) * aspect;
+    if (page && page.cssWidth) return page.cssWidth;
+    var sum = isSpread() ? 2 * aspect : aspect;
+    var size = viewSize();
+    return Math.min(size.h - 16, (size.w - 16) / sum) * aspect;
   }
   // Device pixels, so a page at rest is drawn pixel for pixel; zoom draws it finer.
   function pdfTargetWidth(i, aspect, zoomFactor) {
@@ -549,7 +559,10 @@ var QB = (function () {
       var canvas = el("canvas", "pageImage");
       canvas.width = Math.round(vp.width);
       canvas.height = Math.round(vp.height);
-      job.task = pg.render({ canvasContext: canvas.getContext("2d", { alpha: false, willReadFrequently: true }), viewport: vp });
+      // Drawn in the processor's memory, op by op, so the drawing work stays in pdf.js's short
+      // steps instead of landing in one long raster task; the page element is the white paper.
+      job.task = pg.render({ canvasContext: canvas.getContext("2d", { willReadFrequently: true }), viewport: vp,
+        background: "rgba(0,0,0,0)" });
       return job.task.promise.then(function () {
         var old = pdfCache[i];
         pdfCache[i] = { canvas: canvas, width: canvas.width, zoomed: job.zoom > 1, aspect: aspect,
@@ -647,10 +660,10 @@ var QB = (function () {
 
   // ------------------------------------------------------------------ layout and zoom
   function layout() {
-    var v = $("viewport"), stage = $("stage");
+    var stage = $("stage");
     var pages = Array.prototype.slice.call(stage.querySelectorAll(".page"));
     if (!pages.length) return;
-    var W = v.clientWidth, H = v.clientHeight, gap = 0, sum = 0, margin = 8;
+    var size = viewSize(), W = size.w, H = size.h, gap = 0, sum = 0, margin = 8;
     pages.forEach(function (p) { sum += p.aspect; });
     // A page alone in a spread keeps its side: sized as half a spread, on its own half.
     var alone = pages.length === 1 && isSpread();
@@ -664,6 +677,7 @@ var QB = (function () {
       p.style.top = (H - h) / 2 + "px";
       p.style.width = w + "px";
       p.style.height = h + "px";
+      p.cssWidth = w;
       x += w;
       if (p.pdfBaseWidth) p.style.setProperty("--scale-factor", w / p.pdfBaseWidth);
       growLinks(p, w, h);
@@ -676,8 +690,7 @@ var QB = (function () {
     applyZoom();
   }
   function applyZoom() {
-    var v = $("viewport");
-    var maxX = v.clientWidth * (zoom.s - 1) / 2, maxY = v.clientHeight * (zoom.s - 1) / 2;
+    var size = viewSize(), maxX = size.w * (zoom.s - 1) / 2, maxY = size.h * (zoom.s - 1) / 2;
     zoom.x = Math.max(-maxX, Math.min(maxX, zoom.x));
     zoom.y = Math.max(-maxY, Math.min(maxY, zoom.y));
     $("stage").style.transform = zoom.s === 1 ? "" :
@@ -1043,7 +1056,7 @@ var QB = (function () {
         else stepScreen(third >= 0.7);
       }, DOUBLE_TAP_MS);
     });
-    window.addEventListener("resize", function () { if (!$("reader").classList.contains("hidden")) render(0); });
+    window.addEventListener("resize", function () { sizeCache = null; if (!$("reader").classList.contains("hidden")) render(0); });
   }
 
   function bindButtons() {
