@@ -427,6 +427,7 @@ var QB = (function () {
   var pdfUsed = [];     // cached page indexes, most recently used last
   var pdfQueue = [];    // waiting renders { i, zoom }
   var pdfJob = null;    // the running render
+  var pdfDropped = 0;   // pages dropped since pdf.js last freed what it keeps of them
 
   // pdf.js is loaded once, in steps that each leave the page's thread free in between: its
   // script compiles from a blob address off the thread, and its worker parses and prepares
@@ -525,6 +526,7 @@ var QB = (function () {
     if (e.text && e.text.parentNode) e.text.parentNode.removeChild(e.text);
     if (e.pg) e.pg.cleanup();
     delete pdfCache[i];
+    pdfDropped++;
     var k = pdfUsed.indexOf(i);
     if (k >= 0) pdfUsed.splice(k, 1);
   }
@@ -549,7 +551,16 @@ var QB = (function () {
   }
 
   function runPdfQueue() {
-    if (pdfJob || !pdfQueue.length) return;
+    if (pdfJob) return;
+    if (!pdfQueue.length) {
+      // Idle: every so often pdf.js lets go of the parsed pages it keeps in its worker,
+      // so memory stays flat however many pages are read (loaded fonts stay).
+      if (pdfDropped >= 12) {
+        pdfDropped = 0;
+        Object.keys(pdfDocs).forEach(function (f) { pdfDocs[f].then(function (d) { return d.cleanup(true); }).then(null, function () {}); });
+      }
+      return;
+    }
     var job = pdfJob = pdfQueue.shift(), i = job.i;
     pdfPage(i).then(function (pg) {
       if (job.cancelled) throw new Error("cancelled");
