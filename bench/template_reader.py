@@ -29,6 +29,7 @@ import fixtures  # noqa: E402
 import test_reader  # noqa: E402  (the bridge double and the file server)
 
 PAGES = 100
+COVER_SECONDS = 3
 
 
 def manual_pdf(path, pages=PAGES):
@@ -175,23 +176,30 @@ def main():
     threading.Thread(target=server.serve_forever, daemon=True).start()
     bench = Bench("http://127.0.0.1:%d/" % server.server_address[1], args.rate)
     try:
-        print("reader benchmark: %d pages, CPU throttled %gx, device scale 2.625" % (PAGES, args.rate))
+        print("reader benchmark: %d pages, CPU throttled %gx, device scale 2.625; the cover is looked at for "
+              "%g s before Start" % (PAGES, args.rate, COVER_SECONDS))
         bench.open(412, 915)
+        time.sleep(COVER_SECONDS)
+        cover = bench.b.eval("Math.max.apply(null, [0].concat(__tasks))")
+        print("  longest main-thread task on the cover (pdf.js loading): %4.0f ms" % cover)
+        bench.b.eval("__tasks = []")
         first = bench.timed("document.getElementById('btnStart').click()",
                             "(function(i){return i && i.complete && i.naturalWidth > 0})"
                             "(document.querySelector('#stage .page img.pageImage'))")
         print("  Start to first page (picture), portrait:  %6.2f s" % first)
         pdf = bench.timed("QB.goTo(2)", bench.rendered([2]))
-        print("  first PDF page, portrait:                 %6.2f s   (target < 1 s)" % pdf)
+        print("  first PDF page (page 3) right after:      %6.2f s   (target < 1 s)" % pdf)
         tasks = bench.b.eval("Math.max.apply(null, [0].concat(__tasks))")
-        print("  longest main-thread task so far:          %6.0f ms" % tasks)
+        print("  longest main-thread task after Start:     %6.0f ms" % tasks)
 
         bench.open(1280, 800)
+        time.sleep(COVER_SECONDS)
         bench.timed("document.getElementById('btnStart').click()", "QB.current().length > 0")
         spread = bench.timed("QB.goTo(3)", bench.rendered([3, 4]))
         print("  PDF spread 4-5, landscape, after Start:   %6.2f s" % spread)
 
         bench.open(412, 915)
+        time.sleep(COVER_SECONDS)
         bench.timed("document.getElementById('btnStart').click()", "QB.current().length > 0")
         bench.timed("QB.goTo(10)", bench.rendered([10]))
         bench.b.eval("__tasks = []")

@@ -212,7 +212,9 @@ var QB = (function () {
   function viewSize() {
     if (sizeCache) return sizeCache;
     var v = $("viewport"), size = { w: v.clientWidth, h: v.clientHeight };
-    if (size.w && size.h) sizeCache = size;  // not while the reader is hidden
+    if (size.w && size.h) sizeCache = size;
+    // While the reader is hidden (the cover shows), as it will be: the window less the ad slot.
+    else size = { w: window.innerWidth, h: window.innerHeight - ($("ad").classList.contains("hidden") ? 0 : 50) };
     return size;
   }
   function isSpread() {
@@ -453,13 +455,21 @@ var QB = (function () {
     });
     return pdfLibReady;
   }
-  // Called once the first page shows: a magazine with PDF pages gets pdf.js ready meanwhile.
+  // Called once the cover or the first page shows: a magazine with PDF pages gets pdf.js and
+  // its first PDF ready meanwhile, and on the cover the page that Start opens is drawn ahead.
+  var prepared = false;
   function preparePdfjs() {
     var any = book.pages.some(function (p) { return p.type === 1; });
-    if (!any || !app) return;
+    if (prepared || !any || !app) return;
+    prepared = true;
     setTimeout(function () {
-      var first = book.pages.filter(function (p) { return p.type === 1; })[0];
-      pdfDocument(first.src).then(null, function () {});
+      var opens = startPage(), first = book.pages[opens].type === 1 ? book.pages[opens] :
+        book.pages.filter(function (p) { return p.type === 1; })[0];
+      pdfDocument(first.src).then(function () {
+        if ($("reader").classList.contains("hidden")) {
+          viewPages(viewStart(opens)).forEach(function (i) { if (book.pages[i].type === 1) requestPdf(i, 1, false); });
+        }
+      }, function () {});
     }, 300);
   }
   function pdfDocument(file) {
@@ -981,12 +991,15 @@ var QB = (function () {
   }
 
   // ------------------------------------------------------------------ screens
+  // Reading goes on where it stopped, also after a restart.
+  function startPage() {
+    var last = parseInt(stored("page", 0), 10);
+    return last >= 0 && last < book.pages.length ? last : 0;
+  }
   function showReader() {
     hide($("cover"));
     show($("reader"));
-    // Reading goes on where it stopped, also after a restart.
-    var last = parseInt(stored("page", 0), 10);
-    cur = last >= 0 && last < book.pages.length ? last : 0;
+    cur = startPage();
     render(0);
     preparePdfjs();
   }
@@ -1199,6 +1212,7 @@ var QB = (function () {
             if (cover.addCover) {
               $("coverImage").src = cover.image;
               show($("cover"));
+              preparePdfjs();
             } else {
               hide($("btnHome"));
               showReader();
