@@ -424,12 +424,13 @@ var QB = (function () {
   // next and previous views, so a turn usually finds its page drawn. Renders of pages that are
   // no longer wanted are cancelled. Drawn pages are kept in a small cache of canvases.
   var PDF_MAX_PIXELS = 8 * 1024 * 1024;  // one canvas: bounds the memory of a zoomed page
-  var PDF_CACHE_PAGES = 8;
+  var PDF_CACHE_PAGES = 6;  // a spread and the spreads before and after it
   var pdfCache = {};    // page index -> { canvas, width, zoomed, aspect, baseWidth, pg, text }
   var pdfUsed = [];     // cached page indexes, most recently used last
   var pdfQueue = [];    // waiting renders { i, zoom }
   var pdfJob = null;    // the running render
   var pdfDropped = 0;   // pages dropped since pdf.js last freed what it keeps of them
+  var pdfCancelled = 0;
 
   // pdf.js is loaded once, in steps that each leave the page's thread free in between: its
   // script compiles from a blob address off the thread, and its worker parses and prepares
@@ -543,8 +544,9 @@ var QB = (function () {
   // Keeps what the shown and neighbouring views need; cancels and forgets the rest.
   function keepPdf(wanted) {
     pdfQueue = pdfQueue.filter(function (j) { return wanted.indexOf(j.i) >= 0; });
-    if (pdfJob && wanted.indexOf(pdfJob.i) < 0) {
+    if (pdfJob && wanted.indexOf(pdfJob.i) < 0 && !pdfJob.cancelled) {
       pdfJob.cancelled = true;
+      pdfCancelled++;
       if (pdfJob.task) pdfJob.task.cancel();
     }
     var shown = shownPages();
@@ -565,7 +567,7 @@ var QB = (function () {
     if (!pdfQueue.length) {
       // Idle: every so often pdf.js lets go of the parsed pages it keeps in its worker,
       // so memory stays flat however many pages are read (loaded fonts stay).
-      if (pdfDropped >= 12) {
+      if (pdfDropped >= 6) {
         pdfDropped = 0;
         Object.keys(pdfDocs).forEach(function (f) { pdfDocs[f].then(function (d) { return d.cleanup(true); }).then(null, function () {}); });
       }
@@ -1229,6 +1231,7 @@ var QB = (function () {
     current: shownPages,
     goTo: goTo,
     tapPending: function () { return tapTimer !== null; },
+    pdfCancelled: function () { return pdfCancelled; },
     pdfDrawn: function (i) { var e = pdfCache[i]; return e && e.canvas ? e.canvas.width : 0; },
     book: book,
     cover: cover

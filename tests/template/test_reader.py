@@ -248,6 +248,19 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertAlmostEqual(self.js("QB.pdfDrawn(2)"), self.js("document.querySelector('#stage .page').clientWidth"),
                                delta=2)
 
+    def test_render_of_a_page_left_behind_is_cancelled(self):
+        self.open()
+        self.start()
+        # Through the PDF page and on before it is drawn: its render is cancelled, not finished.
+        self.js("QB.goTo(2); QB.goTo(4)")
+        self.assertEqual(self.js("QB.pdfCancelled()"), 1)
+        self.js("QB.goTo(0)")
+        self.b.wait_for("!!document.querySelector('#stage .page img.pageImage').complete")
+        self.assertEqual(self.js("QB.pdfDrawn(2)"), 0)
+        # Coming back draws it.
+        self.js("QB.goTo(2)")
+        self.b.wait_for("QB.pdfDrawn(2) > 0", timeout=30)
+
     def test_pdf_page_drawn_again_when_zoomed(self):
         self.open()
         self.start()
