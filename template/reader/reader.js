@@ -612,7 +612,7 @@ var QB = (function () {
   function buildTextLayer(i, e) {
     var div = el("div", "textLayer");
     e.text = div;
-    var task = pdfLib.renderTextLayer({ textContentSource: e.pg.streamTextContent(), container: div,
+    var task = pdfLib.renderTextLayer({ textContentSource: textInSteps(e.pg), container: div,
       viewport: e.pg.getViewport({ scale: 1 }) });
     task.promise.then(function () {
       div.setAttribute("data-ready", "1");
@@ -647,6 +647,24 @@ var QB = (function () {
       span.appendChild(document.createTextNode(text.slice(from)));
     });
     return count;
+  }
+
+  // The page's text handed to the text layer a few dozen pieces per task: laying out a whole
+  // page of text at once would hold the page's thread for long.
+  function textInSteps(pg) {
+    return new ReadableStream({
+      start: function (out) {
+        pg.getTextContent().then(function (tc) {
+          var k = 0;
+          (function next() {
+            if (k >= tc.items.length) { out.close(); return; }
+            out.enqueue({ items: tc.items.slice(k, k + 40), styles: k ? {} : tc.styles, lang: tc.lang });
+            k += 40;
+            setTimeout(next, 0);
+          })();
+        }, function (err) { out.error(err); });
+      }
+    });
   }
 
   // Puts the drawn page (and its text layer) into the shown page element.
