@@ -1001,11 +1001,23 @@ var QB = (function () {
     input.focus();
   }
 
+  // PDF pages are drawn on a transparent canvas over the white page: the picture handed out
+  // gets the white paper under it.
+  function onWhite(canvas) {
+    var out = el("canvas"), ctx;
+    out.width = canvas.width;
+    out.height = canvas.height;
+    ctx = out.getContext("2d");
+    ctx.fillStyle = "#fff";
+    ctx.fillRect(0, 0, out.width, out.height);
+    ctx.drawImage(canvas, 0, 0);
+    return out;
+  }
   function setWallpaper(index) {
     dialog(T("setWallpaper"), null, function () {
       var page = $("stage").querySelector('.page[data-index="' + index + '"]');
       var canvas = page && page.querySelector("canvas");
-      var source = canvas ? canvas.toDataURL("image/png") : book.pages[index].src;
+      var source = canvas ? onWhite(canvas).toDataURL("image/png") : book.pages[index].src;
       if (!(app && app.setWallpaper(source))) toast(T("error"));
     });
   }

@@ -71,9 +71,10 @@ def wav(path, seconds=0.5, rate=8000):
 
 
 def pdf(path):
-    """Two A5 pages drawn by Ghostscript; page 1 is the one the magazine ships."""
+    """Two A5 pages drawn by Ghostscript; page 1 is the one the magazine ships (blue but for a
+    white strip at the top)."""
     ps = ("/Helvetica findfont 36 scalefont setfont "
-          "0.85 0.9 1 setrgbcolor 0 0 420 595 rectfill 0 0 0.5 setrgbcolor 60 400 moveto (PDF page one) show "
+          "0.85 0.9 1 setrgbcolor 0 0 420 560 rectfill 0 0 0.5 setrgbcolor 60 400 moveto (PDF page one) show "
           "/Helvetica findfont 18 scalefont setfont 60 340 moveto (Quarterly harvest report) show showpage "
           "0 0 0 setrgbcolor 60 400 moveto (PDF page two) show showpage")
     subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-dDEVICEWIDTHPOINTS=420",

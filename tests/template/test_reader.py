@@ -43,7 +43,7 @@ window.QuillboxApp = {
     return btoa(b);
   },
   openUrl: function (u) { __qb.opened.push(u); return true; },
-  setWallpaper: function (s) { __qb.wallpapers.push(s.slice(0, 30)); return true; },
+  setWallpaper: function (s) { __qb.wallpapers.push(s.slice(0, 30)); __qb.wallpaper = s; return true; },
   setOrientation: function (v) { __qb.orientation.push(v); }
 };
 """
@@ -247,6 +247,16 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         # Drawn pixel for pixel: the canvas is as wide as the page's device pixels.
         self.assertAlmostEqual(self.js("QB.pdfDrawn(2)"), self.js("document.querySelector('#stage .page').clientWidth"),
                                delta=2)
+        # As wallpaper, the PDF page comes with its white paper, not transparent.
+        self.tap(self.w // 2, self.h // 2)
+        self.click("#btnWallpaper")
+        self.click("#dialogOk")
+        corner = self.js("new Promise(function(done){var i = new Image(); i.onload = function(){"
+                         "var c = document.createElement('canvas'); c.width = i.width; c.height = i.height;"
+                         "var x = c.getContext('2d'); x.drawImage(i, 0, 0);"
+                         "done([].slice.call(x.getImageData(2, 2, 1, 1).data))};"
+                         "i.src = __qb.wallpaper})")
+        self.assertEqual(corner, [255, 255, 255, 255])
 
     def test_render_of_a_page_left_behind_is_cancelled(self):
         self.open()
