@@ -148,10 +148,22 @@ class Bench:
         b.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
         b.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=2.625,
                mobile=True)
-        b.call("Emulation.setCPUThrottlingRate", rate=self.rate)
         b.call("Page.navigate", url=self.base + "mag/reader.html")
         b.wait_for("document.body && document.body.getAttribute('data-ready') === '1'", timeout=60)
         b.eval("localStorage.clear()")
+        # Throttling belongs to the renderer process, which the navigation may have replaced:
+        # it is set on the loaded page (the cover's own loading runs unthrottled).
+        b.call("Emulation.setCPUThrottlingRate", rate=self.rate)
+
+    def throttled(self):
+        """Measures the rate in effect: a busy loop against the same loop unthrottled."""
+        loop = ("(function(){var best=1e9;for(var k=0;k<5;k++){var t=performance.now(),x=0;"
+                "for(var i=0;i<3e6;i++)x+=i%7;best=Math.min(best,performance.now()-t)}return best})()")
+        slow = self.b.eval(loop)
+        self.b.call("Emulation.setCPUThrottlingRate", rate=1)
+        fast = self.b.eval(loop)
+        self.b.call("Emulation.setCPUThrottlingRate", rate=self.rate)
+        return slow / max(fast, 0.01)
 
     def timed(self, action, condition, timeout=120):
         t0 = time.time()
@@ -179,6 +191,7 @@ def main():
         print("reader benchmark: %d pages, CPU throttled %gx, device scale 2.625; the cover is looked at for "
               "%g s before Start" % (PAGES, args.rate, COVER_SECONDS))
         bench.open(412, 915)
+        print("  throttling in effect: %.1fx (measured)" % bench.throttled())
         time.sleep(COVER_SECONDS)
         cover = bench.b.eval("Math.max.apply(null, [0].concat(__tasks))")
         print("  longest main-thread task on the cover (pdf.js loading): %4.0f ms" % cover)
