@@ -188,6 +188,7 @@ def main():
     threading.Thread(target=server.serve_forever, daemon=True).start()
     bench = Bench("http://127.0.0.1:%d/" % server.server_address[1], args.rate)
     try:
+        empty = tree_memory_mb(bench.b.proc.pid, "--type=renderer")
         print("reader benchmark: %d pages, CPU throttled %gx, device scale 2.625; the cover is looked at for "
               "%g s before Start" % (PAGES, args.rate, COVER_SECONDS))
         bench.open(412, 915)
@@ -231,9 +232,10 @@ def main():
         metrics = {m["name"]: m["value"] for m in bench.b.call("Performance.getMetrics").get("metrics", [])} \
             if bench.b.call("Performance.enable") is not None else {}
         heap = metrics.get("JSHeapUsedSize", 0) / 1048576
-        print("  after all %d pages: page's renderer process %.0f MB (target < 250 MB), JS heap %.0f MB, "
-              "whole browser with its own processes %.0f MB (PSS)"
-              % (PAGES, tree_memory_mb(bench.b.proc.pid, "--type=renderer"), heap, tree_memory_mb(bench.b.proc.pid)))
+        print("  after all %d pages: page's renderer process %.0f MB (target < 250 MB; an empty tab's renderer "
+              "takes %.0f MB), JS heap %.0f MB, whole browser with its own processes %.0f MB (PSS)"
+              % (PAGES, tree_memory_mb(bench.b.proc.pid, "--type=renderer"), empty, heap,
+                 tree_memory_mb(bench.b.proc.pid)))
     finally:
         bench.b.close()
         server.shutdown()
