@@ -237,7 +237,7 @@ var QB = (function () {
     if (delta > 0) return start === 0 ? 1 : start + 2;
     return start <= 1 ? start - 1 : start - 2;
   }
-  // Odd pages (index 0, 2, ...) are right-hand pages in print, even ones left-hand.
+  // Odd-numbered pages (index 0, 2, ...) are right-hand pages in print, even-numbered ones left-hand.
   function isRightHand(i) { return (i % 2 === 0) !== book.rtl; }
 
   function linkTarget(value) {
