@@ -523,6 +523,12 @@ var QB = (function () {
     }
     var job = { i: i, zoom: zoomFactor };
     if (urgent) pdfQueue.unshift(job); else pdfQueue.push(job);
+    // A page drawn ahead gives way to a page being shown; it is drawn again afterwards.
+    if (urgent && pdfJob && !pdfJob.cancelled && shownPages().indexOf(pdfJob.i) < 0) {
+      pdfQueue.push({ i: pdfJob.i, zoom: pdfJob.zoom });
+      pdfJob.cancelled = true;
+      if (pdfJob.task) pdfJob.task.cancel();
+    }
     runPdfQueue();
   }
   function touchPdf(i) {
