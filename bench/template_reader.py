@@ -157,8 +157,9 @@ class Bench:
 
     def throttled(self):
         """Measures the rate in effect: a busy loop against the same loop unthrottled."""
-        loop = ("(function(){var best=1e9;for(var k=0;k<5;k++){var t=performance.now(),x=0;"
-                "for(var i=0;i<3e6;i++)x+=i%7;best=Math.min(best,performance.now()-t)}return best})()")
+        # Long enough to span the throttler's time slices.
+        loop = ("(function(){var t=performance.now(),x=0;for(var i=0;i<4e7;i++)x+=i%7;"
+                "return performance.now()-t})()")
         slow = self.b.eval(loop)
         self.b.call("Emulation.setCPUThrottlingRate", rate=1)
         fast = self.b.eval(loop)
