@@ -26,7 +26,10 @@
 
 namespace {
 
-double seconds(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+double seconds(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e9;
+}
 
 QString run(const QStringList &cmd, const QString &dir, const QProcessEnvironment &env = QProcessEnvironment())
 {
@@ -122,7 +125,8 @@ int main(int argc, char *argv[])
             dir, env);
         const double signTime = seconds(t);
         const double floor = copyTime + zipTime + signTime;
-        std::printf("floor: copy %.2f s + zip -0 %.2f s + jarsigner %.2f s = %.2f s\n", copyTime, zipTime, signTime, floor);
+        std::printf("floor: copy %.2f s + zip -0 %.2f s + jarsigner %.2f s = %.2f s\n", copyTime, zipTime, signTime,
+                    floor);
 
         // The build.
         TImageInfoPool pool;
@@ -151,11 +155,16 @@ int main(int argc, char *argv[])
         };
         t.restart();
         stepTimer.start();
-        publish.PublishBook(store, "secret1", "bench", "secret1", dir + "out/bench.apk", settings.PackagePrefix, 0, QString());
+        publish.PublishBook(store, "secret1", "bench", "secret1", dir + "out/bench.apk", settings.PackagePrefix, 0,
+                            QString());
         stepTimes[current] += seconds(stepTimer);
         const double build = seconds(t);
-        const char *names[] = {"select template", "check and copy template", "manifest", "pages, media, thumbnails, images.xml",
-                               "icons", "search text", "cover", "zip", "app bundle", "align and sign", "clean up"};
+        const char *names[] = {"select template", "check and copy template",
+                               "manifest",        "pages, media, thumbnails, images.xml",
+                               "icons",           "search text",
+                               "cover",           "zip",
+                               "app bundle",      "align and sign",
+                               "clean up"};
         for (const auto &[s, time] : stepTimes)
             std::printf("  step %-38s %6.2f s\n", names[int(s)], time);
         std::printf("build: %.2f s (APK %.1f MB)\n", build, QFileInfo(dir + "out/bench.apk").size() / 1048576.0);

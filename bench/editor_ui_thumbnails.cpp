@@ -66,7 +66,8 @@ QStringList MakePages()
             painter.setFont(font);
             // Lines of text give the JPEG the detail of a real magazine page.
             for (int y = 400; y < 3400; y += 90)
-                painter.drawText(200, y, QStringLiteral("Page %1 - the quick brown fox jumps over the lazy dog %2").arg(n).arg(y));
+                painter.drawText(
+                    200, y, QStringLiteral("Page %1 - the quick brown fox jumps over the lazy dog %2").arg(n).arg(y));
             font.setPixelSize(600);
             painter.setFont(font);
             painter.drawText(page.rect(), Qt::AlignCenter, QString::number(n));
@@ -117,7 +118,9 @@ public:
         slowestCpu = qMax(slowestCpu, ThreadCpuMs() - cpuBefore);
         if (t.elapsed() > slowest) {
             slowest = t.elapsed();
-            slowestWhat = QStringLiteral("event %1 to %2").arg(int(event->type())).arg(QString::fromLatin1(receiver->metaObject()->className()));
+            slowestWhat = QStringLiteral("event %1 to %2")
+                              .arg(int(event->type()))
+                              .arg(QString::fromLatin1(receiver->metaObject()->className()));
         }
         return result;
     }
@@ -245,13 +248,14 @@ int main(int argc, char *argv[])
     std::printf("scaled decoding alone:           %lld ms\n", (long long)baselineMs);
     std::printf("adding the pages:                %lld ms\n", (long long)addMs);
     std::printf("all thumbnails shown after:      %lld ms\n", (long long)shownMs);
-    std::printf("ratio to decoding alone:         %.2f (target <= 1.5)\n", double(shownMs) / qMax<qint64>(1, baselineMs));
+    std::printf("ratio to decoding alone:         %.2f (target <= 1.5)\n",
+                double(shownMs) / qMax<qint64>(1, baselineMs));
     std::printf("longest event-loop stall:        %lld ms (target <= 100), while %s\n", (long long)longestStall,
                 qPrintable(stallPhase));
-    std::printf("  longest event handling while adding: %lld ms, longest append: %lld ms\n",
-                (long long)longestEvents, (long long)longestAppend);
-    std::printf("  slowest event: %lld ms, %s; most processor time of one event: %.1f ms\n",
-                (long long)app.slowest, qPrintable(app.slowestWhat), app.slowestCpu);
+    std::printf("  longest event handling while adding: %lld ms, longest append: %lld ms\n", (long long)longestEvents,
+                (long long)longestAppend);
+    std::printf("  slowest event: %lld ms, %s; most processor time of one event: %.1f ms\n", (long long)app.slowest,
+                qPrintable(app.slowestWhat), app.slowestCpu);
     std::printf("  machine load while measuring: %s", qPrintable(LoadAverage()));
     std::printf("peak memory of the strip phase:  %.1f MB (target < 400; %.1f MB before)\n", peak / 1024.0,
                 peakBefore / 1024.0);

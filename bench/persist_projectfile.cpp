@@ -154,8 +154,8 @@ void ProjectFileFigures(const QString &folder)
         doc.setContent(in.readAll());
     });
     std::printf("project file: %d pages x %d objects, %.1f MB\n", kPages, kObjectsPerPage, bytes.size() / 1e6);
-    std::printf("  save %.3f s, QDomDocument build and write %.3f s: ratio %.2f (target <= 3)\n", save,
-                domBuildWrite, save / domBuildWrite);
+    std::printf("  save %.3f s, QDomDocument build and write %.3f s: ratio %.2f (target <= 3)\n", save, domBuildWrite,
+                save / domBuildWrite);
     std::printf("  save %.3f s, QDomDocument write of a built tree %.3f s: ratio %.2f\n", save, domWrite,
                 save / domWrite);
     std::printf("  load %.3f s, QDomDocument parse %.3f s: ratio %.2f (target <= 3)\n", load, domParse, load / domParse);

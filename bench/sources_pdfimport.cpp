@@ -68,7 +68,9 @@ bool MakeBenchPdf(const QString& folder, const QString& pdfPath, int pages)
     QByteArray ps = "%!PS\n<< /PageSize [595 842] >> setpagedevice\n";
     for (int p = 1; p <= pages; ++p) {
         ps += QStringLiteral("/Helvetica-Bold findfont 28 scalefont setfont 50 780 moveto "
-                             "(Chapter %1) show\n").arg(p).toLatin1();
+                             "(Chapter %1) show\n")
+                  .arg(p)
+                  .toLatin1();
         ps += "gsave 50 440 translate 495 320 scale 320 200 8 [320 0 0 -200 0 200] "
               "currentfile /ASCIIHexDecode filter false 3 colorimage\n";
         ps += PictureHex(320, 200, p) + "\ngrestore\n";
@@ -93,9 +95,8 @@ bool MakeBenchPdf(const QString& folder, const QString& pdfPath, int pages)
     f.close();
     int exitCode = -1;
     QString output;
-    RunCaptured({QStringLiteral("gs"), QStringLiteral("-q"), QStringLiteral("-dBATCH"),
-                 QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=pdfwrite"),
-                 QStringLiteral("-o"), pdfPath, psPath},
+    RunCaptured({QStringLiteral("gs"), QStringLiteral("-q"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
+                 QStringLiteral("-sDEVICE=pdfwrite"), QStringLiteral("-o"), pdfPath, psPath},
                 folder, exitCode, output);
     QFile::remove(psPath);
     return exitCode == 0 && QFile::exists(pdfPath);
@@ -112,12 +113,10 @@ double ChildCpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-struct Timing
-{
+struct Timing {
     std::vector<double> wallMs;
     std::vector<double> cpuS;
     double wall() const { return Median(wallMs); }
@@ -125,8 +124,7 @@ struct Timing
 };
 
 // Times one call; false when it failed.
-template <typename F>
-bool Measure(Timing& timing, F&& work)
+template <typename F> bool Measure(Timing& timing, F&& work)
 {
     const double cpu = ChildCpuSeconds();
     QElapsedTimer clock;
@@ -137,24 +135,22 @@ bool Measure(Timing& timing, F&& work)
     return ok;
 }
 
-bool Import(const QString& pdf, int dpi, bool clear, int pages, bool wantRender,
-            QStringList* images)
+bool Import(const QString& pdf, int dpi, bool clear, int pages, bool wantRender, QStringList* images)
 {
     images->clear();
     TTranslateThread thread(pdf, dpi, clear, images);
     thread.wait();
     return thread.Result() == TTranslateResult::ttr_complete && images->size() == pages
-        && thread.RanGhostscript() == wantRender;
+           && thread.RanGhostscript() == wantRender;
 }
 
-struct Difference
-{
+struct Difference {
     int pages = 0;
     int sameSize = 0;
     int identicalFiles = 0;
     int maxChannel = 0;
     double meanChannel = 0;
-    double differingPixels = 0;  // share of all pixels
+    double differingPixels = 0; // share of all pixels
 };
 
 Difference Compare(const QStringList& imported, const QString& singleFolder, const QString& name)
@@ -166,8 +162,7 @@ Difference Compare(const QStringList& imported, const QString& singleFolder, con
         const QString before = singleFolder + name + QString::number(k) + QStringLiteral(".jpg");
         ++d.pages;
         QFile a(imported[k - 1]), b(before);
-        if (a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)
-            && a.readAll() == b.readAll())
+        if (a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll())
             ++d.identicalFiles;
         const QImage x = QImage(imported[k - 1]).convertToFormat(QImage::Format_RGB888);
         const QImage y = QImage(before).convertToFormat(QImage::Format_RGB888);
@@ -199,17 +194,15 @@ Difference Compare(const QStringList& imported, const QString& singleFolder, con
 
 // Ghostscript's own threads against runs side by side: the command lines of `runs` runs
 // sharing the pages as the import does, with extra options, into folder.
-QList<QStringList> VariantCommands(const QStringList& program, const QString& passwordFile,
-                                   int dpi, const QString& folder, const QString& pdf,
-                                   int pages, int runs, const QStringList& extra)
+QList<QStringList> VariantCommands(const QStringList& program, const QString& passwordFile, int dpi,
+                                   const QString& folder, const QString& pdf, int pages, int runs,
+                                   const QStringList& extra)
 {
     QList<QStringList> commands;
     const QList<QList<int>> shares = GhostscriptPageShares(pages, runs);
     for (qsizetype i = 0; i < shares.size(); ++i) {
-        QStringList args = GhostscriptArguments(passwordFile, dpi,
-                                                folder + QString::number(i) + QLatin1Char('-'),
-                                                QStringLiteral("p"), pdf,
-                                                runs > 1 ? shares[i] : QList<int>());
+        QStringList args = GhostscriptArguments(passwordFile, dpi, folder + QString::number(i) + QLatin1Char('-'),
+                                                QStringLiteral("p"), pdf, runs > 1 ? shares[i] : QList<int>());
         for (const QString& option : extra)
             args.insert(args.indexOf(QStringLiteral("-o")), option);
         commands.append(program + args);
@@ -217,32 +210,26 @@ QList<QStringList> VariantCommands(const QStringList& program, const QString& pa
     return commands;
 }
 
-void BenchVariants(const QStringList& program, const QString& passwordFile, int dpi,
-                   const QString& pdf, int pages, int rounds, const QString& scratch,
-                   const QProcessEnvironment& environment)
+void BenchVariants(const QStringList& program, const QString& passwordFile, int dpi, const QString& pdf, int pages,
+                   int rounds, const QString& scratch, const QProcessEnvironment& environment)
 {
-    const QStringList threads{QStringLiteral("-dNumRenderingThreads=2"),
-                              QStringLiteral("-dMaxBitmap=0")};
-    const struct
-    {
+    const QStringList threads{QStringLiteral("-dNumRenderingThreads=2"), QStringLiteral("-dMaxBitmap=0")};
+    const struct {
         const char* label;
         int runs;
         QStringList extra;
     } variants[] = {
         {"one run", 1, {}},
         {"one run, 2 threads", 1, threads},
-        {"one run, 2 threads, 64 MB buffer", 1,
-         threads + QStringList{QStringLiteral("-dBufferSpace=64000000")}},
-        {"one run, 2 threads, 1 MB buffer", 1,
-         threads + QStringList{QStringLiteral("-dBufferSpace=1000000")}},
+        {"one run, 2 threads, 64 MB buffer", 1, threads + QStringList{QStringLiteral("-dBufferSpace=64000000")}},
+        {"one run, 2 threads, 1 MB buffer", 1, threads + QStringList{QStringLiteral("-dBufferSpace=1000000")}},
         {"shared runs", QThread::idealThreadCount(), {}},
         {"shared runs, 2 threads each", QThread::idealThreadCount(), threads},
     };
     const QString folder = scratch + QStringLiteral("variants/");
     for (const auto& variant : variants) {
         const QList<QStringList> commands =
-            VariantCommands(program, passwordFile, dpi, folder, pdf, pages, variant.runs,
-                            variant.extra);
+            VariantCommands(program, passwordFile, dpi, folder, pdf, pages, variant.runs, variant.extra);
         Timing timing;
         for (int r = 0; r < rounds; ++r) {
             DeleteFolder(folder);
@@ -252,8 +239,8 @@ void BenchVariants(const QStringList& program, const QString& passwordFile, int 
                 return std::all_of(codes.begin(), codes.end(), [](int c) { return c == 0; });
             });
         }
-        std::printf("  bare: %-34s %9.1f ms  cpu %6.2f s  (%d files)\n", variant.label,
-                    timing.wall(), timing.cpu(), CountFilesWithExt(folder, QStringLiteral("jpg")));
+        std::printf("  bare: %-34s %9.1f ms  cpu %6.2f s  (%d files)\n", variant.label, timing.wall(), timing.cpu(),
+                    CountFilesWithExt(folder, QStringLiteral("jpg")));
     }
 }
 
@@ -273,17 +260,18 @@ bool BenchFile(const QString& pdf, int dpi, int rounds, bool variants, const QSt
     passwordFile.write(GhostscriptPasswordArgument(QString()));
     passwordFile.close();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"),
-                       gsFolder + QStringLiteral("/lib:") + gsFolder + QStringLiteral("/bin"));
+    environment.insert(QStringLiteral("PATH"), gsFolder + QStringLiteral("/lib:") + gsFolder + QStringLiteral("/bin"));
     const QString singleFolder = scratch + QStringLiteral("single/");
     const QString popplerFolder = scratch + QStringLiteral("pdftoppm/");
     const QStringList program{gsFolder + QStringLiteral("/bin/") + FindGhostscriptExe(gsFolder)};
-    const QStringList single =
-        program + GhostscriptArguments(passwordFile.fileName(), dpi, singleFolder, name, pdf);
+    const QStringList single = program + GhostscriptArguments(passwordFile.fileName(), dpi, singleFolder, name, pdf);
     const QStringList poppler{QStandardPaths::findExecutable(QStringLiteral("pdftoppm")),
-                              QStringLiteral("-jpeg"), QStringLiteral("-jpegopt"),
-                              QStringLiteral("quality=80"), QStringLiteral("-r"),
-                              QString::number(dpi), QFileInfo(pdf).absoluteFilePath(),
+                              QStringLiteral("-jpeg"),
+                              QStringLiteral("-jpegopt"),
+                              QStringLiteral("quality=80"),
+                              QStringLiteral("-r"),
+                              QString::number(dpi),
+                              QFileInfo(pdf).absoluteFilePath(),
                               popplerFolder + QStringLiteral("page")};
 
     Timing popplerTime, singleTime, importTime, againTime;
@@ -304,8 +292,7 @@ bool BenchFile(const QString& pdf, int dpi, int rounds, bool variants, const QSt
             return false;
         }
         if (!Measure(importTime, [&] { return Import(pdf, dpi, true, pages, true, &images); })
-            || !Measure(againTime,
-                        [&] { return Import(pdf, dpi, false, pages, false, &images); })) {
+            || !Measure(againTime, [&] { return Import(pdf, dpi, false, pages, false, &images); })) {
             std::fprintf(stderr, "an import did not give every page as expected\n");
             return false;
         }
@@ -317,21 +304,17 @@ bool BenchFile(const QString& pdf, int dpi, int rounds, bool variants, const QSt
                 qPrintable(QFileInfo(pdf).fileName()), pages, dpi,
                 int(GhostscriptPageShares(pages, QThread::idealThreadCount()).size()), rounds);
     std::printf("  pdftoppm              %9.1f ms  cpu %6.2f s\n", base, popplerTime.cpu());
-    std::printf("  one Ghostscript run   %9.1f ms  cpu %6.2f s  ratio %.2f\n",
-                singleTime.wall(), singleTime.cpu(), singleTime.wall() / base);
-    std::printf("  import                %9.1f ms  cpu %6.2f s  ratio %.2f (target <= 1.0) %s\n",
-                importTime.wall(), importTime.cpu(), importTime.wall() / base,
-                importTime.wall() <= base ? "OK" : "MISSED");
-    std::printf("  import from the cache %9.1f ms               ratio %.3f (target <= 0.1) %s\n",
-                againTime.wall(), againTime.wall() / base,
-                againTime.wall() <= 0.1 * base ? "OK" : "MISSED");
+    std::printf("  one Ghostscript run   %9.1f ms  cpu %6.2f s  ratio %.2f\n", singleTime.wall(), singleTime.cpu(),
+                singleTime.wall() / base);
+    std::printf("  import                %9.1f ms  cpu %6.2f s  ratio %.2f (target <= 1.0) %s\n", importTime.wall(),
+                importTime.cpu(), importTime.wall() / base, importTime.wall() <= base ? "OK" : "MISSED");
+    std::printf("  import from the cache %9.1f ms               ratio %.3f (target <= 0.1) %s\n", againTime.wall(),
+                againTime.wall() / base, againTime.wall() <= 0.1 * base ? "OK" : "MISSED");
     std::printf("  pages against the one run: %d/%d same size, %d/%d identical files, "
                 "max channel difference %d, mean %.4f, pixels differing %.4f%%\n",
-                d.sameSize, d.pages, d.identicalFiles, d.pages, d.maxChannel, d.meanChannel,
-                100 * d.differingPixels);
+                d.sameSize, d.pages, d.identicalFiles, d.pages, d.maxChannel, d.meanChannel, 100 * d.differingPixels);
     if (variants)
-        BenchVariants(program, passwordFile.fileName(), dpi, pdf, pages, rounds, scratch,
-                      environment);
+        BenchVariants(program, passwordFile.fileName(), dpi, pdf, pages, rounds, scratch, environment);
     std::fflush(stdout);
     return d.sameSize == d.pages;
 }
@@ -383,8 +366,7 @@ int main(int argc, char** argv)
     bool ok = true;
     for (const QString& pdf : pdfs) {
         for (int dpi : {96, 150})
-            ok = BenchFile(pdf, dpi, rounds, variants, home.filePath(QStringLiteral("scratch/")))
-                 && ok;
+            ok = BenchFile(pdf, dpi, rounds, variants, home.filePath(QStringLiteral("scratch/"))) && ok;
     }
     if (getloadavg(load, 3) > 0)
         std::printf("load average at end %.2f\n", load[0]);

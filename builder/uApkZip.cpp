@@ -54,8 +54,8 @@ bool addFile(zip_t *za, const QString &path, const QString &name, bool store, QS
 
 bool holdsFiles(const QString &path)
 {
-    const QFileInfoList entries = QDir(path).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList entries =
+        QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &fi : entries)
         if (!fi.isDir() || holdsFiles(fi.filePath()))
             return true;
@@ -72,8 +72,8 @@ bool addFolder(zip_t *za, const QString &path, const QString &name, bool store, 
         *reason = QStringLiteral("%1: %2").arg(path, zipError(za));
         return false;
     }
-    const QFileInfoList entries = QDir(path).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList entries =
+        QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &fi : entries) {
         const QString child = name + QLatin1Char('/') + fi.fileName();
         const bool ok = fi.isDir() ? addFolder(za, fi.filePath(), child, store, reason)
@@ -138,16 +138,17 @@ bool ZipFolderToApk(const QString &folder, const QString &zipPath, QString *reas
     }
     zip_register_cancel_callback_with_state(zc.za, cancelWriting, nullptr, nullptr);
     const QString self = QFileInfo(zipPath).absoluteFilePath();
-    const QFileInfoList entries = dir.entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &fi : entries) {
         if (fi.absoluteFilePath() == self)
             continue;
-        const bool ok = fi.isDir()
-            ? addFolder(zc.za, fi.filePath(), fi.fileName(), fi.fileName() == QLatin1String("assets"), reason)
-            // Android (target API 30 and later) maps the resource table straight from the
-            // APK, so it must be stored; the aligner then puts it on a 4-byte boundary.
-            : addFile(zc.za, fi.filePath(), fi.fileName(), fi.fileName() == QLatin1String("resources.arsc"), reason);
+        const bool ok =
+            fi.isDir()
+                ? addFolder(zc.za, fi.filePath(), fi.fileName(), fi.fileName() == QLatin1String("assets"), reason)
+                // Android (target API 30 and later) maps the resource table straight from the
+                // APK, so it must be stored; the aligner then puts it on a 4-byte boundary.
+                : addFile(zc.za, fi.filePath(), fi.fileName(), fi.fileName() == QLatin1String("resources.arsc"), reason);
         if (!ok)
             return false;
     }
@@ -208,7 +209,8 @@ bool ProtoApkToBundle(const QString &protoApk, const QString &bundlePath, QStrin
             return false;
         }
         const bool store = target.startsWith(QLatin1String("base/assets/"));
-        if (zip_set_file_compression(out.za, zip_uint64_t(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : 9) != 0) {
+        if (zip_set_file_compression(out.za, zip_uint64_t(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : 9)
+            != 0) {
             *reason = QStringLiteral("%1: %2").arg(name, zipError(out.za));
             return false;
         }

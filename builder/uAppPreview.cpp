@@ -147,7 +147,7 @@ QByteArray ContentType(const QString &path)
 
 // One request and its answer; lives as long as its socket.
 struct TPreviewServer::TConnection : QObject {
-    explicit TConnection(QTcpSocket *s) : QObject(s), socket(s) {}
+    explicit TConnection(QTcpSocket *s) : QObject(s), socket(s) { }
     QTcpSocket *socket = nullptr;
     QByteArray head;
     std::unique_ptr<QFile> file;

@@ -64,7 +64,7 @@ QString FindJavaRuntime()
         QString output;
         RunCaptured(JavaCommand() << QStringLiteral("FindJava.jar"), tools, exitCode, output);
         return output.contains(QLatin1String("UnsupportedClassVersionError")) ? QString::fromLatin1(kNeedJre6Up)
-                                                                            : QString();
+                                                                              : QString();
     } catch (const QbError &) {
         // No runtime starts: look for one below.
     }

@@ -98,8 +98,7 @@ QImage HermiteResize(const QImage &source, int width, int height)
                 b += w * p[3];
             }
             const int ai = clampByte(a);
-            line[x] = qRgba(std::min(clampByte(r), ai), std::min(clampByte(g), ai),
-                            std::min(clampByte(b), ai), ai);
+            line[x] = qRgba(std::min(clampByte(r), ai), std::min(clampByte(g), ai), std::min(clampByte(b), ai), ai);
         }
     }
     return dst.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);

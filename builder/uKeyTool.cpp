@@ -108,8 +108,7 @@ QString withoutStackFrames(const QString &output)
 } // namespace
 
 TKeyTool::TKeyTool()
-    : fKeyRootPath(GetWorkFolder() + QStringLiteral("Keys/")),
-      fToolPath(GetExeFolder() + QStringLiteral("Tools/"))
+    : fKeyRootPath(GetWorkFolder() + QStringLiteral("Keys/")), fToolPath(GetExeFolder() + QStringLiteral("Tools/"))
 {
     QDir().mkpath(fKeyRootPath);
 }
@@ -131,13 +130,13 @@ void TKeyTool::CreateKey()
 {
     const QString alias = FileNameWithoutExt(FKeyPath).toLower();
     FKeyName = alias;
-    const QString output = runTool(
-        fToolPath,
-        javaTool(QStringLiteral("KeyTool.jar"),
-                 {"-genkey", "-v", "-keystore", FKeyPath, "-alias", alias, "-keyalg", "RSA", "-keysize", "2048",
-                  "-validity", QString::number(FValidity * 365), "-keypass:env", kKeyPassVar, "-storepass:env",
-                  kStorePassVar, "-dname", DistinguishedName()}),
-        passwordEnvironment(FKeyPassword, FKeyPassword));
+    const QString output =
+        runTool(fToolPath,
+                javaTool(QStringLiteral("KeyTool.jar"),
+                         {"-genkey", "-v", "-keystore", FKeyPath, "-alias", alias, "-keyalg", "RSA", "-keysize", "2048",
+                          "-validity", QString::number(FValidity * 365), "-keypass:env", kKeyPassVar, "-storepass:env",
+                          kStorePassVar, "-dname", DistinguishedName()}),
+                passwordEnvironment(FKeyPassword, FKeyPassword));
     if (output.contains(QLatin1String("Exception")))
         throw QbError(output);
 }
@@ -146,10 +145,10 @@ void TKeyTool::GetKeyList(const QString &name, const QString &password, QStringL
 {
     if (!keys)
         return;
-    const QString output = runTool(fToolPath,
-                                   javaTool(QStringLiteral("KeyTool.jar"),
-                                            {"-list", "-keystore", name, "-storepass:env", kStorePassVar}),
-                                   passwordEnvironment(password, QString()));
+    const QString output =
+        runTool(fToolPath,
+                javaTool(QStringLiteral("KeyTool.jar"), {"-list", "-keystore", name, "-storepass:env", kStorePassVar}),
+                passwordEnvironment(password, QString()));
     QStringList lines;
     SplitText(output, QStringLiteral("\n"), lines, QLatin1Char('\\'), QStringLiteral("\""));
     for (QString line : lines) {
@@ -163,10 +162,10 @@ void TKeyTool::GetKeyList(const QString &name, const QString &password, QStringL
 
 bool TKeyTool::ValidateStorePassword(const QString &name, const QString &password)
 {
-    const QString output = runTool(fToolPath,
-                                   javaTool(QStringLiteral("KeyTool.jar"),
-                                            {"-list", "-keystore", name, "-storepass:env", kStorePassVar}),
-                                   passwordEnvironment(password, QString()));
+    const QString output =
+        runTool(fToolPath,
+                javaTool(QStringLiteral("KeyTool.jar"), {"-list", "-keystore", name, "-storepass:env", kStorePassVar}),
+                passwordEnvironment(password, QString()));
     return !output.contains(QLatin1String("Exception"));
 }
 
@@ -175,9 +174,8 @@ bool TKeyTool::ValidateKeyPassword(const QString &name, const QString &password,
 {
     const QString output = runTool(
         fToolPath,
-        javaTool(QStringLiteral("KeyTool.jar"),
-                 {"-keypasswd", "-alias", key, "-keypass:env", kKeyPassVar, "-new:env", kKeyPassVar,
-                  "-storepass:env", kStorePassVar, "-keystore", name}),
+        javaTool(QStringLiteral("KeyTool.jar"), {"-keypasswd", "-alias", key, "-keypass:env", kKeyPassVar, "-new:env",
+                                                 kKeyPassVar, "-storepass:env", kStorePassVar, "-keystore", name}),
         passwordEnvironment(password, keypass));
     return !output.contains(QLatin1String("Exception"));
 }
@@ -217,11 +215,12 @@ void TJarSigner::signApkFile(const QString &storeFile, const QString &storePassw
     output = runTool(fToolPath,
                      javaTool(QStringLiteral("apksigner.jar"),
                               {"sign", "--ks", storeFile, "--ks-key-alias", keyName, "--ks-pass",
-                               QStringLiteral("env:") + kStorePassVar, "--key-pass", QStringLiteral("env:") + kKeyPassVar,
-                               "--v1-signing-enabled", "true", "--v2-signing-enabled", "true",
-                               "--v3-signing-enabled", "true", "--out", temp, aligned}),
+                               QStringLiteral("env:") + kStorePassVar, "--key-pass",
+                               QStringLiteral("env:") + kKeyPassVar, "--v1-signing-enabled", "true",
+                               "--v2-signing-enabled", "true", "--v3-signing-enabled", "true", "--out", temp, aligned}),
                      passwordEnvironment(storePassword, keyPassword), &code);
-    if (code != 0 || output.contains(QLatin1String("Exception")) || !QFileInfo::exists(temp) || !moveIntoPlace(temp, destApk))
+    if (code != 0 || output.contains(QLatin1String("Exception")) || !QFileInfo::exists(temp)
+        || !moveIntoPlace(temp, destApk))
         throw QbError(output.trimmed().isEmpty() ? QStringLiteral("apksigner failed (exit code %1)").arg(code)
                                                  : withoutStackFrames(output));
     QFile::remove(apkFile);
@@ -235,9 +234,8 @@ void TJarSigner::signBundleFile(const QString &storeFile, const QString &storePa
     int code = 0;
     const QString output = runTool(
         fToolPath,
-        javaTool(QStringLiteral("JarSigner.jar"),
-                 {"-verbose", "-keystore", storeFile, "-storepass:env", kStorePassVar, "-keypass:env", kKeyPassVar,
-                  bundleFile, keyName}),
+        javaTool(QStringLiteral("JarSigner.jar"), {"-verbose", "-keystore", storeFile, "-storepass:env", kStorePassVar,
+                                                   "-keypass:env", kKeyPassVar, bundleFile, keyName}),
         passwordEnvironment(storePassword, keyPassword), &code);
     if (output.contains(QLatin1String("Exception")) || output.contains(QLatin1String("jarsigner")) || code != 0)
         throw QbError(output);

@@ -19,8 +19,7 @@ public:
     // Appends the alias of every entry of the keystore; nothing when keys is null.
     void GetKeyList(const QString &name, const QString &password, QStringList *keys);
     bool ValidateStorePassword(const QString &name, const QString &password);
-    bool ValidateKeyPassword(const QString &name, const QString &password, const QString &key,
-                             const QString &keypass);
+    bool ValidateKeyPassword(const QString &name, const QString &password, const QString &key, const QString &keypass);
 
     // The distinguished name of a new key: the six parts joined by commas, with commas, plus
     // signs, quotes and backslashes in the values escaped.

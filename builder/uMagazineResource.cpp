@@ -75,7 +75,8 @@ bool TAppResource::CopyResources(const QString &destPath, qint32 index) const
     }
     // Further resource folders (the adaptive icon's, the network security configuration's) are
     // named in resources.arsc like the required ones, so an APK without them would not start.
-    const QStringList extra = QDir(root + QStringLiteral("res/")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList extra =
+        QDir(root + QStringLiteral("res/")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &name : extra) {
         const QString folder = QStringLiteral("res/") + name + QLatin1Char('/');
         if (name == QLatin1String("drawable") || name == QLatin1String("raw") || name == QLatin1String("layout"))
@@ -121,8 +122,8 @@ bool TAppResource::DecryptFile(const QString &source, const QString &target) con
     return out.open(QIODevice::WriteOnly) && out.write(plain) == plain.size() && out.flush();
 }
 
-void TAppResource::SetTemplate(const char *classesMd5, qint32 packageIndex, qint32 versionNameIndex,
-                               qint32 appIndex, qint32 showIndex, qint32 versionCodePosition)
+void TAppResource::SetTemplate(const char *classesMd5, qint32 packageIndex, qint32 versionNameIndex, qint32 appIndex,
+                               qint32 showIndex, qint32 versionCodePosition)
 {
     fClasses = {{1, QString::fromLatin1(classesMd5), QStringLiteral("classes_reg.dex")}};
     fPackageIndex = packageIndex;
@@ -136,14 +137,12 @@ TZodeZevizeraResource::TZodeZevizeraResource(const QString &resourceRoot)
     : TAppResource(QStringLiteral("ZodeZevizera"), resourceRoot)
 {
     namespace n = TemplateNumbers::ZodeZevizera;
-    SetTemplate(n::ClassesMd5, n::PackageIndex, n::VersionNameIndex, n::AppIndex, n::ShowIndex,
-                n::VersionCodePosition);
+    SetTemplate(n::ClassesMd5, n::PackageIndex, n::VersionNameIndex, n::AppIndex, n::ShowIndex, n::VersionCodePosition);
 }
 
 TZodeZevizeraAdMobResource::TZodeZevizeraAdMobResource(const QString &resourceRoot)
     : TAppResource(QStringLiteral("ZodeZevizeraAdMob"), resourceRoot)
 {
     namespace n = TemplateNumbers::ZodeZevizeraAdMob;
-    SetTemplate(n::ClassesMd5, n::PackageIndex, n::VersionNameIndex, n::AppIndex, n::ShowIndex,
-                n::VersionCodePosition);
+    SetTemplate(n::ClassesMd5, n::PackageIndex, n::VersionNameIndex, n::AppIndex, n::ShowIndex, n::VersionCodePosition);
 }

@@ -9,7 +9,7 @@
 
 struct TClassesInfo {
     qint32 INFO_INDEX = 0;
-    QString INFO_MD5;  // digest of the enciphered file as stored, 32 lower-case hex digits
+    QString INFO_MD5; // digest of the enciphered file as stored, 32 lower-case hex digits
     QString INFO_FILE; // relative to the template folder
 };
 using TClassesInfoList = std::vector<TClassesInfo>;

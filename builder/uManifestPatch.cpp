@@ -11,10 +11,22 @@ constexpr quint16 kStringPoolType = 0x0001;
 constexpr quint32 kUtf8Flag = 1u << 8;
 constexpr int kPoolHeaderSize = 28;
 
-quint16 u16(const QByteArray &d, qint64 at) { return qFromLittleEndian<quint16>(d.constData() + at); }
-quint32 u32(const QByteArray &d, qint64 at) { return qFromLittleEndian<quint32>(d.constData() + at); }
-void put16(QByteArray &d, qint64 at, quint16 v) { qToLittleEndian<quint16>(v, d.data() + at); }
-void put32(QByteArray &d, qint64 at, quint32 v) { qToLittleEndian<quint32>(v, d.data() + at); }
+quint16 u16(const QByteArray &d, qint64 at)
+{
+    return qFromLittleEndian<quint16>(d.constData() + at);
+}
+quint32 u32(const QByteArray &d, qint64 at)
+{
+    return qFromLittleEndian<quint32>(d.constData() + at);
+}
+void put16(QByteArray &d, qint64 at, quint16 v)
+{
+    qToLittleEndian<quint16>(v, d.data() + at);
+}
+void put32(QByteArray &d, qint64 at, quint32 v)
+{
+    qToLittleEndian<quint32>(v, d.data() + at);
+}
 
 bool fail(QString *reason, const QString &text)
 {
@@ -25,14 +37,14 @@ bool fail(QString *reason, const QString &text)
 
 // The string pool as found in the document: where it lies and how its entries are laid out.
 struct Pool {
-    qint64 start = 0;        // offset of the pool chunk in the document
+    qint64 start = 0; // offset of the pool chunk in the document
     quint32 headerSize = 0;
-    quint32 size = 0;        // chunk size, header included
+    quint32 size = 0; // chunk size, header included
     quint32 stringCount = 0;
     quint32 styleCount = 0;
     quint32 flags = 0;
     quint32 stringsStart = 0; // relative to the chunk start
-    quint32 stylesStart = 0;  // relative to the chunk start, 0 without styles
+    quint32 stylesStart = 0; // relative to the chunk start, 0 without styles
     bool utf8() const { return flags & kUtf8Flag; }
     quint32 stringsEnd() const { return styleCount ? stylesStart : size; }
 };
@@ -130,8 +142,8 @@ bool parsePool(const QByteArray &d, Pool *pool, QString *reason)
         return fail(reason, QStringLiteral("the file is not a binary XML document"));
     const quint32 docSize = u32(d, 4);
     if (docSize != quint32(d.size()))
-        return fail(reason, QStringLiteral("the document size %1 differs from the file size %2")
-                                .arg(docSize).arg(d.size()));
+        return fail(reason,
+                    QStringLiteral("the document size %1 differs from the file size %2").arg(docSize).arg(d.size()));
     Pool p;
     p.start = u16(d, 2);
     if (p.start + kPoolHeaderSize > d.size() || u16(d, p.start) != kStringPoolType)
@@ -150,8 +162,8 @@ bool parsePool(const QByteArray &d, Pool *pool, QString *reason)
     // The areas start on 4-byte boundaries, as the chunk sizes are multiples of 4: a pool that
     // does not would be written back with a size no reader accepts.
     if (offsetsEnd > p.size || (p.stringCount && (p.stringsStart < offsetsEnd || p.stringsStart > p.size))
-        || (p.styleCount && (p.stylesStart < p.stringsStart || p.stylesStart > p.size))
-        || p.stringsStart % 4 != 0 || (p.styleCount && p.stylesStart % 4 != 0))
+        || (p.styleCount && (p.stylesStart < p.stringsStart || p.stylesStart > p.size)) || p.stringsStart % 4 != 0
+        || (p.styleCount && p.stylesStart % 4 != 0))
         return fail(reason, QStringLiteral("the string pool's offsets are out of range"));
     *pool = p;
     return true;
@@ -184,8 +196,9 @@ bool ReplacePoolStrings(QByteArray &axml, const QMap<int, QString> &replacements
         return false;
     for (auto it = replacements.cbegin(); it != replacements.cend(); ++it)
         if (it.key() < 0 || quint32(it.key()) >= p.stringCount)
-            return fail(reason, QStringLiteral("string index %1 lies outside the pool of %2 strings")
-                                    .arg(it.key()).arg(p.stringCount));
+            return fail(
+                reason,
+                QStringLiteral("string index %1 lies outside the pool of %2 strings").arg(it.key()).arg(p.stringCount));
 
     const qint64 offsetsAt = p.start + p.headerSize;
     const qint64 base = p.start + p.stringsStart;
@@ -251,7 +264,8 @@ bool WriteUInt32At(QByteArray &data, qint64 position, quint32 value, QString *re
 {
     if (position < 0 || position + 4 > data.size())
         return fail(reason, QStringLiteral("the version code offset %1 lies outside the %2 bytes of the file")
-                                .arg(position).arg(data.size()));
+                                .arg(position)
+                                .arg(data.size()));
     put32(data, position, value);
     return true;
 }

@@ -55,11 +55,11 @@ void ReadLinkResponse(const QString &path, TLinkResponseList &links)
              e = e.nextSiblingElement(QStringLiteral("page"))) {
             TLinkResponse link;
             const bool ok = readInt(xml->getAttribute(e, QStringLiteral("pageIndex"), missing), &link.pageIndex)
-                && readInt(xml->getAttribute(e, QStringLiteral("linkType"), missing), &link.linkType)
-                && readNumber(xml->getAttribute(e, QStringLiteral("left"), missing), &link.left)
-                && readNumber(xml->getAttribute(e, QStringLiteral("top"), missing), &link.top)
-                && readNumber(xml->getAttribute(e, QStringLiteral("width"), missing), &link.width)
-                && readNumber(xml->getAttribute(e, QStringLiteral("height"), missing), &link.height);
+                            && readInt(xml->getAttribute(e, QStringLiteral("linkType"), missing), &link.linkType)
+                            && readNumber(xml->getAttribute(e, QStringLiteral("left"), missing), &link.left)
+                            && readNumber(xml->getAttribute(e, QStringLiteral("top"), missing), &link.top)
+                            && readNumber(xml->getAttribute(e, QStringLiteral("width"), missing), &link.width)
+                            && readNumber(xml->getAttribute(e, QStringLiteral("height"), missing), &link.height);
             if (!ok) {
                 links.clear();
                 return;

@@ -10,22 +10,22 @@
 struct TLinkRequest {
     qint32 pageIndex = 0; // 0-based position of the page in the magazine
     QString pdfFile;
-    qint32 pdfIndex = 0;  // 0-based page of the PDF
+    qint32 pdfIndex = 0; // 0-based page of the PDF
 };
 
 struct TLinkResponse {
     qint32 pageIndex = 0;
-    double left = 0;      // fractions of the page size, from the top-left corner
+    double left = 0; // fractions of the page size, from the top-left corner
     double top = 0;
     double width = 0;
     double height = 0;
-    qint32 linkType = 0;  // 0 a page of the same PDF (linkValue: 1-based page number), 1 a web address
+    qint32 linkType = 0; // 0 a page of the same PDF (linkValue: 1-based page number), 1 a web address
     QString linkValue;
 };
 
 struct TSearchRequest {
     QString searchText;
-    QString pdfFile;      // empty for a page that is not from a PDF
+    QString pdfFile; // empty for a page that is not from a PDF
     qint32 pdfIndex = 0;
 };
 

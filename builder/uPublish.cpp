@@ -79,7 +79,8 @@ void TPublish::StartThumbnails(const QString &assetsFolder)
     for (size_t i = 0; i < FimagePool.size(); ++i) {
         const QString source = FimagePool[i]->resourceImage();
         const QString target = jobs->folder + QStringLiteral("thumbnail%1.png").arg(i + 1);
-        jobs->made.push_back(QtConcurrent::run(&jobs->pool, [source, target] { return MakePageThumbnail(source, target); }));
+        jobs->made.push_back(
+            QtConcurrent::run(&jobs->pool, [source, target] { return MakePageThumbnail(source, target); }));
     }
     fThumbnails = std::move(jobs);
 }
@@ -164,7 +165,8 @@ void TPublish::PublishBook(const QString &storeFile, const QString &storePasswor
     step(TPublishStep::ZipFolder);
     QString reason;
     // A build of the bundle alone names its unsigned APK after the bundle.
-    const QString unsignedApk = ZipFolder(buildFolder, destPath.isEmpty() ? fBundlePath + QStringLiteral(".apk") : destPath, &reason);
+    const QString unsignedApk =
+        ZipFolder(buildFolder, destPath.isEmpty() ? fBundlePath + QStringLiteral(".apk") : destPath, &reason);
     if (unsignedApk.isEmpty() || !ApkHoldsAppCode(unsignedApk, &reason))
         throw QbError(reason.isEmpty() ? Msg(65) : Msg(65) + QLatin1Char('\n') + reason);
 
@@ -216,7 +218,8 @@ void TPublish::MakeBundle(const QString &storeFile, const QString &storePassword
                  QStringLiteral("-o"), proto, unsignedApk},
                 tools, code, output);
     if (code != 0 || !QFileInfo::exists(proto))
-        throw QbError(output.trimmed().isEmpty() ? QStringLiteral("aapt2 convert failed (exit code %1)").arg(code) : output);
+        throw QbError(output.trimmed().isEmpty() ? QStringLiteral("aapt2 convert failed (exit code %1)").arg(code)
+                                                 : output);
 
     // Written beside the destination, which only a complete signed bundle replaces.
     const QString part = bundlePath + QStringLiteral(".part");
@@ -350,7 +353,8 @@ void TPublish::WriteImages(const QString &assetsFolder, const QString &publishId
 
         c->setAudioInApk(QString());
         if (!p.audioFile().isEmpty() && QFileInfo::exists(p.audioFile()))
-            c->setAudioInApk(copyOrThrow(p.audioFile(), a + QStringLiteral("audio") + n + extensionOf(p.audioFile()), 125));
+            c->setAudioInApk(
+                copyOrThrow(p.audioFile(), a + QStringLiteral("audio") + n + extensionOf(p.audioFile()), 125));
 
         // The thumbnail is being made on a worker thread; its name is set once it is done.
         c->setThumbnailPath(QString());
@@ -366,31 +370,36 @@ void TPublish::WriteImages(const QString &assetsFolder, const QString &publishId
                 const auto *img = static_cast<const TImageEmbeddedInfo *>(o);
                 const QString source = img->resourceFile().isEmpty() ? placeholder : img->resourceFile();
                 if (QFileInfo::exists(source))
-                    assets.resourceFile[o] = copyOrThrow(source, a + QStringLiteral("embedded_image") + stem + extensionOf(source), 94);
+                    assets.resourceFile[o] =
+                        copyOrThrow(source, a + QStringLiteral("embedded_image") + stem + extensionOf(source), 94);
                 break;
             }
             case TEmbeddedKind::Audio: {
                 const auto *audio = static_cast<const TAudioEmbeddedInfo *>(o);
                 const QString source = audio->resourceFile();
                 if (audio->resourceType() == ert_FromFile && !source.isEmpty() && QFileInfo::exists(source))
-                    assets.resourceFile[o] = copyOrThrow(source, a + QStringLiteral("embedded_audio") + stem + extensionOf(source), 125);
+                    assets.resourceFile[o] =
+                        copyOrThrow(source, a + QStringLiteral("embedded_audio") + stem + extensionOf(source), 125);
                 break;
             }
             case TEmbeddedKind::Video: {
                 const auto *video = static_cast<const TVideoEmbeddedInfo *>(o);
                 const QString source = video->resourceFile();
                 if (video->resourceType() == ert_FromFile && !source.isEmpty() && QFileInfo::exists(source))
-                    assets.resourceFile[o] = copyOrThrow(source, a + QStringLiteral("embedded_video") + stem + extensionOf(source), 136);
+                    assets.resourceFile[o] =
+                        copyOrThrow(source, a + QStringLiteral("embedded_video") + stem + extensionOf(source), 136);
                 const QString preview = video->previewImage();
                 if (!preview.isEmpty() && QFileInfo::exists(preview))
-                    assets.previewImage[o] = copyOrThrow(preview, a + QStringLiteral("embedded_preview") + stem + extensionOf(preview), 94);
+                    assets.previewImage[o] =
+                        copyOrThrow(preview, a + QStringLiteral("embedded_preview") + stem + extensionOf(preview), 94);
                 break;
             }
             case TEmbeddedKind::Gif: {
                 const auto *gif = static_cast<const TGifEmbeddedInfo *>(o);
                 const QString source = gif->resourceFile();
                 if (!source.isEmpty() && QFileInfo::exists(source))
-                    assets.resourceFile[o] = copyOrThrow(source, a + QStringLiteral("embedded_gif") + stem + extensionOf(source), 139);
+                    assets.resourceFile[o] =
+                        copyOrThrow(source, a + QStringLiteral("embedded_gif") + stem + extensionOf(source), 139);
                 break;
             }
             case TEmbeddedKind::Link:
@@ -466,9 +475,9 @@ void TPublish::WriteImagesXml(const TImageInfoList &pages, const QString &xmlPat
             const TEmbeddedInfo *o = objects.getEmbeddedInfo(k);
             if (!o || o->isDelete())
                 continue;
-            QDomElement e = addCommon(int(o->kind()), o->left() / o->parent_width(), o->top() / o->parent_height(),
-                                      o->width() / o->parent_width(), o->height() / o->parent_height(),
-                                      o->transparency());
+            QDomElement e =
+                addCommon(int(o->kind()), o->left() / o->parent_width(), o->top() / o->parent_height(),
+                          o->width() / o->parent_width(), o->height() / o->parent_height(), o->transparency());
             switch (o->kind()) {
             case TEmbeddedKind::Link: {
                 const auto *link = static_cast<const TLinkEmbeddedInfo *>(o);
@@ -505,7 +514,8 @@ void TPublish::WriteImagesXml(const TImageInfoList &pages, const QString &xmlPat
             case TEmbeddedKind::Video: {
                 const auto *video = static_cast<const TVideoEmbeddedInfo *>(o);
                 xml.AddAttribute(e, QStringLiteral("resourceType"), int(video->resourceType()));
-                xml.AddAttribute(e, QStringLiteral("previewImage"), assetOf(assets.previewImage, o, video->previewImage()));
+                xml.AddAttribute(e, QStringLiteral("previewImage"),
+                                 assetOf(assets.previewImage, o, video->previewImage()));
                 xml.AddValue(e, assetOf(assets.resourceFile, o, video->resourceFile()));
                 break;
             }
@@ -551,20 +561,34 @@ void TPublish::WriteCover(const QString &coverXmlPath)
     xml.AddNodeWithValueToRoot(QStringLiteral("needAudio"), coverFlag(c.needAudio()));
     QDomElement international = xml.AddEmptyNodeToRoot(QStringLiteral("international"));
     const std::pair<const char *, QString> texts[] = {
-        {"start", c.in_Start()},           {"ok", c.in_Ok()},
-        {"cancel", c.in_Cancel()},         {"return", c.in_Return()},
-        {"cover", c.in_Cover()},           {"author", c.in_Author()},
-        {"blog", c.in_Blog()},             {"contact", c.in_Contact()},
-        {"website", c.in_Website()},       {"description", c.in_Description()},
-        {"bookmark", c.in_Bookmark()},     {"addbookmark", c.in_Addbookmark()},
-        {"firstpage", c.in_FirstPage()},   {"lastpage", c.in_LastPage()},
-        {"bitmapoom", c.in_BitmapOOM()},   {"nextnotready", c.in_NextNotReady()},
-        {"error", c.in_Error()},           {"inputnumber", c.in_InputNumber()},
-        {"nosdcard", c.in_NoSDCard()},     {"nonumber", c.in_NoNumber()},
-        {"delbookmark", c.in_Delbookmark()}, {"needtitle", c.in_NeedTitle()},
-        {"flipSound", c.in_FlipSound()},   {"pageMusic", c.in_PageMusic()},
-        {"leftWallpaper", c.in_LeftWallpaper()}, {"rightWallpaper", c.in_RightWallpaper()},
-        {"setWallpaper", c.in_SetWallpaper()}, {"bookmarks", c.in_Bookmarks()},
+        {"start", c.in_Start()},
+        {"ok", c.in_Ok()},
+        {"cancel", c.in_Cancel()},
+        {"return", c.in_Return()},
+        {"cover", c.in_Cover()},
+        {"author", c.in_Author()},
+        {"blog", c.in_Blog()},
+        {"contact", c.in_Contact()},
+        {"website", c.in_Website()},
+        {"description", c.in_Description()},
+        {"bookmark", c.in_Bookmark()},
+        {"addbookmark", c.in_Addbookmark()},
+        {"firstpage", c.in_FirstPage()},
+        {"lastpage", c.in_LastPage()},
+        {"bitmapoom", c.in_BitmapOOM()},
+        {"nextnotready", c.in_NextNotReady()},
+        {"error", c.in_Error()},
+        {"inputnumber", c.in_InputNumber()},
+        {"nosdcard", c.in_NoSDCard()},
+        {"nonumber", c.in_NoNumber()},
+        {"delbookmark", c.in_Delbookmark()},
+        {"needtitle", c.in_NeedTitle()},
+        {"flipSound", c.in_FlipSound()},
+        {"pageMusic", c.in_PageMusic()},
+        {"leftWallpaper", c.in_LeftWallpaper()},
+        {"rightWallpaper", c.in_RightWallpaper()},
+        {"setWallpaper", c.in_SetWallpaper()},
+        {"bookmarks", c.in_Bookmarks()},
     };
     for (const auto &[name, value] : texts)
         xml.AddNodeWithValue(international, QLatin1String(name), value);
@@ -759,7 +783,7 @@ bool TPublish::WriteContents(const QString &contentsPath)
         }
     }
     if (count == 0)
-        return false;  // no file: the app shows no contents
+        return false; // no file: the app shows no contents
     xml.Save();
     return true;
 }

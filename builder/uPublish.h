@@ -26,7 +26,7 @@ enum class TPublishStep {
     WriteCover,
     ZipFolder,
     MakeBundle, // only when a bundle is asked for
-    SignApk,    // only when an APK is asked for
+    SignApk, // only when an APK is asked for
     CleanUp,
 };
 
@@ -66,8 +66,8 @@ public:
     // a failure; an APK or bundle that existed before is replaced only by a complete signed one,
     // and success is reported only for an APK that holds the app's manifest and code.
     void PublishBook(const QString &storeFile, const QString &storePassword, const QString &keyName,
-                     const QString &keyPassword, const QString &destPath, const QString &packagePrefix,
-                     int bookType, const QString &publishId);
+                     const QString &keyPassword, const QString &destPath, const QString &packagePrefix, int bookType,
+                     const QString &publishId);
     void SignApk(const QString &storeFile, const QString &storePassword, const QString &keyName,
                  const QString &keyPassword, const QString &apkFile, const QString &destPath);
     // The signed app bundle of the unsigned APK: its manifest and resources converted to

@@ -28,23 +28,33 @@ QStringList DestinationSiblings(const QString &destPath)
 QString PublishStepText(TPublishStep step)
 {
     switch (step) {
-    case TPublishStep::SelectTemplate: return QStringLiteral("Selecting the app template");
-    case TPublishStep::CopyTemplate: return QStringLiteral("Checking and copying the app template");
-    case TPublishStep::PatchManifest: return QStringLiteral("Writing name, package and version into the manifest");
-    case TPublishStep::WriteImages: return QStringLiteral("Copying pages and media, writing images.xml");
-    case TPublishStep::CopyIcons: return QStringLiteral("Copying the icons");
-    case TPublishStep::WriteSearch: return QStringLiteral("Writing the search text");
-    case TPublishStep::WriteCover: return QStringLiteral("Writing the cover");
-    case TPublishStep::ZipFolder: return QStringLiteral("Packing the APK");
-    case TPublishStep::MakeBundle: return QStringLiteral("Making and signing the app bundle");
-    case TPublishStep::SignApk: return QStringLiteral("Signing and aligning the APK");
-    case TPublishStep::CleanUp: return QStringLiteral("Removing the build folder");
+    case TPublishStep::SelectTemplate:
+        return QStringLiteral("Selecting the app template");
+    case TPublishStep::CopyTemplate:
+        return QStringLiteral("Checking and copying the app template");
+    case TPublishStep::PatchManifest:
+        return QStringLiteral("Writing name, package and version into the manifest");
+    case TPublishStep::WriteImages:
+        return QStringLiteral("Copying pages and media, writing images.xml");
+    case TPublishStep::CopyIcons:
+        return QStringLiteral("Copying the icons");
+    case TPublishStep::WriteSearch:
+        return QStringLiteral("Writing the search text");
+    case TPublishStep::WriteCover:
+        return QStringLiteral("Writing the cover");
+    case TPublishStep::ZipFolder:
+        return QStringLiteral("Packing the APK");
+    case TPublishStep::MakeBundle:
+        return QStringLiteral("Making and signing the app bundle");
+    case TPublishStep::SignApk:
+        return QStringLiteral("Signing and aligning the APK");
+    case TPublishStep::CleanUp:
+        return QStringLiteral("Removing the build folder");
     }
     return QString();
 }
 
-TPublishRun::TPublishRun(const TImageInfoList &pages, const TCoverConfig &cover, const TUser &settings,
-                         QObject *parent)
+TPublishRun::TPublishRun(const TImageInfoList &pages, const TCoverConfig &cover, const TUser &settings, QObject *parent)
     : QObject(parent), fPages(pages), fCover(cover), fSettings(settings)
 {
 }

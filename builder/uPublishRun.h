@@ -39,7 +39,13 @@ class TPublishRun : public QObject
 {
     Q_OBJECT
 public:
-    enum class TOutcome { NotStarted, Running, Succeeded, Failed, Cancelled };
+    enum class TOutcome {
+        NotStarted,
+        Running,
+        Succeeded,
+        Failed,
+        Cancelled
+    };
 
     // The pages and their objects are read by the worker and must stay unchanged until
     // finished(); the cover and the settings are copied.

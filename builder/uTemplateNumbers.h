@@ -11,7 +11,7 @@ constexpr int AppIndex = 35;
 constexpr int ShowIndex = 38;
 constexpr int VersionCodePosition = 1952;
 constexpr const char ClassesMd5[] = "4949a396178e4b6c3c2bc56452d762c6";
-}  // namespace ZodeZevizera
+} // namespace ZodeZevizera
 namespace ZodeZevizeraAdMob {
 constexpr int PackageIndex = 26;
 constexpr int VersionNameIndex = 27;
@@ -19,5 +19,5 @@ constexpr int AppIndex = 36;
 constexpr int ShowIndex = 39;
 constexpr int VersionCodePosition = 2036;
 constexpr const char ClassesMd5[] = "4949a396178e4b6c3c2bc56452d762c6";
-}  // namespace ZodeZevizeraAdMob
-}  // namespace TemplateNumbers
+} // namespace ZodeZevizeraAdMob
+} // namespace TemplateNumbers

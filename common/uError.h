@@ -9,7 +9,7 @@
 class QbError : public std::runtime_error
 {
 public:
-    explicit QbError(const QString& text) : std::runtime_error(text.toStdString()), fText(text) {}
+    explicit QbError(const QString& text) : std::runtime_error(text.toStdString()), fText(text) { }
     QString text() const { return fText; }
 
 private:

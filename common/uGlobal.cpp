@@ -31,7 +31,9 @@
 #include <unistd.h>
 #endif
 
-QbCancelled::QbCancelled() : QbError(QStringLiteral("Cancelled.")) {}
+QbCancelled::QbCancelled() : QbError(QStringLiteral("Cancelled."))
+{
+}
 
 // ---------------------------------------------------------------- cancelling
 
@@ -109,8 +111,7 @@ static bool IsPrivateFolder(const QByteArray& path)
 static QString MakePrivateTempFolder()
 {
     const QString base = ExcludeSlash(QDir::tempPath());
-    const QByteArray fixed =
-        QFile::encodeName(base + QStringLiteral("/quillbox-") + QString::number(::getuid()));
+    const QByteArray fixed = QFile::encodeName(base + QStringLiteral("/quillbox-") + QString::number(::getuid()));
     if (::mkdir(fixed.constData(), 0700) == 0 || errno == EEXIST) {
         if (IsPrivateFolder(fixed))
             return IncludeSlash(QFile::decodeName(fixed));
@@ -161,8 +162,7 @@ QString ExcludeSlash(const QString& path)
 
 QString FileNamePart(const QString& storedPath)
 {
-    const qsizetype cut =
-        std::max(storedPath.lastIndexOf(QLatin1Char('/')), storedPath.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype cut = std::max(storedPath.lastIndexOf(QLatin1Char('/')), storedPath.lastIndexOf(QLatin1Char('\\')));
     return storedPath.mid(cut + 1);
 }
 
@@ -184,9 +184,18 @@ QString StripFileNameChars(const QString& text)
     return result;
 }
 
-QString FontsFolder() { return GetExeFolder() + QStringLiteral("fonts/"); }
-QString VideoPlayerImagePath() { return GetExeFolder() + QStringLiteral("Resources/videoPlayer.bmp"); }
-QString PlayButtonImagePath() { return GetExeFolder() + QStringLiteral("Resources/playButton.png"); }
+QString FontsFolder()
+{
+    return GetExeFolder() + QStringLiteral("fonts/");
+}
+QString VideoPlayerImagePath()
+{
+    return GetExeFolder() + QStringLiteral("Resources/videoPlayer.bmp");
+}
+QString PlayButtonImagePath()
+{
+    return GetExeFolder() + QStringLiteral("Resources/playButton.png");
+}
 
 // ---------------------------------------------------------------- file tests and folders
 
@@ -202,9 +211,8 @@ static QString LowerExtension(const QString& path)
 bool IsImageFile(const QString& path)
 {
     const QString ext = LowerExtension(path);
-    return !ext.isEmpty() &&
-           QStringLiteral(".jpg|.jpeg|.jpe|.jif|.gif|.png|.tif|.tiff|.fax|.g3n|.bmp|.ico|.pcx|.dib|.rle")
-               .contains(ext);
+    return !ext.isEmpty()
+           && QStringLiteral(".jpg|.jpeg|.jpe|.jif|.gif|.png|.tif|.tiff|.fax|.g3n|.bmp|.ico|.pcx|.dib|.rle").contains(ext);
 }
 
 bool IsWebImageFile(const QString& path)
@@ -226,9 +234,8 @@ QString PictureProblem(const QString& path, bool decodeWhole)
     if (!size.isValid() || size.isEmpty())
         return refused(QStringLiteral("it states no size"));
     if (qint64(size.width()) * size.height() > kMaxPicturePixels)
-        return refused(QStringLiteral("%1 x %2 pixels is more than any page or icon needs")
-                           .arg(size.width())
-                           .arg(size.height()));
+        return refused(
+            QStringLiteral("%1 x %2 pixels is more than any page or icon needs").arg(size.width()).arg(size.height()));
     if (decodeWhole) {
         // Only decoding shows a picture cut off or damaged after its header.
         QImage image;
@@ -255,12 +262,10 @@ int CountFilesWithExt(const QString& folder, const QString& ext)
     if (bare.startsWith(QLatin1Char('.')))
         bare.remove(0, 1);
     // Name filters match without regard to case, as the file system of the original platform does.
-    return int(dir.entryList({QStringLiteral("*.") + bare}, QDir::Files | QDir::Hidden | QDir::System)
-                   .size());
+    return int(dir.entryList({QStringLiteral("*.") + bare}, QDir::Files | QDir::Hidden | QDir::System).size());
 }
 
-static const QDir::Filters kAllEntries =
-    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+static const QDir::Filters kAllEntries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 
 void ListFilesRecursive(const QString& folder, QStringList* list)
 {
@@ -285,7 +290,7 @@ bool DeleteFolder(const QString& folder)
     if (path.isEmpty())
         return false;
     const QFileInfo self(path);
-    if (self.isSymLink())  // remove the link, never what it points to
+    if (self.isSymLink()) // remove the link, never what it points to
         return QFile::remove(path);
     const QDir dir(path);
     if (!dir.exists())
@@ -317,7 +322,7 @@ bool CopyFolder(const QString& source, const QString& target)
                 continue;
             if (QFileInfo(dst + name).isDir())
                 DeleteFolder(dst + name);
-            CopyFolder(src + name, dst + name);  // a failure inside a sub-folder is not reported
+            CopyFolder(src + name, dst + name); // a failure inside a sub-folder is not reported
         } else {
             if (QFileInfo(dst + name).exists() || QFileInfo(dst + name).isSymLink())
                 QFile::remove(dst + name);
@@ -330,8 +335,7 @@ bool CopyFolder(const QString& source, const QString& target)
 
 // ---------------------------------------------------------------- texts and numbers
 
-void SplitText(const QString& text, const QString& separator, QStringList& list, QChar escape,
-               const QString& quoteChars)
+void SplitText(const QString& text, const QString& separator, QStringList& list, QChar escape, const QString& quoteChars)
 {
     list.clear();
     QString piece;
@@ -346,8 +350,7 @@ void SplitText(const QString& text, const QString& separator, QStringList& list,
             inQuotes = !inQuotes;
         } else if (inQuotes) {
             piece += c;
-        } else if (!separator.isEmpty() && c == separator.at(0) &&
-                   QStringView(text).mid(i).startsWith(separator)) {
+        } else if (!separator.isEmpty() && c == separator.at(0) && QStringView(text).mid(i).startsWith(separator)) {
             list.append(piece);
             piece.clear();
             i += separator.size() - 1;
@@ -429,7 +432,7 @@ QString FormatDecimal(int minWidth, int decimals, double value)
     }
     if (point >= 0 && decimals > 0) {
         s += QStringLiteral("0000000000");
-        s.truncate(point + 1 + decimals);  // truncation, no rounding
+        s.truncate(point + 1 + decimals); // truncation, no rounding
     }
     while (s.size() < minWidth)
         s.prepend(QLatin1Char('0'));
@@ -450,9 +453,8 @@ QString MakeUniqueName()
 {
     const qint64 day = QDate::currentDate().toJulianDay() - QDate(1, 1, 1).toJulianDay() + 1;
     const qint64 msecs = QTime::currentTime().msecsSinceStartOfDay();
-    const auto uptime = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
+    const auto uptime =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
     // A 32-bit signed tick count, as the names made so far were built from one.
     const qint32 ticks = qint32(quint32(quint64(uptime)));
     return NumberToLetters(day) + NumberToLetters(msecs) + NumberToLetters(ticks);
@@ -500,8 +502,7 @@ QString ToQtFilter(const QString& vclFilter)
         QStringList patterns = parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (QString& p : patterns)
             p = p.trimmed();
-        filters.append(parts.at(i) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
-                       QLatin1Char(')'));
+        filters.append(parts.at(i) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
     }
     return filters.join(QStringLiteral(";;"));
 }
@@ -557,8 +558,7 @@ static QString DecodeOutput(const QByteArray& bytes)
     return QString::fromUtf8(bytes);
 }
 
-static bool PrepareProcess(QProcess& process, const QStringList& commandLine,
-                           const QProcessEnvironment& environment)
+static bool PrepareProcess(QProcess& process, const QStringList& commandLine, const QProcessEnvironment& environment)
 {
     if (commandLine.isEmpty() || commandLine.first().isEmpty())
         return false;
@@ -569,8 +569,8 @@ static bool PrepareProcess(QProcess& process, const QStringList& commandLine,
     return true;
 }
 
-void RunCaptured(const QStringList& commandLine, const QString& workingFolder, int& exitCode,
-                 QString& output, const QProcessEnvironment& environment)
+void RunCaptured(const QStringList& commandLine, const QString& workingFolder, int& exitCode, QString& output,
+                 const QProcessEnvironment& environment)
 {
     output.clear();
     CheckCancelled();
@@ -590,8 +590,7 @@ void RunCaptured(const QStringList& commandLine, const QString& workingFolder, i
     output = DecodeOutput(process.readAll());
 }
 
-int RunAndWait(const QStringList& commandLine, const QProcessEnvironment& environment,
-               const std::atomic_bool* cancel)
+int RunAndWait(const QStringList& commandLine, const QProcessEnvironment& environment, const std::atomic_bool* cancel)
 {
     QProcess process;
     if (!PrepareProcess(process, commandLine, environment))
@@ -608,10 +607,8 @@ int RunAndWait(const QStringList& commandLine, const QProcessEnvironment& enviro
     return ExitCodeOf(process);
 }
 
-std::vector<int> RunAllAndWait(const QList<QStringList>& commandLines,
-                               const QProcessEnvironment& environment,
-                               const std::atomic_bool* cancel,
-                               const std::function<void()>& poll)
+std::vector<int> RunAllAndWait(const QList<QStringList>& commandLines, const QProcessEnvironment& environment,
+                               const std::atomic_bool* cancel, const std::function<void()>& poll)
 {
     std::vector<int> exitCodes(size_t(commandLines.size()), -1);
     std::vector<std::unique_ptr<QProcess>> processes;
@@ -693,8 +690,8 @@ void ShellOpen(const QString& target, const QStringList& arguments)
     // Programs (the SDK tools have no extension) are started; documents copied from other
     // systems often carry the execute bit, so a file with an extension is opened instead.
     const QFileInfo info(target);
-    const bool program = info.isFile() && info.isExecutable() &&
-                         (info.suffix().isEmpty() || info.suffix() == QLatin1String("sh"));
+    const bool program =
+        info.isFile() && info.isExecutable() && (info.suffix().isEmpty() || info.suffix() == QLatin1String("sh"));
     if (program || (!arguments.isEmpty() && info.isFile() && info.isExecutable())) {
         RunNoWait(QStringList{info.absoluteFilePath()} + arguments);
         return;
@@ -732,7 +729,7 @@ static const char* const kFontMap[][2] = {
 void InstallFonts()
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return;  // the font database needs the GUI application
+        return; // the font database needs the GUI application
     QStringList files;
     ListFilesRecursive(FontsFolder(), &files);
     for (const QString& file : files) {

@@ -118,12 +118,11 @@ QString ToQtFilter(const QString& vclFilter);
 // QbError with the system's text when the program cannot start. A program killed by a signal
 // reports 128 + the signal number. Inside a cancelled TCancelScope the child is killed and
 // QbCancelled is thrown.
-void RunCaptured(const QStringList& commandLine, const QString& workingFolder, int& exitCode,
-                 QString& output, const QProcessEnvironment& environment = QProcessEnvironment());
+void RunCaptured(const QStringList& commandLine, const QString& workingFolder, int& exitCode, QString& output,
+                 const QProcessEnvironment& environment = QProcessEnvironment());
 // Runs and waits, discarding output; -1 when it cannot start or when *cancel (or, without
 // cancel, the thread's TCancelScope) became true (the child is then killed).
-int RunAndWait(const QStringList& commandLine,
-               const QProcessEnvironment& environment = QProcessEnvironment(),
+int RunAndWait(const QStringList& commandLine, const QProcessEnvironment& environment = QProcessEnvironment(),
                const std::atomic_bool* cancel = nullptr);
 // Runs the command lines side by side and waits until all have ended; poll, when given, is
 // called on this thread every 50 ms or so while they run and once after the last has ended.
@@ -131,8 +130,7 @@ int RunAndWait(const QStringList& commandLine,
 // every child still running is killed and all codes are -1.
 std::vector<int> RunAllAndWait(const QList<QStringList>& commandLines,
                                const QProcessEnvironment& environment = QProcessEnvironment(),
-                               const std::atomic_bool* cancel = nullptr,
-                               const std::function<void()>& poll = {});
+                               const std::atomic_bool* cancel = nullptr, const std::function<void()>& poll = {});
 // Starts and returns at once: -1 when it cannot start, otherwise 259 ("still running").
 // pid, when given, receives the child's process id.
 int RunNoWait(const QStringList& commandLine, qint64* pid = nullptr);

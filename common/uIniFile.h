@@ -28,5 +28,5 @@ public:
     static QString DecodeText(const QByteArray& bytes);
 
 private:
-    QHash<QString, QHash<QString, QString>> fSections;  // lower-cased names
+    QHash<QString, QHash<QString, QString>> fSections; // lower-cased names
 };

@@ -65,7 +65,7 @@ QString FormatText(const QString& format, const QStringList& arguments)
             ++w;
         const int width = w > j ? QStringView(format).mid(j, w - j).toInt() : 0;
         if (w >= n || !QStringLiteral("sdu").contains(format.at(w).toLower())) {
-            out += c;  // not a placeholder: keep the text as it stands
+            out += c; // not a placeholder: keep the text as it stands
             continue;
         }
         const int argument = index >= 0 ? index : next;

@@ -30,25 +30,31 @@ bool LoadMessageTable();
 // Fills Delphi-style placeholders (see above) with the arguments in order.
 QString FormatText(const QString& format, const QStringList& arguments);
 
-inline QString MsgArg(const QString& s) { return s; }
-inline QString MsgArg(const char* s) { return QString::fromUtf8(s); }
-template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>>
-QString MsgArg(N n) { return QString::number(n); }
+inline QString MsgArg(const QString& s)
+{
+    return s;
+}
+inline QString MsgArg(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>> QString MsgArg(N n)
+{
+    return QString::number(n);
+}
 
 // Message n with its placeholders filled; the empty text for a number outside 0..255.
-template <typename... A>
-QString Msg(int n, const A&... args)
+template <typename... A> QString Msg(int n, const A&... args)
 {
     const QString text = (n >= 0 && n < 256) ? Messages[n] : QString();
     return FormatText(text, QStringList{MsgArg(args)...});
 }
 
 // One assignment of a window translation file. An empty target means the window itself.
-struct TFormAssignment
-{
+struct TFormAssignment {
     QString target;
     QString property;
-    QString value;  // as written, after escapes; use FormTextValue / FormListValue
+    QString value; // as written, after escapes; use FormTextValue / FormListValue
 };
 
 // Reads a translation file for the window named windowName (a line naming the window as its

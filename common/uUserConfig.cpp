@@ -21,8 +21,14 @@ bool IsSecret(const char* name)
     return qstrcmp(name, "keyStorePassword") == 0;
 }
 
-QString IntegerText(qint32 v) { return QString::number(v); }
-QString BooleanText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
+QString IntegerText(qint32 v)
+{
+    return QString::number(v);
+}
+QString BooleanText(bool v)
+{
+    return v ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 void ReadInteger(const QString& text, qint32& value)
 {
@@ -43,7 +49,7 @@ void ReadBoolean(const QString& text, bool& value)
         value = false;
 }
 
-}  // namespace
+} // namespace
 
 TUser::TUser(const QString& basePath)
     : FUserConfigFilePath_xml(basePath + QStringLiteral(".xml")),
@@ -106,7 +112,9 @@ void TUser::SaveConfigs() const
 #define QB_SAVE_I(name) xml->AddValue(xml->AddEmptyNodeToRoot(QStringLiteral(#name)), IntegerText(name));
 #define QB_SAVE_B(name) xml->AddValue(xml->AddEmptyNodeToRoot(QStringLiteral(#name)), BooleanText(name));
 #define QB_SAVE(type, name, def) \
-    if (!IsSecret(#name)) { QB_SAVE_##type(name) }
+    if (!IsSecret(#name)) { \
+        QB_SAVE_##type(name) \
+    }
     QB_USER_SETTINGS(QB_SAVE)
 #undef QB_SAVE
     xml->Save();

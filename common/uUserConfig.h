@@ -126,14 +126,17 @@ public:
 #define QB_TUSER_TYPE_B bool
 #define QB_TUSER_FIELD(type, name, def) \
     QB_TUSER_TYPE_##type name = def; \
-    void Set##name(const QB_TUSER_TYPE_##type& value) { name = value; }
+    void Set##name(const QB_TUSER_TYPE_##type& value) \
+    { \
+        name = value; \
+    }
     QB_USER_SETTINGS(QB_TUSER_FIELD)
 #undef QB_TUSER_FIELD
 
 private:
     QString FUserConfigFilePath_xml;
     QString FUserConfigFilePath_ini;
-    QString fBrokenFileError;  // the reader's error text when the file was set aside
+    QString fBrokenFileError; // the reader's error text when the file was set aside
 };
 
 // The program's settings; created and loaded at start-up, before any window.

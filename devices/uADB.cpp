@@ -39,8 +39,7 @@ QStringList OutputLines(const QString& output)
 // ---------------------------------------------------------------------------------------------
 // TInstallThread
 
-TInstallThread::TInstallThread(const QString& toolsFolder, const QString& deviceName,
-                               const QString& apkFile)
+TInstallThread::TInstallThread(const QString& toolsFolder, const QString& deviceName, const QString& apkFile)
     : FtoolsFolder(toolsFolder), FdeviceName(deviceName), FapkFile(apkFile)
 {
     start();
@@ -78,8 +77,8 @@ void TInstallThread::Execute()
 
     int exitCode = 0;
     QString output;
-    RunCaptured({FtoolsFolder + QStringLiteral("adb"), QStringLiteral("-s"), FdeviceName,
-                 QStringLiteral("install"), QStringLiteral("-r"), copy},
+    RunCaptured({FtoolsFolder + QStringLiteral("adb"), QStringLiteral("-s"), FdeviceName, QStringLiteral("install"),
+                 QStringLiteral("-r"), copy},
                 FtoolsFolder, exitCode, output);
     Fmessages = output;
 }
@@ -89,15 +88,14 @@ void TInstallThread::Execute()
 
 TAdbTool::TAdbTool(const QString& toolsFolder, QObject* parent)
     : QObject(parent),
-      FtoolsFolder(toolsFolder.isEmpty() ? GetExeFolder() + QStringLiteral("Tools/")
-                                         : IncludeSlash(toolsFolder))
+      FtoolsFolder(toolsFolder.isEmpty() ? GetExeFolder() + QStringLiteral("Tools/") : IncludeSlash(toolsFolder))
 {
     StartServer();
 }
 
 TAdbTool::~TAdbTool()
 {
-    Fthread.reset();  // waits for a running installation
+    Fthread.reset(); // waits for a running installation
     StopServer();
 }
 
@@ -206,8 +204,7 @@ void TAdbTool::ParseProperties(const QString& output, TStringMap& properties)
 QString TAdbTool::DeviceDescription(const TStringMap& properties)
 {
     return QStringLiteral("%1 %2 (Android %3)")
-        .arg(properties.Get(QStringLiteral("ro.product.brand")),
-             properties.Get(QStringLiteral("ro.product.model")),
+        .arg(properties.Get(QStringLiteral("ro.product.brand")), properties.Get(QStringLiteral("ro.product.model")),
              properties.Get(QStringLiteral("ro.build.version.release")));
 }
 
@@ -217,8 +214,7 @@ QStringList TAdbTool::listVirtualDevices()
     FdeviceInfos.Clear();
     for (const QString& serial : serials) {
         TStringMap properties;
-        ParseProperties(RunAdb({QStringLiteral("-s"), serial, QStringLiteral("shell"),
-                                QStringLiteral("getprop")}),
+        ParseProperties(RunAdb({QStringLiteral("-s"), serial, QStringLiteral("shell"), QStringLiteral("getprop")}),
                         properties);
         // Devices alike in brand, model and release share one entry: the last one listed.
         FdeviceInfos.Put(DeviceDescription(properties), serial);
@@ -233,8 +229,7 @@ bool TAdbTool::isBusy() const
     return Fthread && !Fthread->finished();
 }
 
-bool TAdbTool::installToDevices(const QString& description, const QString& apkFile,
-                                TInstallFinished onFinished)
+bool TAdbTool::installToDevices(const QString& description, const QString& apkFile, TInstallFinished onFinished)
 {
     if (isBusy())
         return false;
@@ -263,7 +258,7 @@ void TAdbTool::CheckInstall()
     Fthread.reset();
     if (Ftimer) {
         Ftimer->stop();
-        Ftimer->deleteLater();  // this may run inside its timeout
+        Ftimer->deleteLater(); // this may run inside its timeout
         Ftimer = nullptr;
     }
     NoteServerStart(output);

@@ -78,8 +78,7 @@ public:
     // Starts installing apkFile on the device listed as description; onFinished receives the
     // bridge's output on this object's thread. False (nothing started) while another
     // installation runs or when the description is not in the last listing.
-    bool installToDevices(const QString& description, const QString& apkFile,
-                          TInstallFinished onFinished);
+    bool installToDevices(const QString& description, const QString& apkFile, TInstallFinished onFinished);
     // True while an installation has not finished.
     bool isBusy() const;
 

@@ -31,8 +31,7 @@ TSdkCommand CommandIn(TSdkTool tool, const QString& folder)
         if (IsProgram(android))
             return {android, {QStringLiteral("avd")}, false};
         if (IsProgram(cmdline + QStringLiteral("avdmanager")))
-            return {cmdline + QStringLiteral("avdmanager"),
-                    {QStringLiteral("list"), QStringLiteral("avd")}, true};
+            return {cmdline + QStringLiteral("avdmanager"), {QStringLiteral("list"), QStringLiteral("avd")}, true};
         break;
     case TSdkTool::stDebugMonitor:
         if (IsProgram(folder + QStringLiteral("tools/monitor")))
@@ -83,8 +82,8 @@ QStringList SdkToolLaunchLine(const TSdkCommand& command, const QString& termina
     // The script is fixed; the tool and its arguments reach it as positional parameters, so
     // no path can change what the shell does.
     return QStringList{terminal, QStringLiteral("-e"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                       QStringLiteral("\"$0\" \"$@\"; printf '\\n%s' 'Press Enter to close.'; read -r _")} +
-           tool;
+                       QStringLiteral("\"$0\" \"$@\"; printf '\\n%s' 'Press Enter to close.'; read -r _")}
+           + tool;
 }
 
 bool OpenSdkTool(TSdkTool tool, const QString& sdkFolder)

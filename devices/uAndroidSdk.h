@@ -12,11 +12,14 @@
 #include <QString>
 #include <QStringList>
 
-enum class TSdkTool { stSdkManager, stAvdManager, stDebugMonitor };
+enum class TSdkTool {
+    stSdkManager,
+    stAvdManager,
+    stDebugMonitor
+};
 
-struct TSdkCommand
-{
-    QString program;        // empty: the tool is not there
+struct TSdkCommand {
+    QString program; // empty: the tool is not there
     QStringList arguments;
     // A command-line tool without a window of its own: it runs inside a terminal window.
     bool textMode = false;

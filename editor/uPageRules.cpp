@@ -40,9 +40,9 @@ bool MoveOnce(bool up, QList<int> &selected, int count, std::vector<TMoveStep> &
 std::vector<TMoveStep> PlanPageMoves(TPageMove move, QList<int> &selected, int count)
 {
     std::vector<TMoveStep> steps;
-    selected.erase(std::remove_if(selected.begin(), selected.end(),
-                                  [count](int row) { return row < 0 || row >= count; }),
-                   selected.end());
+    selected.erase(
+        std::remove_if(selected.begin(), selected.end(), [count](int row) { return row < 0 || row >= count; }),
+        selected.end());
     std::sort(selected.begin(), selected.end());
     selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
     if (selected.isEmpty())
@@ -57,12 +57,10 @@ std::vector<TMoveStep> PlanPageMoves(TPageMove move, QList<int> &selected, int c
             MoveOnce(false, selected, count, steps);
         break;
     case TPageMove::First:
-        while (selected.first() > 0 && MoveOnce(true, selected, count, steps)) {
-        }
+        while (selected.first() > 0 && MoveOnce(true, selected, count, steps)) { }
         break;
     case TPageMove::Last:
-        while (selected.last() < count - 1 && MoveOnce(false, selected, count, steps)) {
-        }
+        while (selected.last() < count - 1 && MoveOnce(false, selected, count, steps)) { }
         break;
     }
     std::sort(selected.begin(), selected.end());
@@ -73,7 +71,8 @@ bool OffersSearchText(const TImageInfo *page)
 {
     if (!page || page->resourceType() != kPageFromImage)
         return false;
-    return QFileInfo(FileNamePart(page->resourceFile())).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0;
+    return QFileInfo(FileNamePart(page->resourceFile())).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive)
+           != 0;
 }
 
 double ZoomedIn(double zoom)

@@ -10,11 +10,15 @@
 
 class TImageInfo;
 
-enum class TPageMove { First, Up, Down, Last };
+enum class TPageMove {
+    First,
+    Up,
+    Down,
+    Last
+};
 
 // One step of a move: the item at `from` goes to `to` (its row afterwards).
-struct TMoveStep
-{
+struct TMoveStep {
     int from = 0;
     int to = 0;
     bool operator==(const TMoveStep &other) const { return from == other.from && to == other.to; }

@@ -17,8 +17,7 @@ constexpr int kCacheKilobytes = 64 * 1024;
 
 } // namespace
 
-TThumbnailLoader::TThumbnailLoader(QSize boxSize, QObject *parent)
-    : QObject(parent), FboxSize(boxSize)
+TThumbnailLoader::TThumbnailLoader(QSize boxSize, QObject *parent) : QObject(parent), FboxSize(boxSize)
 {
     Fcache.setMaxCost(kCacheKilobytes);
 }
@@ -108,8 +107,7 @@ void TThumbnailLoader::work()
         // The destructor waits for the workers, so `this` outlives the queued call's posting;
         // a call still queued when the loader dies is dropped with it.
         QMetaObject::invokeMethod(
-            this, [this, path, image, generation] { finished(path, image, generation); },
-            Qt::QueuedConnection);
+            this, [this, path, image, generation] { finished(path, image, generation); }, Qt::QueuedConnection);
     }
 }
 

@@ -55,7 +55,7 @@ private:
     QSize FboxSize;
     QThreadPool Fpool;
     QCache<QString, QImage> Fcache;
-    QSet<QString> Fpending;   // queued or being decoded (user-interface thread only)
+    QSet<QString> Fpending; // queued or being decoded (user-interface thread only)
     QSet<QString> Ffailed;
     quint64 Fgeneration = 0;
 

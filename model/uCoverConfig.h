@@ -194,7 +194,7 @@ private:
 // property that holds the user's text, and the object names of the preview labels showing it.
 struct TInAppTextRow {
     const char *sourceText;
-    const char *property;    // in TCoverConfig
+    const char *property; // in TCoverConfig
     QString TUser::*setting; // in the settings object (two names differ in one capital letter)
     QStringList previewLabels;
 };

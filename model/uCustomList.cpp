@@ -1,6 +1,8 @@
 #include "uCustomList.h"
 
-TCustomList::TCustomList(QObject *parent) : QAbstractTableModel(parent) {}
+TCustomList::TCustomList(QObject *parent) : QAbstractTableModel(parent)
+{
+}
 
 int TCustomList::rowCount(const QModelIndex &parent) const
 {

@@ -10,7 +10,10 @@ class TCustomList : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Columns { KeyColumn = 0, ValueColumn = 1 };
+    enum Columns {
+        KeyColumn = 0,
+        ValueColumn = 1
+    };
     // The author panel offers no more rows than this.
     static constexpr int MaxRows = 20;
 

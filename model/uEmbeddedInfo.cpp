@@ -52,8 +52,7 @@ void WritePng(const QImage &image, const QString &path)
 }
 
 // A new object of the same class, filled by that class's Copy.
-template <typename T>
-std::unique_ptr<TEmbeddedInfo> CloneOf(const T &source)
+template <typename T> std::unique_ptr<TEmbeddedInfo> CloneOf(const T &source)
 {
     auto copy = std::make_unique<T>();
     copy->Copy(source);
@@ -84,7 +83,9 @@ void TEmbeddedInfo::Copy(const TEmbeddedInfo &other)
 
 // ------------------------------------------------------------------ text
 
-TTextEmbeddedInfo::TTextEmbeddedInfo() : Ftext(Messages[134]) {}
+TTextEmbeddedInfo::TTextEmbeddedInfo() : Ftext(Messages[134])
+{
+}
 
 std::unique_ptr<TEmbeddedInfo> TTextEmbeddedInfo::clone() const
 {
@@ -109,10 +110,14 @@ void TTextEmbeddedInfo::Copy(const TTextEmbeddedInfo &other)
 QString TTextEmbeddedInfo::FontFamilyOf(qint32 fontType)
 {
     switch (fontType) {
-    case 0: return QStringLiteral("Droid Serif");
-    case 1: return QStringLiteral("Droid Sans");
-    case 2: return QStringLiteral("Droid Sans Mono");
-    default: return QString();
+    case 0:
+        return QStringLiteral("Droid Serif");
+    case 1:
+        return QStringLiteral("Droid Sans");
+    case 2:
+        return QStringLiteral("Droid Sans Mono");
+    default:
+        return QString();
     }
 }
 
@@ -252,9 +257,8 @@ void TVideoEmbeddedInfo::buildMergedImage()
 {
     // A new path is kept only once its file is written, so a preview that cannot be read
     // leaves the default picture in place rather than a path to nothing.
-    const QString target = FmergedImage.isEmpty()
-                               ? GetTempWorkFolder() + NewGuidText() + QStringLiteral(".png")
-                               : FmergedImage;
+    const QString target =
+        FmergedImage.isEmpty() ? GetTempWorkFolder() + NewGuidText() + QStringLiteral(".png") : FmergedImage;
     const QImage preview = ReadImage(FpreviewImage);
     const QImage button = ReadImage(PlayButtonImagePath());
     MakeFolder(QFileInfo(target).absolutePath());
@@ -264,7 +268,9 @@ void TVideoEmbeddedInfo::buildMergedImage()
 
 // ------------------------------------------------------------------ GIF
 
-TGifEmbeddedInfo::TGifEmbeddedInfo(QObject *parent) : QObject(parent) {}
+TGifEmbeddedInfo::TGifEmbeddedInfo(QObject *parent) : QObject(parent)
+{
+}
 
 TGifEmbeddedInfo::~TGifEmbeddedInfo()
 {
@@ -418,11 +424,13 @@ QStringList TGifEmbeddedInfo::ExtractFrameFiles(const QString &file)
     if (header.open(QIODevice::ReadOnly)) {
         const QByteArray head = header.read(10);
         if (head.size() == 10 && head.startsWith("GIF8"))
-            size = size.expandedTo(QSize(quint8(head[6]) | (quint8(head[7]) << 8), quint8(head[8]) | (quint8(head[9]) << 8)));
+            size = size.expandedTo(
+                QSize(quint8(head[6]) | (quint8(head[7]) << 8), quint8(head[8]) | (quint8(head[9]) << 8)));
     }
     const qint64 framePixels = size.isValid() ? qint64(size.width()) * size.height() : 0;
     if (announced > kMaxFrames)
-        throw refused(QStringLiteral("it has %1 frames, more than the %2 an animation may have.").arg(announced).arg(kMaxFrames));
+        throw refused(
+            QStringLiteral("it has %1 frames, more than the %2 an animation may have.").arg(announced).arg(kMaxFrames));
     if (framePixels > kMaxPicturePixels || qint64(std::max(announced, 1)) * framePixels > kMaxTotalPixels)
         throw refused(QStringLiteral("its %1 frames of %2 x %3 pixels are too large.")
                           .arg(std::max(announced, 1))
@@ -431,8 +439,7 @@ QStringList TGifEmbeddedInfo::ExtractFrameFiles(const QString &file)
 
     // Frames are written into a fresh side folder that replaces the real one only once every
     // frame is on disk: a GIF that fails half-way leaves no folder that looks complete.
-    const QString staging = ExcludeSlash(folder) + QStringLiteral(".part-")
-                            + QUuid::createUuid().toString(QUuid::Id128);
+    const QString staging = ExcludeSlash(folder) + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
     MakeFolder(staging);
 
     QStringList names;
@@ -501,13 +508,20 @@ void TGifEmbeddedInfo::nextFrame()
 std::unique_ptr<TEmbeddedInfo> CreateEmbeddedInfo(int kind)
 {
     switch (kind) {
-    case int(TEmbeddedKind::Link): return std::make_unique<TLinkEmbeddedInfo>();
-    case int(TEmbeddedKind::Text): return std::make_unique<TTextEmbeddedInfo>();
-    case int(TEmbeddedKind::Image): return std::make_unique<TImageEmbeddedInfo>();
-    case int(TEmbeddedKind::Audio): return std::make_unique<TAudioEmbeddedInfo>();
-    case int(TEmbeddedKind::Video): return std::make_unique<TVideoEmbeddedInfo>();
-    case int(TEmbeddedKind::Gif): return std::make_unique<TGifEmbeddedInfo>();
-    default: return nullptr;
+    case int(TEmbeddedKind::Link):
+        return std::make_unique<TLinkEmbeddedInfo>();
+    case int(TEmbeddedKind::Text):
+        return std::make_unique<TTextEmbeddedInfo>();
+    case int(TEmbeddedKind::Image):
+        return std::make_unique<TImageEmbeddedInfo>();
+    case int(TEmbeddedKind::Audio):
+        return std::make_unique<TAudioEmbeddedInfo>();
+    case int(TEmbeddedKind::Video):
+        return std::make_unique<TVideoEmbeddedInfo>();
+    case int(TEmbeddedKind::Gif):
+        return std::make_unique<TGifEmbeddedInfo>();
+    default:
+        return nullptr;
     }
 }
 

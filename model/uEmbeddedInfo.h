@@ -24,8 +24,14 @@ enum class TEmbeddedKind : quint8 {
     Gif = 5,
 };
 
-enum TEmbeddedLinkType : quint8 { elk_page = 0, elk_web = 1 };
-enum TEmbeddedResourceType : quint8 { ert_FromFile = 0, ert_FromWeb = 1 };
+enum TEmbeddedLinkType : quint8 {
+    elk_page = 0,
+    elk_web = 1
+};
+enum TEmbeddedResourceType : quint8 {
+    ert_FromFile = 0,
+    ert_FromWeb = 1
+};
 
 // Colour values keep the stored layout: red in the low byte, then green, then blue.
 constexpr qint32 kColorWhite = 0xFFFFFF;
@@ -334,8 +340,7 @@ private:
 };
 
 // Typed access for callers that have checked the kind.
-template <typename T>
-T *embedded_cast(TEmbeddedInfo *info)
+template <typename T> T *embedded_cast(TEmbeddedInfo *info)
 {
     return dynamic_cast<T *>(info);
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 // Resource types of a page.
-constexpr qint32 kPageFromImage = 0;   // shipped as an image
-constexpr qint32 kPageFromPdf = 1;     // belongs to a PDF shipped whole
+constexpr qint32 kPageFromImage = 0; // shipped as an image
+constexpr qint32 kPageFromPdf = 1; // belongs to a PDF shipped whole
 
 class TImageInfo
 {

@@ -56,8 +56,8 @@ bool TPageList::moveRows(const QModelIndex &sourceParent, int sourceRow, int cou
                          const QModelIndex &destinationParent, int destinationChild)
 {
     const int n = int(Fitems.size());
-    if (sourceParent.isValid() || destinationParent.isValid() || count <= 0 || sourceRow < 0
-        || sourceRow + count > n || destinationChild < 0 || destinationChild > n
+    if (sourceParent.isValid() || destinationParent.isValid() || count <= 0 || sourceRow < 0 || sourceRow + count > n
+        || destinationChild < 0 || destinationChild > n
         || (destinationChild >= sourceRow && destinationChild <= sourceRow + count))
         return false;
     if (!beginMoveRows(QModelIndex(), sourceRow, sourceRow + count - 1, QModelIndex(), destinationChild))

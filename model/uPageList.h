@@ -17,8 +17,8 @@ class TPageList : public QAbstractListModel
 public:
     enum Roles {
         FileNameRole = Qt::UserRole + 1, // full path of the picture shown for the page
-        CaptionRole,                     // file name without folder and extension
-        PageRole,                        // TImageInfo*, not owned
+        CaptionRole, // file name without folder and extension
+        PageRole, // TImageInfo*, not owned
         ThumbnailPathRole = FileNameRole,
     };
 
@@ -30,8 +30,8 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
-    bool moveRows(const QModelIndex &sourceParent, int sourceRow, int count,
-                  const QModelIndex &destinationParent, int destinationChild) override;
+    bool moveRows(const QModelIndex &sourceParent, int sourceRow, int count, const QModelIndex &destinationParent,
+                  int destinationChild) override;
     // Removes items only; their pages stay in the pool.
     bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
 

@@ -34,8 +34,7 @@ QString LibzipText(int code)
 }
 
 // An archive open for reading; closed (or, for writing, discarded) unless released.
-struct TZipCloser
-{
+struct TZipCloser {
     void operator()(zip_t *za) const
     {
         if (za)
@@ -55,12 +54,11 @@ TZipHandle OpenForReading(const QString &packagePath)
 }
 
 // What one archive entry becomes on disk.
-struct TEntry
-{
+struct TEntry {
     zip_uint64_t index = 0;
-    QString name;      // as stored
-    QString fileName;  // the file it is unpacked to; empty for a folder entry
-    qint64 size = 0;   // unpacked bytes, as the archive states them
+    QString name; // as stored
+    QString fileName; // the file it is unpacked to; empty for a folder entry
+    qint64 size = 0; // unpacked bytes, as the archive states them
 };
 
 QString SizeText(qint64 bytes)
@@ -76,8 +74,7 @@ QString SizeText(qint64 bytes)
 
 // Every entry, checked: nothing in the list may point outside the package folder, and the
 // files together stay within the limits.
-std::vector<TEntry> SafeEntries(zip_t *za, const QString &packagePath, const TUnpackLimits &limits,
-                                qint64 *total)
+std::vector<TEntry> SafeEntries(zip_t *za, const QString &packagePath, const TUnpackLimits &limits, qint64 *total)
 {
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
     const zip_int64_t count = zip_get_num_entries(za, 0);
@@ -98,8 +95,8 @@ std::vector<TEntry> SafeEntries(zip_t *za, const QString &packagePath, const TUn
             Refuse(packagePath, entry.name, QStringLiteral("leads out of the package folder"));
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(za, entry.index, 0, &opsys, &attributes) == 0
-            && opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK)
+        if (zip_file_get_external_attributes(za, entry.index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX
+            && ((attributes >> 16) & S_IFMT) == S_IFLNK)
             Refuse(packagePath, entry.name, QStringLiteral("is a symbolic link"));
         if (!name.endsWith(QLatin1Char('/'))) {
             entry.fileName = FileNamePart(name);
@@ -122,8 +119,8 @@ std::vector<TEntry> SafeEntries(zip_t *za, const QString &packagePath, const TUn
         entries.push_back(entry);
     }
     if (!hasProject)
-        throw QbError(QStringLiteral("The file \"%1\" is not a magazine package: it holds no project file.")
-                          .arg(packagePath));
+        throw QbError(
+            QStringLiteral("The file \"%1\" is not a magazine package: it holds no project file.").arg(packagePath));
     // Only the first entry of a file name is unpacked (see ExtractPackage).
     QSet<QString> names;
     qint64 sum = 0;
@@ -135,8 +132,9 @@ std::vector<TEntry> SafeEntries(zip_t *za, const QString &packagePath, const TUn
         names.insert(entry.fileName);
         sum += entry.size;
         if (sum > limits.maxTotalBytes)
-            throw QbError(QStringLiteral("The magazine package \"%1\" was not imported: it would unpack to more than %2.")
-                              .arg(packagePath, SizeText(limits.maxTotalBytes)));
+            throw QbError(
+                QStringLiteral("The magazine package \"%1\" was not imported: it would unpack to more than %2.")
+                    .arg(packagePath, SizeText(limits.maxTotalBytes)));
     }
     *total = sum;
     return entries;
@@ -144,8 +142,8 @@ std::vector<TEntry> SafeEntries(zip_t *za, const QString &packagePath, const TUn
 
 // Appends target to written once it has been created, so a failure removes only our own files.
 // False when the control's cancel flag stopped the copy.
-bool CopyEntry(zip_t *za, const TEntry &entry, const QString &target, const QString &packagePath,
-               QStringList &written, const TUnpackControl &control, qint64 &done, qint64 total)
+bool CopyEntry(zip_t *za, const TEntry &entry, const QString &target, const QString &packagePath, QStringList &written,
+               const TUnpackControl &control, qint64 &done, qint64 total)
 {
     const auto damaged = [&](const QString &reason) {
         return QbError(QStringLiteral("The entry \"%1\" of the magazine package \"%2\" cannot be unpacked: %3")
@@ -185,10 +183,9 @@ bool CopyEntry(zip_t *za, const TEntry &entry, const QString &target, const QStr
     return true;
 }
 
-}  // namespace
+} // namespace
 
-QStringList CollectPackageFiles(const QString &projectFile, const TImageInfoList &pages,
-                                const QString &coverPath)
+QStringList CollectPackageFiles(const QString &projectFile, const TImageInfoList &pages, const QString &coverPath)
 {
     QStringList files{projectFile};
     QSet<QString> seen{projectFile};
@@ -310,8 +307,10 @@ TUnpackResult ExtractPackage(const QString &packagePath, const QString &folder, 
                           .arg(packagePath, SizeText(total)));
     const QStorageInfo disk(target);
     if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < total)
-        throw QbError(QStringLiteral("The magazine package \"%1\" was not imported: it unpacks to %2, but only %3 are free in \"%4\".")
-                          .arg(packagePath, SizeText(total), SizeText(disk.bytesAvailable()), ExcludeSlash(target)));
+        throw QbError(
+            QStringLiteral(
+                "The magazine package \"%1\" was not imported: it unpacks to %2, but only %3 are free in \"%4\".")
+                .arg(packagePath, SizeText(total), SizeText(disk.bytesAvailable()), ExcludeSlash(target)));
     QStringList written;
     qint64 done = 0;
     bool finished = true;
@@ -342,8 +341,8 @@ TUnpackResult ExtractPackage(const QString &packagePath, const QString &folder, 
 QString FindProjectFileInFolder(const QString &folder)
 {
     const QString path = IncludeSlash(folder);
-    const QStringList names = QDir(path).entryList({QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden,
-                                                   QDir::Name | QDir::IgnoreCase);
+    const QStringList names =
+        QDir(path).entryList({QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
     return names.isEmpty() ? QString() : path + names.last();
 }
 

@@ -20,8 +20,7 @@
 // Files the magazine names but that are missing are left out, except page pictures and GIF
 // frames, which are listed unchecked. GIFs whose frames were not extracted yet are extracted
 // (QbError when that fails).
-QStringList CollectPackageFiles(const QString &projectFile, const TImageInfoList &pages,
-                                const QString &coverPath);
+QStringList CollectPackageFiles(const QString &projectFile, const TImageInfoList &pages, const QString &coverPath);
 
 // Writes the archive atomically: an existing package is replaced only once the new one is
 // complete. Entries are stored under their file names; when two files share a name, the
@@ -36,17 +35,15 @@ qint64 CheckPackage(const QString &packagePath);
 // What an import may unpack. A package holds pictures, sounds and one project file, which
 // compress little; an entry that inflates by more than maxRatio (and past ratioFloor bytes)
 // is a bomb, not a magazine.
-struct TUnpackLimits
-{
-    qint64 maxTotalBytes = qint64(16) << 30;  // refused above this
-    qint64 askAboveBytes = qint64(1) << 30;   // confirmLarge is asked above this
+struct TUnpackLimits {
+    qint64 maxTotalBytes = qint64(16) << 30; // refused above this
+    qint64 askAboveBytes = qint64(1) << 30; // confirmLarge is asked above this
     qint64 maxRatio = 200;
     qint64 ratioFloor = qint64(1) << 20;
 };
 
 // How a caller follows and steers an unpacking (any thread). All members may be empty.
-struct TUnpackControl
-{
+struct TUnpackControl {
     TUnpackLimits limits;
     // Bytes written so far of the total; runs after every chunk.
     std::function<void(qint64 done, qint64 total)> progress;
@@ -57,13 +54,15 @@ struct TUnpackControl
     std::function<bool(qint64 total)> confirmLarge;
 };
 
-enum class TUnpackResult { Done, Cancelled };
+enum class TUnpackResult {
+    Done,
+    Cancelled
+};
 
 // Unpacks every file entry under its file name into folder, which must exist. Runs the checks
 // of CheckPackage first. Throws QbError; on an error or Cancel the files written so far are
 // removed again.
-TUnpackResult ExtractPackage(const QString &packagePath, const QString &folder,
-                             const TUnpackControl &control = {});
+TUnpackResult ExtractPackage(const QString &packagePath, const QString &folder, const TUnpackControl &control = {});
 
 // The project file of an unpacked package: the last "*.xml" file of the folder by name;
 // empty when there is none.

@@ -9,14 +9,13 @@
 namespace {
 
 // One setting kept in the project file: exactly one of the three members is set.
-struct TSettingField
-{
+struct TSettingField {
     const char *element;
     QString TUser::*text = nullptr;
     qint32 TUser::*number = nullptr;
     bool TUser::*flag = nullptr;
-    qint32 missing = 0;  // a number that is missing or not an integer reads as this
-    bool isPath = false;  // a file the build reads or writes (confined for packages)
+    qint32 missing = 0; // a number that is missing or not an integer reads as this
+    bool isPath = false; // a file the build reads or writes (confined for packages)
     bool isPicture = false;
 };
 
@@ -119,7 +118,10 @@ const std::vector<TSettingField> &CoverOnlyFields()
     return fields;
 }
 
-QString Name(const char *element) { return QString::fromLatin1(element); }
+QString Name(const char *element)
+{
+    return QString::fromLatin1(element);
+}
 
 bool IsExistingFile(const QString &path)
 {
@@ -127,7 +129,10 @@ bool IsExistingFile(const QString &path)
 }
 
 // Positions and sizes: a point, two decimals cut off, at least three characters.
-QString PositionText(double value) { return FormatDecimal(3, 2, value); }
+QString PositionText(double value)
+{
+    return FormatDecimal(3, 2, value);
+}
 
 bool ParseInteger(const QString &text, qint32 &value)
 {
@@ -156,8 +161,7 @@ void CopyField(const TSettingField &field, const TUser &from, TUser &to)
 
 // ---------------------------------------------------------------------------------- writing
 
-void WriteFields(TXmlHelper &xml, QDomElement parent, const std::vector<TSettingField> &fields,
-                 const TUser &settings)
+void WriteFields(TXmlHelper &xml, QDomElement parent, const std::vector<TSettingField> &fields, const TUser &settings)
 {
     for (const TSettingField &field : fields) {
         QString value;
@@ -254,8 +258,7 @@ void WritePage(TXmlHelper &xml, QDomElement images, TImageInfo &page)
     }
 }
 
-void BuildDocument(TXmlHelper &xml, const TUser &settings, const TCustomContent &custom,
-                   const TImageInfoList &pages)
+void BuildDocument(TXmlHelper &xml, const TUser &settings, const TCustomContent &custom, const TImageInfoList &pages)
 {
     QDomElement root = xml.CreateRoot(QStringLiteral("project"));
     WriteFields(xml, xml.AddEmptyNode(root, QStringLiteral("config")), ConfigFields(), settings);
@@ -332,10 +335,7 @@ public:
         return fConfined ? fFolder + FileNamePart(stored) : RelocatePath(stored, fFolder);
     }
     // Object files: empty paths stay empty.
-    QString RelocatedFile(const QString &stored) const
-    {
-        return stored.isEmpty() ? stored : Relocated(stored);
-    }
+    QString RelocatedFile(const QString &stored) const { return stored.isEmpty() ? stored : Relocated(stored); }
     // A picture of a package that exists must be one: a file named e.g. "id_rsa.png" is not
     // copied into an app as a page.
     QString Picture(const QString &path) const
@@ -372,7 +372,8 @@ public:
         settings.lockOrientation =
             Bool(fXml.getValueOfChild(cover, QStringLiteral("lockOrientation")), QStringLiteral("lockOrientation"));
         settings.orientationType = IntegerOr(fXml.getValueOfChild(cover, QStringLiteral("orientationType")), 0);
-        settings.needAudio = Bool(fXml.getValueOfChild(cover, QStringLiteral("needAudio")), QStringLiteral("needAudio"));
+        settings.needAudio =
+            Bool(fXml.getValueOfChild(cover, QStringLiteral("needAudio")), QStringLiteral("needAudio"));
         ReadFields(Required(cover, QStringLiteral("international")), InternationalFields(), settings);
         ReadFields(cover, AuthorFields(), settings);
         const QDomElement custom = Required(cover, QStringLiteral("custom"));
@@ -406,7 +407,7 @@ public:
     {
         std::unique_ptr<TEmbeddedInfo> info = CreateEmbeddedInfo(RequiredInteger(e, QStringLiteral("embeddedType")));
         if (!info)
-            return nullptr;  // a kind this program does not know
+            return nullptr; // a kind this program does not know
         const QString content = fXml.getValue(e);
         switch (info->kind()) {
         case TEmbeddedKind::Link: {
@@ -432,7 +433,8 @@ public:
         case TEmbeddedKind::Image: {
             auto *image = static_cast<TImageEmbeddedInfo *>(info.get());
             image->setResourceType(ert_FromFile);
-            image->setResourceFile(Picture(RelocatedFile(fXml.getAttribute(e, QStringLiteral("imageSource"), QString()))));
+            image->setResourceFile(
+                Picture(RelocatedFile(fXml.getAttribute(e, QStringLiteral("imageSource"), QString()))));
             image->setClickType(quint8(RequiredInteger(e, QStringLiteral("clickType"))));
             image->setClickDesc(content);
             break;
@@ -447,8 +449,10 @@ public:
         case TEmbeddedKind::Video: {
             auto *video = static_cast<TVideoEmbeddedInfo *>(info.get());
             const auto type = TEmbeddedResourceType(quint8(RequiredInteger(e, QStringLiteral("resourceType"))));
-            const QString preview = Picture(RelocatedFile(fXml.getAttribute(e, QStringLiteral("previewImage"), QString())));
-            const QString merged = Picture(RelocatedFile(fXml.getAttribute(e, QStringLiteral("mergedImage"), QString())));
+            const QString preview =
+                Picture(RelocatedFile(fXml.getAttribute(e, QStringLiteral("previewImage"), QString())));
+            const QString merged =
+                Picture(RelocatedFile(fXml.getAttribute(e, QStringLiteral("mergedImage"), QString())));
             video->setPreviewImage(preview);
             video->setMergedImage(merged);
             video->setResourceType(type);
@@ -477,9 +481,8 @@ public:
         info->setTop(ParseDecimal(fXml.getAttribute(e, QStringLiteral("top"), QString())));
         info->setWidth(ParseDecimal(fXml.getAttribute(e, QStringLiteral("width"), QString())));
         info->setHeight(ParseDecimal(fXml.getAttribute(e, QStringLiteral("height"), QString())));
-        info->setTransparency(e.hasAttribute(QStringLiteral("transparency"))
-                                  ? RequiredInteger(e, QStringLiteral("transparency"))
-                                  : 100);
+        info->setTransparency(
+            e.hasAttribute(QStringLiteral("transparency")) ? RequiredInteger(e, QStringLiteral("transparency")) : 100);
         return info;
     }
 
@@ -534,7 +537,7 @@ private:
     bool fConfined;
 };
 
-}  // namespace
+} // namespace
 
 QString ProjectBoolText(bool value)
 {

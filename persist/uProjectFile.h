@@ -20,9 +20,8 @@
 #include <vector>
 
 // Everything a project file holds, read back.
-struct TProjectData
-{
-    explicit TProjectData(const TUser &current) : settings(current) {}
+struct TProjectData {
+    explicit TProjectData(const TUser &current) : settings(current) { }
 
     // The settings the load started from, with the file's values read over them.
     TUser settings;
@@ -44,7 +43,10 @@ bool WriteProjectFile(const QString &path, const TUser &settings, const TCustomC
 // InsideFolder: only in the project file's folder (an unpacked package, whose author must not
 // reach the receiver's files): every stored path, the icons, keystore and APK paths included,
 // becomes folder + its file name, and every picture that exists must decode as one.
-enum class TProjectPaths { AsStored, InsideFolder };
+enum class TProjectPaths {
+    AsStored,
+    InsideFolder
+};
 
 // Reads a project file; progress(i, n) runs before page i (1-based) of n is added. Throws
 // QbError when the file is missing, not well-formed, lacks a required element or holds a

@@ -81,13 +81,13 @@ QString PreScan(const QByteArray& bytes)
     return QString();
 }
 
-}  // namespace
+} // namespace
 
 TXmlHelper::TXmlHelper(const QString& filePath, TXmlOpenMode mode) : fFilePath(filePath), fMode(mode)
 {
     if (mode == TXmlOpenMode::xhm_write_file) {
-        fXmlDoc.appendChild(fXmlDoc.createProcessingInstruction(
-            QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"utf-8\"")));
+        fXmlDoc.appendChild(fXmlDoc.createProcessingInstruction(QStringLiteral("xml"),
+                                                                QStringLiteral("version=\"1.0\" encoding=\"utf-8\"")));
         return;
     }
     QFile file(filePath);
@@ -260,8 +260,7 @@ QString TXmlHelper::getValue(const QDomElement& element) const
     return result;
 }
 
-QString TXmlHelper::getAttribute(const QDomElement& element, const QString& name,
-                                 const QString& defaultText) const
+QString TXmlHelper::getAttribute(const QDomElement& element, const QString& name, const QString& defaultText) const
 {
     return element.hasAttribute(name) ? element.attribute(name) : defaultText;
 }

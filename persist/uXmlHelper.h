@@ -22,7 +22,10 @@
 
 #include <memory>
 
-enum class TXmlOpenMode : quint8 { xhm_write_file, xhm_read_file };
+enum class TXmlOpenMode : quint8 {
+    xhm_write_file,
+    xhm_read_file
+};
 
 class TXmlHelper
 {
@@ -58,8 +61,7 @@ public:
     // The text content that starts the element (its CDATA and text children up to the first
     // other child); empty when it has no children.
     QString getValue(const QDomElement& element) const;
-    QString getAttribute(const QDomElement& element, const QString& name,
-                         const QString& defaultText) const;
+    QString getAttribute(const QDomElement& element, const QString& name, const QString& defaultText) const;
     int ChildCount(const QDomElement& element, const QString& name) const;
     int ChildCountOfRoot(const QString& name) const;
     QDomElement getChild(const QDomElement& element, const QString& name, int index) const;

@@ -67,8 +67,8 @@ static QImage AudioPlayer()
     p.drawRoundedRect(QRectF(58, 27, 60, 6), 3, 3);
     p.drawEllipse(QPointF(118, 30), 8, 8);
     p.setBrush(Qt::white);
-    p.drawPolygon(QPolygonF({QPointF(252, 24), QPointF(260, 24), QPointF(270, 16), QPointF(270, 44),
-                             QPointF(260, 36), QPointF(252, 36)}));
+    p.drawPolygon(QPolygonF(
+        {QPointF(252, 24), QPointF(260, 24), QPointF(270, 16), QPointF(270, 44), QPointF(260, 36), QPointF(252, 36)}));
     p.setPen(QPen(Qt::white, 2.5));
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRectF(268, 20, 14, 20), -60 * 16, 120 * 16);
@@ -109,8 +109,8 @@ static void DrawPlaySymbol(QPainter& p, const QRectF& box, const QColor& ring, c
     const qreal r = box.width() * 0.22;
     p.setPen(Qt::NoPen);
     p.setBrush(ring);
-    p.drawPolygon(QPolygonF({QPointF(c.x() - r * 0.7, c.y() - r), QPointF(c.x() - r * 0.7, c.y() + r),
-                             QPointF(c.x() + r, c.y())}));
+    p.drawPolygon(QPolygonF(
+        {QPointF(c.x() - r * 0.7, c.y() - r), QPointF(c.x() - r * 0.7, c.y() + r), QPointF(c.x() + r, c.y())}));
 }
 
 // The video object's picture: a dark screen with a play symbol and a control bar.

@@ -35,13 +35,12 @@ int main(int argc, char *argv[])
 
     // A second copy ends here, silently, before it touches any file or shows any window.
     QLockFile instanceLock(InstanceLockPath());
-    instanceLock.setStaleLockTime(0);  // only a dead owner frees the lock, never its age
+    instanceLock.setStaleLockTime(0); // only a dead owner frees the lock, never its age
     if (!instanceLock.tryLock(0)) {
         if (instanceLock.error() == QLockFile::LockFailedError)
             return 0;
         // The lock cannot be made at all (no runtime folder): run without the guard.
-        qWarning("quillbox: cannot create the single-instance lock %s",
-                 qPrintable(InstanceLockPath()));
+        qWarning("quillbox: cannot create the single-instance lock %s", qPrintable(InstanceLockPath()));
     }
 
     InstallFonts();
@@ -68,7 +67,7 @@ int main(int argc, char *argv[])
     }
 
     UserSettings.reset();
-    AdbTool.reset();  // stops the bridge server when this program started it
+    AdbTool.reset(); // stops the bridge server when this program started it
     RemoveFonts();
     return exitCode;
 }

@@ -29,8 +29,7 @@ int CompareNaturally(const QString& a, const QString& b)
             const int lengthDiff = (iEnd - iStart) - (jEnd - jStart);
             if (lengthDiff != 0)
                 return lengthDiff;
-            const int c = QStringView(a).mid(iStart, iEnd - iStart)
-                              .compare(QStringView(b).mid(jStart, jEnd - jStart));
+            const int c = QStringView(a).mid(iStart, iEnd - iStart).compare(QStringView(b).mid(jStart, jEnd - jStart));
             if (c != 0)
                 return c;
             i = iEnd;

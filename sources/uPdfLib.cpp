@@ -21,9 +21,7 @@ std::unique_ptr<Poppler::Document> LoadPdf(const QString& pdfPath)
     // Damaged files and wrong passwords are answered through the results; poppler's own
     // complaints would only clutter the console.
     static std::once_flag quiet;
-    std::call_once(quiet, [] {
-        Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant());
-    });
+    std::call_once(quiet, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()); });
     if (pdfPath.isEmpty() || !QFileInfo(pdfPath).isFile())
         return nullptr;
     return Poppler::Document::load(pdfPath);
@@ -47,11 +45,10 @@ std::unique_ptr<Poppler::Document> OpenPdf(const QString& pdfPath, const QString
     return doc;
 }
 
-struct PageLink
-{
-    QRectF area;     // fractions of the page, top-left origin
-    int linkType;    // 0 page of this PDF, 1 web address
-    QString value;   // 1-based page number or address
+struct PageLink {
+    QRectF area; // fractions of the page, top-left origin
+    int linkType; // 0 page of this PDF, 1 web address
+    QString value; // 1-based page number or address
 };
 
 QList<PageLink> LinksOfPdfPage(Poppler::Document& doc, int pdfIndex)
@@ -169,13 +166,12 @@ QString FormatFraction(double value)
     return FormatDecimal(1, 6, qRound64(value * 1e6) / 1e6);
 }
 
-struct RequestPage
-{
+struct RequestPage {
     QString text;
     QString pdfFile;
     int pdfIndex = 0;
     int pageIndex = 0;
-    bool numbersRead = false;  // pageIndex and pdfIndex are whole numbers
+    bool numbersRead = false; // pageIndex and pdfIndex are whole numbers
 };
 
 // The request entries in file order.
@@ -191,10 +187,10 @@ QList<RequestPage> ReadRequest(const QString& requestPath)
         RequestPage page;
         page.text = xml.getValue(node);
         page.pdfFile = xml.getAttribute(node, QStringLiteral("pdfFile"), QString());
-        page.pdfIndex = xml.getAttribute(node, QStringLiteral("pdfIndex"), QStringLiteral("0"))
-                            .trimmed().toInt(&pdfIndexOk);
-        page.pageIndex = xml.getAttribute(node, QStringLiteral("pageIndex"), QString::number(i))
-                             .trimmed().toInt(&indexOk);
+        page.pdfIndex =
+            xml.getAttribute(node, QStringLiteral("pdfIndex"), QStringLiteral("0")).trimmed().toInt(&pdfIndexOk);
+        page.pageIndex =
+            xml.getAttribute(node, QStringLiteral("pageIndex"), QString::number(i)).trimmed().toInt(&indexOk);
         page.numbersRead = indexOk && pdfIndexOk;
         pages.append(page);
     }

@@ -32,11 +32,10 @@ bool PDF_ParsePageLinks(const QString& requestPath, const QString& responsePath)
 bool PDF_ParseSearchText(const QString& requestPath, const QString& outputPath);
 
 // One entry of a PDF's outline (its bookmarks), in document order, children after their parent.
-struct PdfOutlineEntry
-{
+struct PdfOutlineEntry {
     QString title;
-    int level = 0;       // 0 for top-level entries
-    int pageNumber = 0;  // 1-based page the entry goes to
+    int level = 0; // 0 for top-level entries
+    int pageNumber = 0; // 1-based page the entry goes to
 };
 
 // The outline of the document; entries that go to no page of the document (web addresses,

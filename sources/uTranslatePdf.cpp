@@ -15,8 +15,8 @@
 
 QString PdfCacheFolder(const QString& pdfPath, int dpi)
 {
-    return GetWorkFolder() + QStringLiteral("Pdf2Image/") + FileNameWithoutExt(pdfPath)
-        + QString::number(dpi) + QLatin1Char('/');
+    return GetWorkFolder() + QStringLiteral("Pdf2Image/") + FileNameWithoutExt(pdfPath) + QString::number(dpi)
+           + QLatin1Char('/');
 }
 
 QString GhostscriptFolderInUse()
@@ -35,9 +35,8 @@ QByteArray GhostscriptPasswordArgument(const QString& password)
     return QByteArrayLiteral("-dPDFPassword=<") + password.toUtf8().toHex() + QByteArrayLiteral(">\n");
 }
 
-QStringList GhostscriptArguments(const QString& passwordArgFile, int dpi,
-                                 const QString& cacheFolder, const QString& name,
-                                 const QString& pdfPath, const QList<int>& pages)
+QStringList GhostscriptArguments(const QString& passwordArgFile, int dpi, const QString& cacheFolder,
+                                 const QString& name, const QString& pdfPath, const QList<int>& pages)
 {
     // Ghostscript fills "%d" of the output name with the number of the page it writes; any
     // other '%' of the folder or file name must reach it doubled.
@@ -52,20 +51,13 @@ QStringList GhostscriptArguments(const QString& passwordArgFile, int dpi,
             numbers.append(QString::number(page));
         selection.append(QStringLiteral("-sPageList=") + numbers.join(QLatin1Char(',')));
     }
-    return QStringList{QStringLiteral("-dSAFER"),
-                       QStringLiteral("-dBATCH"),
-                       QStringLiteral("-dNOPAUSE"),
-                       QStringLiteral("-dUseCropBox"),
-                       QStringLiteral("-dTextAlphaBits=4"),
-                       QStringLiteral("-dGraphicsAlphaBits=4"),
-                       QStringLiteral("-dDOINTERPOLATE"),
-                       QStringLiteral("-sDEVICE=jpeg"),
-                       QStringLiteral("-dJPEGQ=80"),
-                       QLatin1Char('@') + passwordArgFile,
-                       QStringLiteral("-dDOINTERPOLATE"),
-                       QStringLiteral("-r") + QString::number(dpi)}
-        + selection
-        + QStringList{QStringLiteral("-o"), output, QFileInfo(pdfPath).absoluteFilePath()};
+    return QStringList{QStringLiteral("-dSAFER"),           QStringLiteral("-dBATCH"),
+                       QStringLiteral("-dNOPAUSE"),         QStringLiteral("-dUseCropBox"),
+                       QStringLiteral("-dTextAlphaBits=4"), QStringLiteral("-dGraphicsAlphaBits=4"),
+                       QStringLiteral("-dDOINTERPOLATE"),   QStringLiteral("-sDEVICE=jpeg"),
+                       QStringLiteral("-dJPEGQ=80"),        QLatin1Char('@') + passwordArgFile,
+                       QStringLiteral("-dDOINTERPOLATE"),   QStringLiteral("-r") + QString::number(dpi)}
+           + selection + QStringList{QStringLiteral("-o"), output, QFileInfo(pdfPath).absoluteFilePath()};
 }
 
 QList<QList<int>> GhostscriptPageShares(int pageCount, int runs)
@@ -88,14 +80,9 @@ bool IsCompleteJpeg(const QString& path)
     return file.read(2) == QByteArrayLiteral("\xFF\xD9");
 }
 
-TTranslateThread::TTranslateThread(const QString& pdfFile, int dpi, bool clear,
-                                   QStringList* imageList, TPasswordPrompt passwordPrompt,
-                                   QObject* parent)
-    : QThread(parent),
-      FpdfFile(pdfFile),
-      Fdpi(dpi),
-      Fclear(clear),
-      FimageList(imageList),
+TTranslateThread::TTranslateThread(const QString& pdfFile, int dpi, bool clear, QStringList* imageList,
+                                   TPasswordPrompt passwordPrompt, QObject* parent)
+    : QThread(parent), FpdfFile(pdfFile), Fdpi(dpi), Fclear(clear), FimageList(imageList),
       FpasswordPrompt(std::move(passwordPrompt)),
       FcacheFolder(pdfFile.isEmpty() ? QString() : PdfCacheFolder(pdfFile, dpi))
 {
@@ -172,8 +159,7 @@ TTranslateResult TTranslateThread::Execute()
     TTranslateResult result = TTranslateResult::ttr_complete;
     if (render) {
         result = Render(password, name, pageCount);
-        if (result == TTranslateResult::ttr_noGhostscript
-            || result == TTranslateResult::ttr_startFailed)
+        if (result == TTranslateResult::ttr_noGhostscript || result == TTranslateResult::ttr_startFailed)
             return result;
     }
     Collect(name, pageCount);
@@ -241,14 +227,13 @@ private:
     const QString Fname;
     const QList<QList<int>> Fshares;
     QStringList Ffolders;
-    std::vector<std::pair<int, int>> Fplaces;  // page -> (run, file number in that run)
+    std::vector<std::pair<int, int>> Fplaces; // page -> (run, file number in that run)
     int FnextPage = 1;
 };
 
 } // namespace
 
-TTranslateResult TTranslateThread::Render(const QString& password, const QString& name,
-                                          int pageCount)
+TTranslateResult TTranslateThread::Render(const QString& password, const QString& name, int pageCount)
 {
     const QString gsFolder = GhostscriptFolderInUse();
     const QString exe = gsFolder.isEmpty() ? QString() : FindGhostscriptExe(gsFolder);
@@ -271,15 +256,14 @@ TTranslateResult TTranslateThread::Render(const QString& password, const QString
     QList<QStringList> commands;
     for (qsizetype run = 0; run < runs.Count(); ++run) {
         QDir().mkpath(runs.Folder(run));
-        commands.append(QStringList{gsFolder + QStringLiteral("/bin/") + exe}
-                        + GhostscriptArguments(passwordFile.fileName(), Fdpi, runs.Folder(run),
-                                               name, FpdfFile, runs.Pages(run)));
+        commands.append(
+            QStringList{gsFolder + QStringLiteral("/bin/") + exe}
+            + GhostscriptArguments(passwordFile.fileName(), Fdpi, runs.Folder(run), name, FpdfFile, runs.Pages(run)));
     }
     // Ghostscript finds its own libraries first; the change is for these children only.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"), gsFolder + QStringLiteral("/lib")
-                                                   + QDir::listSeparator() + gsFolder
-                                                   + QStringLiteral("/bin"));
+    environment.insert(QStringLiteral("PATH"),
+                       gsFolder + QStringLiteral("/lib") + QDir::listSeparator() + gsFolder + QStringLiteral("/bin"));
     FranGhostscript.store(true);
     const std::vector<int> exitCodes =
         RunAllAndWait(commands, environment, &Fcancel, [&runs] { runs.MoveFinishedPages(); });

@@ -26,9 +26,8 @@ QString GhostscriptFolderInUse();
 // The Ghostscript arguments after the executable. passwordArgFile is a file holding the
 // -sPDFPassword argument, so the password never shows in the process list. With pages given,
 // only those pages are rendered, and the files are numbered 1, 2, ... in that order.
-QStringList GhostscriptArguments(const QString& passwordArgFile, int dpi,
-                                 const QString& cacheFolder, const QString& name,
-                                 const QString& pdfPath, const QList<int>& pages = {});
+QStringList GhostscriptArguments(const QString& passwordArgFile, int dpi, const QString& cacheFolder,
+                                 const QString& name, const QString& pdfPath, const QList<int>& pages = {});
 
 // How the pages 1..pageCount are shared among at most `runs` Ghostscript runs at once: page k
 // goes to run (k - 1) mod runs, so the runs move through the document side by side, share
@@ -42,15 +41,15 @@ QByteArray GhostscriptPasswordArgument(const QString& password);
 // How a translation ended.
 enum class TTranslateResult : quint8 {
     ttr_running,
-    ttr_noFile,             // no PDF chosen, or the file is gone
-    ttr_notPdf,             // empty, damaged beyond reading, or not a PDF at all
-    ttr_passwordCancelled,  // the password prompt was cancelled
-    ttr_noPages,            // the document has no pages
-    ttr_noGhostscript,      // no Ghostscript executable in the folder in use
-    ttr_startFailed,        // Ghostscript did not start
-    ttr_cancelled,          // Cancel pressed: the pages rendered so far
-    ttr_incomplete,         // Ghostscript stopped early: the pages it wrote
-    ttr_complete,           // every page, rendered now or found in the cache
+    ttr_noFile, // no PDF chosen, or the file is gone
+    ttr_notPdf, // empty, damaged beyond reading, or not a PDF at all
+    ttr_passwordCancelled, // the password prompt was cancelled
+    ttr_noPages, // the document has no pages
+    ttr_noGhostscript, // no Ghostscript executable in the folder in use
+    ttr_startFailed, // Ghostscript did not start
+    ttr_cancelled, // Cancel pressed: the pages rendered so far
+    ttr_incomplete, // Ghostscript stopped early: the pages it wrote
+    ttr_complete, // every page, rendered now or found in the cache
 };
 
 class TTranslateThread final : public QThread
@@ -98,7 +97,7 @@ private:
     std::atomic_bool Fcancel{false};
     std::atomic_bool FranGhostscript{false};
     std::atomic<TTranslateResult> Fresult{TTranslateResult::ttr_running};
-    std::atomic_bool FbFinish{false};  // written last
+    std::atomic_bool FbFinish{false}; // written last
 };
 
 // A JPEG file that ends with its end-of-image marker; a page cut short by a cancelled run

@@ -184,7 +184,7 @@ struct Magazine {
         pdfB = dir + "b.pdf";
         QDir().mkpath(dir);
         std::vector<fixtures::Link> linksA = {{1, QRectF(60, 100, 240, 100), 3, QString()},
-                                    {1, QRectF(300, 400, 150, 50), 0, "https://example.org/a"}};
+                                              {1, QRectF(300, 400, 150, 50), 0, "https://example.org/a"}};
         // Outlines: a.pdf's second page is not part of the magazine.
         if (!fixtures::MakePdf(pdfA, fixtures::NumberedPages(3, "A"), linksA, {},
                                {{"Part A", 1}, {"A two", 2, 1}, {"A three", 3, 1}})

@@ -129,7 +129,8 @@ int main(int argc, char *argv[])
             return usageError(QStringLiteral("only one project file"));
         }
     }
-    if (opt.project.isEmpty() || opt.keystore.isEmpty() || opt.alias.isEmpty() || (opt.out.isEmpty() && opt.bundle.isEmpty()))
+    if (opt.project.isEmpty() || opt.keystore.isEmpty() || opt.alias.isEmpty()
+        || (opt.out.isEmpty() && opt.bundle.isEmpty()))
         return usageError(QStringLiteral("PROJECT.xml, --keystore, --alias and --out or --bundle are needed"));
 
     QString storePassword, keyPassword;
@@ -155,11 +156,12 @@ int main(int argc, char *argv[])
         // the user's settings file is neither read nor written.
         UserSettings = std::make_unique<TUser>(GetWorkFolder() + QStringLiteral("UserConfig"));
         if (FindJavaRuntime() == QLatin1String(kNeedJre6Up))
-            throw QbError(QStringLiteral("The Java runtime is too old for the build tools: %1")
-                              .arg(JavaCommand().value(0)));
+            throw QbError(
+                QStringLiteral("The Java runtime is too old for the build tools: %1").arg(JavaCommand().value(0)));
 
         std::cout << "Loading " << QDir::toNativeSeparators(opt.project).toStdString() << std::endl;
-        const std::unique_ptr<TProjectData> project = ReadProjectFile(QFileInfo(opt.project).absoluteFilePath(), *UserSettings);
+        const std::unique_ptr<TProjectData> project =
+            ReadProjectFile(QFileInfo(opt.project).absoluteFilePath(), *UserSettings);
         ApplyProjectSettings(*project, *UserSettings);
         TUser &settings = *UserSettings;
         const QString dest = opt.out.isEmpty() ? QString() : QFileInfo(opt.out).absoluteFilePath();

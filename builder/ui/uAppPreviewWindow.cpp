@@ -14,7 +14,9 @@
 #include <QWebEngineView>
 #endif
 
-TAppPreviewLauncher::TAppPreviewLauncher(QObject *parent) : QObject(parent) {}
+TAppPreviewLauncher::TAppPreviewLauncher(QObject *parent) : QObject(parent)
+{
+}
 
 TAppPreviewLauncher::~TAppPreviewLauncher()
 {

@@ -39,9 +39,9 @@
 
 namespace {
 
-const QString kImageFilter = QStringLiteral(
-    "Android Image files(*.png,*.jpg,*.gif,*.bmp)|*.png;*.jpg;*.gif;*.bmp|PNG files(*.png)|*.png|"
-    "JPEG files(*.jpg)|*.jpg|GIF files(*.gif)|*.gif|Bitmap files(*.bmp)|*.bmp");
+const QString kImageFilter =
+    QStringLiteral("Android Image files(*.png,*.jpg,*.gif,*.bmp)|*.png;*.jpg;*.gif;*.bmp|PNG files(*.png)|*.png|"
+                   "JPEG files(*.jpg)|*.jpg|GIF files(*.gif)|*.gif|Bitmap files(*.bmp)|*.bmp");
 const QString kKeystoreFilter = QStringLiteral("Key store files(*.key)|*.key");
 const QString kApkFilter = QStringLiteral("Android app file(*.apk)|*.apk");
 const QString kDefaultPackagePrefix = QStringLiteral("com.zorvo.magazine");
@@ -150,8 +150,8 @@ QPixmap KeyPicture()
 // Creation
 
 TfrmPublish::TfrmPublish(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint)
 {
     FormCreate();
 }
@@ -266,9 +266,9 @@ QWidget *TfrmPublish::CreateSetIconPage()
     page->setObjectName(QStringLiteral("SetIcon"));
     auto *grid = new QGridLayout(page);
 
-    auto iconRow = [&](int row, const QString &caption, QLineEdit *&edit, const QString &editName,
-                       QPushButton *&browse, const QString &browseName, QPushButton *&reset, const QString &resetName,
-                       QLabel *&preview, const QString &previewName, QSize size, const QString &sizeHint) {
+    auto iconRow = [&](int row, const QString &caption, QLineEdit *&edit, const QString &editName, QPushButton *&browse,
+                       const QString &browseName, QPushButton *&reset, const QString &resetName, QLabel *&preview,
+                       const QString &previewName, QSize size, const QString &sizeHint) {
         grid->addWidget(new QLabel(caption, page), row, 0);
         edit = NewEdit(editName, page);
         edit->setMinimumWidth(300);
@@ -366,8 +366,8 @@ QWidget *TfrmPublish::CreateSelectKeyPage()
     edtKeyPassword->setEchoMode(QLineEdit::Password);
 
     auto *grid = new QGridLayout(page);
-    grid->addWidget(NewLabel(QStringLiteral("lblKeyHint"), QStringLiteral("Select key from the keystore "), page), 0,
-                    0, 1, 2);
+    grid->addWidget(NewLabel(QStringLiteral("lblKeyHint"), QStringLiteral("Select key from the keystore "), page), 0, 0,
+                    1, 2);
     grid->addWidget(NewLabel(QStringLiteral("lblSelectKey"), QStringLiteral("Select key:"), page), 1, 0);
     grid->addWidget(cbbSelectKey, 1, 1);
     grid->addWidget(NewLabel(QStringLiteral("lblKeyPassword"), QStringLiteral("Password:"), page), 2, 0);
@@ -699,16 +699,20 @@ void TfrmPublish::FormShow()
 void TfrmPublish::ShowIcons()
 {
     const TUser &settings = Settings();
-    auto iconOr = [](const QString &setting, const QString &fallback) {
-        return setting.isEmpty() ? fallback : setting;
-    };
+    auto iconOr = [](const QString &setting, const QString &fallback) { return setting.isEmpty() ? fallback : setting; };
     edtLoadingIcon->setText(iconOr(settings.loadingIcon, fDefaultLoading));
     edtApplicationIcon->setText(iconOr(settings.applicationIcon, fDefaultApplication));
     edtThumbnailIcon->setText(iconOr(settings.thumbnailIcon, fDefaultThumbnail));
     switch (settings.createThumbnail) {
-    case 1: rbDoNotCreateThumb->setChecked(true); break;
-    case 2: rbDoNotShowThumb->setChecked(true); break;
-    default: rbCreateThumb->setChecked(true); break;
+    case 1:
+        rbDoNotCreateThumb->setChecked(true);
+        break;
+    case 2:
+        rbDoNotShowThumb->setChecked(true);
+        break;
+    default:
+        rbCreateThumb->setChecked(true);
+        break;
     }
     // The previews show even when a field kept its text (no change event then).
     ShowIconPreview(edtLoadingIcon, imgLowIcon, btnDelLoadIcon, fDefaultLoading);
@@ -768,7 +772,7 @@ bool TfrmPublish::IsValidPathText(const QString &text)
 bool TfrmPublish::IsValidPackagePrefix(const QString &text)
 {
     return text.contains(QLatin1Char('.')) && !text.startsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('.'))
-        && !text.contains(QStringLiteral("..")) && text.count(QLatin1Char('.')) == 2;
+           && !text.contains(QStringLiteral("..")) && text.count(QLatin1Char('.')) == 2;
 }
 
 bool TfrmPublish::HasDigit(const QString &text)
@@ -824,7 +828,7 @@ void TfrmPublish::ShowInformation()
         check(edtVaidity->text().isEmpty(), 46);
         check(IntegerOf(edtVaidity->text()) < kMinValidityYears, 47);
         const bool noName = edtCN->text().isEmpty() && edtOU->text().isEmpty() && edtO->text().isEmpty()
-            && edtL->text().isEmpty() && edtST->text().isEmpty() && edtC->text().isEmpty();
+                            && edtL->text().isEmpty() && edtST->text().isEmpty() && edtC->text().isEmpty();
         if (text.isEmpty() && noName) {
             text = Msg(48);
             if (isVisible())
@@ -884,12 +888,12 @@ void TfrmPublish::UpdateButtons()
         const QString thumbnail = edtThumbnailIcon->text();
         btnDelThumbIcon->setEnabled(ownThumbnail && (!IsFile(thumbnail) || thumbnail != fDefaultThumbnail));
         next = IsFile(edtLoadingIcon->text()) && IsFile(edtApplicationIcon->text())
-            && (!ownThumbnail || IsFile(edtThumbnailIcon->text()));
+               && (!ownThumbnail || IsFile(edtThumbnailIcon->text()));
         break;
     }
     case pgSelectKeystore:
         next = rbCreateNewStore->isChecked()
-            || (IsFile(edtLocation->text()) && edtPassword->text().size() >= kMinPasswordLength);
+               || (IsFile(edtLocation->text()) && edtPassword->text().size() >= kMinPasswordLength);
         break;
     case pgSelectKey:
         next = !edtKeyPassword->text().isEmpty() && !cbbSelectKey->currentText().isEmpty();
@@ -898,9 +902,9 @@ void TfrmPublish::UpdateButtons()
         const bool someName = !(edtCN->text().isEmpty() && edtOU->text().isEmpty() && edtO->text().isEmpty()
                                 && edtL->text().isEmpty() && edtST->text().isEmpty() && edtC->text().isEmpty());
         next = !edtNewLocation->text().isEmpty() && !QFileInfo::exists(edtNewLocation->text())
-            && edtNewPassword->text().size() >= kMinPasswordLength
-            && edtNewConfirm->text().size() >= kMinPasswordLength && edtNewPassword->text() == edtNewConfirm->text()
-            && IntegerOf(edtVaidity->text()) >= kMinValidityYears && someName;
+               && edtNewPassword->text().size() >= kMinPasswordLength
+               && edtNewConfirm->text().size() >= kMinPasswordLength && edtNewPassword->text() == edtNewConfirm->text()
+               && IntegerOf(edtVaidity->text()) >= kMinValidityYears && someName;
         break;
     }
     case pgCreateAndSign: {
@@ -908,10 +912,10 @@ void TfrmPublish::UpdateButtons()
         const QString name = edtPackageName->text();
         const bool ads = chkEmbedAd->isChecked();
         next = !edtDestPath->text().isEmpty() && IsValidPathText(edtDestPath->text()) && !prefix.isEmpty()
-            && !prefix.contains(blank) && IsValidPackagePrefix(prefix) && !HasDigit(prefix) && !name.isEmpty()
-            && !name.contains(blank) && !StartsWithDigit(name) && !edtMagazineName->text().isEmpty()
-            && !edtVersionName->text().isEmpty()
-            && (!ads || (rbAdmob->isChecked() && !edtAdmobPublish->text().isEmpty()));
+               && !prefix.contains(blank) && IsValidPackagePrefix(prefix) && !HasDigit(prefix) && !name.isEmpty()
+               && !name.contains(blank) && !StartsWithDigit(name) && !edtMagazineName->text().isEmpty()
+               && !edtVersionName->text().isEmpty()
+               && (!ads || (rbAdmob->isChecked() && !edtAdmobPublish->text().isEmpty()));
         for (QWidget *w : std::initializer_list<QWidget *>{rbAdmob, lblAdmobPublish, edtAdmobPublish, cbbAdsPosition})
             w->setEnabled(ads);
         break;
@@ -962,8 +966,8 @@ bool TfrmPublish::eventFilter(QObject *watched, QEvent *event)
 void TfrmPublish::KeyTypeClick()
 {
     const bool existing = rbUseExistsStore->isChecked();
-    for (QWidget *w : std::initializer_list<QWidget *>{lblLocation, edtLocation, btnSelLocation, lblPassword,
-                                                       edtPassword})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{lblLocation, edtLocation, btnSelLocation, lblPassword, edtPassword})
         w->setEnabled(existing);
     UpdateButtons();
 }
@@ -1071,12 +1075,23 @@ void TfrmPublish::btnNextClick()
     } busy(this);
     try {
         switch (currentPage()) {
-        case pgSetIcon: NextOnSetIcon(); break;
-        case pgSelectKeystore: NextOnSelectKeystore(); break;
-        case pgSelectKey: NextOnSelectKey(); break;
-        case pgNewKey: NextOnNewKey(); break;
-        case pgCreateAndSign: NextOnCreateAndSign(); break;
-        default: break;
+        case pgSetIcon:
+            NextOnSetIcon();
+            break;
+        case pgSelectKeystore:
+            NextOnSelectKeystore();
+            break;
+        case pgSelectKey:
+            NextOnSelectKey();
+            break;
+        case pgNewKey:
+            NextOnNewKey();
+            break;
+        case pgCreateAndSign:
+            NextOnCreateAndSign();
+            break;
+        default:
+            break;
         }
     } catch (const QbError &e) {
         // The tools could not run: the wizard stays where it is, so the user can try again.

@@ -33,7 +33,14 @@ class TfrmPublish : public QDialog
 
 public:
     // The notebook's pages.
-    enum TPage { pgSetIcon, pgSelectKeystore, pgSelectKey, pgNewKey, pgCreateAndSign, pgSignResult };
+    enum TPage {
+        pgSetIcon,
+        pgSelectKeystore,
+        pgSelectKey,
+        pgNewKey,
+        pgCreateAndSign,
+        pgSignResult
+    };
 
     explicit TfrmPublish(QWidget *parent = nullptr);
     ~TfrmPublish() override;

@@ -9,11 +9,11 @@
 class QWidget;
 
 enum class TKeyFilter {
-  kfFileName,  // no " * / : < > ? \ |, with a message
-  kfDirectory, // no " * : < > ? |, with a message
-  kfSigned,    // digits, minus, point, backspace; no leading zero
-  kfUnsigned,  // digits, point, backspace; no leading zero
-  kfDecimal,   // digits, comma, minus, point, backspace; no leading zero
+    kfFileName, // no " * / : < > ? \ |, with a message
+    kfDirectory, // no " * : < > ? |, with a message
+    kfSigned, // digits, minus, point, backspace; no leading zero
+    kfUnsigned, // digits, point, backspace; no leading zero
+    kfDecimal, // digits, comma, minus, point, backspace; no leading zero
 };
 
 // The texts the name filters show for a refused character.
@@ -36,15 +36,16 @@ QChar FilterKey(TKeyFilter kind, QWidget* edit, QChar key);
 // not a key press and is not filtered.
 void InstallKeyFilter(QWidget* edit, TKeyFilter kind);
 
-class TKeyFilterObject : public QObject {
-  Q_OBJECT
+class TKeyFilterObject : public QObject
+{
+    Q_OBJECT
 public:
-  TKeyFilterObject(TKeyFilter kind, QObject* parent);
-  TKeyFilter kind() const { return Fkind; }
+    TKeyFilterObject(TKeyFilter kind, QObject* parent);
+    TKeyFilter kind() const { return Fkind; }
 
 protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  TKeyFilter Fkind;
+    TKeyFilter Fkind;
 };

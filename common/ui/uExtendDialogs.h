@@ -23,21 +23,25 @@ extern const QString ContactWebAddress;
 // Message boxes: the application title as caption, the parent's window (or the active window)
 // as owner.
 QMessageBox::StandardButton AskQuestion(QWidget* parent, const QString& text,
-                                        QMessageBox::StandardButtons buttons =
-                                            QMessageBox::Yes | QMessageBox::No);
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No);
 void ShowInformation(QWidget* parent, const QString& text);
 void ShowWarning(QWidget* parent, const QString& text);
 void ShowError(QWidget* parent, const QString& text);
 
 // The kind of text a one-line input accepts; it selects the key filter of the edit.
-enum class TStringType { stString, stInteger, stFloat, stFile, stDirectory };
+enum class TStringType {
+    stString,
+    stInteger,
+    stFloat,
+    stFile,
+    stDirectory
+};
 
 // A file-open or file-save dialog; the empty text when it was cancelled. filter is in the
 // "Description|*.a;*.b|..." form (no filter when empty); suffix is added to a name typed
 // without one. Replacing a file is not asked here: the callers ask with their own messages.
-QString AskFileName(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter,
-                    const QString& suffix, const QString& folder,
-                    const QString& proposedName = QString());
+QString AskFileName(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter, const QString& suffix,
+                    const QString& folder, const QString& proposedName = QString());
 
 // Shows the folder browser, starting at the folder picked by the previous browse of this run
 // (or below `root` when given). Returns true with `folder` set when a folder was picked;
@@ -47,8 +51,7 @@ bool BrowseForFolder(const QString& title, const QString& root, QString& folder)
 QString LastBrowsedFolder();
 
 // Asks for one line of text; the empty text on Cancel.
-QString InputString(const QString& captionWord, const QString& initialValue,
-                    TStringType stringType, bool exists);
+QString InputString(const QString& captionWord, const QString& initialValue, TStringType stringType, bool exists);
 // Asks for a multi-line text; the empty text on Cancel.
 QString InputText(const QString& initialText);
 // The about box, modal.
@@ -56,68 +59,71 @@ void ShowAbout();
 // The path windows' indicator (image list ilOkNot): 0 the folder is right, 1 it is not.
 QPixmap OkNotImage(const QWidget* widget, int index);
 
-class TfrmInputString : public QDialog {
-  Q_OBJECT
+class TfrmInputString : public QDialog
+{
+    Q_OBJECT
 public:
-  explicit TfrmInputString(QWidget* parent = nullptr);
+    explicit TfrmInputString(QWidget* parent = nullptr);
 
-  QString showcaption;
-  QString value;
-  TStringType StringType = TStringType::stString;
-  bool Exists = false;
+    QString showcaption;
+    QString value;
+    TStringType StringType = TStringType::stString;
+    bool Exists = false;
 
-  QLineEdit* edtString() const { return FedtString; }
-  QPushButton* btnOK() const { return FbtnOK; }
-  QLabel* lblHint() const { return FlblHint; }
-  QLabel* lblHint2() const { return FlblHint2; }
-  QTabWidget* tabs() const { return Ftabs; }
+    QLineEdit* edtString() const { return FedtString; }
+    QPushButton* btnOK() const { return FbtnOK; }
+    QLabel* lblHint() const { return FlblHint; }
+    QLabel* lblHint2() const { return FlblHint2; }
+    QTabWidget* tabs() const { return Ftabs; }
 
 protected:
-  void showEvent(QShowEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-  void edtStringChange(const QString& text);
+    void edtStringChange(const QString& text);
 
-  QString FinitValue;
-  QTabWidget* Ftabs;
-  QLabel* FlblHint;
-  QLabel* FlblHint2;
-  QLineEdit* FedtString;
-  QPushButton* FbtnOK;
+    QString FinitValue;
+    QTabWidget* Ftabs;
+    QLabel* FlblHint;
+    QLabel* FlblHint2;
+    QLineEdit* FedtString;
+    QPushButton* FbtnOK;
 };
 
-class TfrmInputText : public QDialog {
-  Q_OBJECT
+class TfrmInputText : public QDialog
+{
+    Q_OBJECT
 public:
-  explicit TfrmInputText(QWidget* parent = nullptr);
+    explicit TfrmInputText(QWidget* parent = nullptr);
 
-  QString Value;
+    QString Value;
 
-  QPlainTextEdit* mmoMain() const { return FmmoMain; }
-  QPushButton* btnOK() const { return FbtnOK; }
+    QPlainTextEdit* mmoMain() const { return FmmoMain; }
+    QPushButton* btnOK() const { return FbtnOK; }
 
 protected:
-  void showEvent(QShowEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  void mmoMainChange();
-  bool HandleCtrlEnter(QKeyEvent* event);
+    void mmoMainChange();
+    bool HandleCtrlEnter(QKeyEvent* event);
 
-  QString FOrigValue;
-  QPlainTextEdit* FmmoMain;
-  QPushButton* FbtnOK;
+    QString FOrigValue;
+    QPlainTextEdit* FmmoMain;
+    QPushButton* FbtnOK;
 };
 
-class TfrmAbout : public QDialog {
-  Q_OBJECT
+class TfrmAbout : public QDialog
+{
+    Q_OBJECT
 public:
-  explicit TfrmAbout(QWidget* parent = nullptr);
+    explicit TfrmAbout(QWidget* parent = nullptr);
 
 protected:
-  void showEvent(QShowEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-  QLabel* FlblVersion;
+    QLabel* FlblVersion;
 };

@@ -19,19 +19,22 @@
 
 namespace {
 
-bool Is(const QString& name, const char* vclName) {
+bool Is(const QString& name, const char* vclName)
+{
     return name.compare(QLatin1String(vclName), Qt::CaseInsensitive) == 0;
 }
 
 // The tab widget that shows `page` as one of its tabs, with its index.
-QTabWidget* TabOf(QWidget* page, int& index) {
+QTabWidget* TabOf(QWidget* page, int& index)
+{
     auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
     auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
     index = tabs ? tabs->indexOf(page) : -1;
     return index >= 0 ? tabs : nullptr;
 }
 
-QToolBox* ToolBoxOf(QWidget* page, int& index) {
+QToolBox* ToolBoxOf(QWidget* page, int& index)
+{
     for (QWidget* w = page->parentWidget(); w; w = w->parentWidget()) {
         if (auto* box = qobject_cast<QToolBox*>(w)) {
             index = box->indexOf(page);
@@ -41,13 +44,14 @@ QToolBox* ToolBoxOf(QWidget* page, int& index) {
     return nullptr;
 }
 
-bool SetQtProperty(QObject* component, const char* name, const QVariant& value) {
+bool SetQtProperty(QObject* component, const char* name, const QVariant& value)
+{
     const int index = component->metaObject()->indexOfProperty(name);
-    return index >= 0 && component->metaObject()->property(index).isWritable() &&
-           component->setProperty(name, value);
+    return index >= 0 && component->metaObject()->property(index).isWritable() && component->setProperty(name, value);
 }
 
-void SetCaption(QObject* component, const QString& text) {
+void SetCaption(QObject* component, const QString& text)
+{
     if (auto* action = qobject_cast<QAction*>(component)) {
         action->setText(text);
         return;
@@ -79,7 +83,8 @@ void SetCaption(QObject* component, const QString& text) {
     SetQtProperty(widget, "text", text) || SetQtProperty(widget, "title", text);
 }
 
-void SetItems(QObject* component, const QStringList& items) {
+void SetItems(QObject* component, const QStringList& items)
+{
     if (auto* combo = qobject_cast<QComboBox*>(component)) {
         const int chosen = combo->currentIndex();
         const QString typed = combo->isEditable() ? combo->currentText() : QString();
@@ -101,7 +106,8 @@ void SetItems(QObject* component, const QStringList& items) {
     SetQtProperty(component, "items", items);
 }
 
-bool SetPlainText(QObject* component, const QString& text) {
+bool SetPlainText(QObject* component, const QString& text)
+{
     if (auto* plain = qobject_cast<QPlainTextEdit*>(component)) {
         plain->setPlainText(text);
         return true;
@@ -113,7 +119,8 @@ bool SetPlainText(QObject* component, const QString& text) {
     return false;
 }
 
-void SetText(QObject* component, const QString& text) {
+void SetText(QObject* component, const QString& text)
+{
     if (SetPlainText(component, text))
         return;
     if (auto* combo = qobject_cast<QComboBox*>(component)) {
@@ -127,7 +134,8 @@ void SetText(QObject* component, const QString& text) {
 }
 
 // Any other property: the object's own Qt property of that name, by its kind.
-void SetOtherProperty(QObject* component, const QString& property, const QString& value) {
+void SetOtherProperty(QObject* component, const QString& property, const QString& value)
+{
     const QMetaObject* meta = component->metaObject();
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty prop = meta->property(i);
@@ -154,7 +162,8 @@ void SetOtherProperty(QObject* component, const QString& property, const QString
     }
 }
 
-QObject* FindComponent(QWidget* window, const QString& name) {
+QObject* FindComponent(QWidget* window, const QString& name)
+{
     const QList<QObject*> all = window->findChildren<QObject*>();
     for (QObject* child : all) {
         if (child->objectName().compare(name, Qt::CaseInsensitive) == 0)
@@ -165,7 +174,8 @@ QObject* FindComponent(QWidget* window, const QString& name) {
 
 } // namespace
 
-void SetPropertyFromText(QObject* component, const QString& property, const QString& value) {
+void SetPropertyFromText(QObject* component, const QString& property, const QString& value)
+{
     if (!component || property.isEmpty())
         return;
     if (Is(property, "Caption"))
@@ -182,7 +192,8 @@ void SetPropertyFromText(QObject* component, const QString& property, const QStr
         SetOtherProperty(component, property, value);
 }
 
-QString FormUnitName(const QWidget* window) {
+QString FormUnitName(const QWidget* window)
+{
     const QMetaObject* meta = window->metaObject();
     const int info = meta->indexOfClassInfo("UnitName");
     if (info >= 0)
@@ -190,7 +201,8 @@ QString FormUnitName(const QWidget* window) {
     return QString::fromLatin1(meta->className());
 }
 
-bool TranslateForm(QWidget* window, const QString& fileName) {
+bool TranslateForm(QWidget* window, const QString& fileName)
+{
     if (!window)
         return true;
     const QString path = fileName.isEmpty() ? FormTranslationPath(FormUnitName(window))

@@ -5,7 +5,8 @@
 #include <QVBoxLayout>
 
 TRadioGroup::TRadioGroup(const QString& title, QWidget* parent)
-    : QGroupBox(title, parent), Fgroup(new QButtonGroup(this)), Flayout(new QVBoxLayout(this)) {
+    : QGroupBox(title, parent), Fgroup(new QButtonGroup(this)), Flayout(new QVBoxLayout(this))
+{
     Fgroup->setExclusive(true);
     connect(Fgroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked)
@@ -13,14 +14,16 @@ TRadioGroup::TRadioGroup(const QString& title, QWidget* parent)
     });
 }
 
-QStringList TRadioGroup::items() const {
+QStringList TRadioGroup::items() const
+{
     QStringList result;
     for (int i = 0; i < count(); ++i)
         result << button(i)->text();
     return result;
 }
 
-void TRadioGroup::setItems(const QStringList& items) {
+void TRadioGroup::setItems(const QStringList& items)
+{
     const int chosen = itemIndex();
     while (count() > items.size()) {
         QRadioButton* last = button(count() - 1);
@@ -40,11 +43,13 @@ void TRadioGroup::setItems(const QStringList& items) {
         setItemIndex(count() - 1);
 }
 
-int TRadioGroup::itemIndex() const {
+int TRadioGroup::itemIndex() const
+{
     return Fgroup->checkedId();
 }
 
-void TRadioGroup::setItemIndex(int index) {
+void TRadioGroup::setItemIndex(int index)
+{
     if (index == itemIndex())
         return;
     if (index < 0 || index >= count()) {
@@ -59,10 +64,12 @@ void TRadioGroup::setItemIndex(int index) {
     button(index)->setChecked(true);
 }
 
-QRadioButton* TRadioGroup::button(int index) const {
+QRadioButton* TRadioGroup::button(int index) const
+{
     return qobject_cast<QRadioButton*>(Fgroup->button(index));
 }
 
-int TRadioGroup::count() const {
+int TRadioGroup::count() const
+{
     return int(Fgroup->buttons().size());
 }

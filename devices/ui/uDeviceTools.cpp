@@ -24,8 +24,7 @@ const QString kApkFilter = QStringLiteral("Android Application files(*.apk)|*.ap
 // The folder the APK dialog starts in: that of the last APK installed, else of the last build.
 QString ApkDialogFolder()
 {
-    const QString last = !UserSettings->runAppPath.isEmpty() ? UserSettings->runAppPath
-                                                             : UserSettings->apkPath;
+    const QString last = !UserSettings->runAppPath.isEmpty() ? UserSettings->runAppPath : UserSettings->apkPath;
     return last.isEmpty() ? QString() : QFileInfo(last).absolutePath();
 }
 
@@ -71,8 +70,7 @@ void TInstallPanel::resizeEvent(QResizeEvent* event)
 void TInstallPanel::ArrangeControls()
 {
     FbtnCloseInstall->move(width() - FbtnCloseInstall->width() - 5, 4);
-    FmmoInstallMessage->setGeometry(4, 4, qMax(0, width() - FbtnCloseInstall->width() - 14),
-                                    qMax(0, height() - 8));
+    FmmoInstallMessage->setGeometry(4, 4, qMax(0, width() - FbtnCloseInstall->width() - 14), qMax(0, height() - 8));
 }
 
 void TInstallPanel::btnCloseInstallClick()

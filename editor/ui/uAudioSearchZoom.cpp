@@ -23,14 +23,13 @@
 
 namespace {
 
-const QString kAudioFilter = QStringLiteral(
-    "Android Audio files(*.mp3,*.wav,*.wma)|*.mp3;*.wav;*.wma|MP3 files(*.mp3)|*.mp3|"
-    "WAV files(*.wav)|*.wav|WMA files(*.wma)|*.wma");
+const QString kAudioFilter =
+    QStringLiteral("Android Audio files(*.mp3,*.wav,*.wma)|*.mp3;*.wav;*.wma|MP3 files(*.mp3)|*.mp3|"
+                   "WAV files(*.wav)|*.wav|WMA files(*.wma)|*.wma");
 
 } // namespace
 
-TAudioSearchZoom::TAudioSearchZoom(QWidget *window, TPageHost &host, TPageListCommands &pages,
-                                   const TControls &controls)
+TAudioSearchZoom::TAudioSearchZoom(QWidget *window, TPageHost &host, TPageListCommands &pages, const TControls &controls)
     : QObject(window), Fwindow(window), Fhost(host), Fpages(pages), Fui(controls)
 {
     setObjectName(QStringLiteral("audioSearchZoom"));
@@ -62,8 +61,7 @@ TAudioSearchZoom::TAudioSearchZoom(QWidget *window, TPageHost &host, TPageListCo
 
     // The page audio bar: the run and stop buttons share one place.
     mpAudio = new TPageAudioPlayer(this);
-    connect(mpAudio, &TPageAudioPlayer::errorText, this,
-            [this](const QString &text) { ShowError(Fwindow, text); });
+    connect(mpAudio, &TPageAudioPlayer::errorText, this, [this](const QString &text) { ShowError(Fwindow, text); });
     // Stop is only ever visible while a sound plays.
     Fui.actStopAudio->setEnabled(true);
     for (QToolButton *button : Fui.edtAudio->parentWidget()->findChildren<QToolButton *>()) {
@@ -114,9 +112,8 @@ void TAudioSearchZoom::actSelectAudioExecute()
     TImageInfo *page = Fpages.CurrentPage();
     if (!page)
         return;
-    const QString start = UserSettings->imageAudioFile.isEmpty()
-                              ? QString()
-                              : QFileInfo(UserSettings->imageAudioFile).absolutePath();
+    const QString start =
+        UserSettings->imageAudioFile.isEmpty() ? QString() : QFileInfo(UserSettings->imageAudioFile).absolutePath();
     const QString file = QFileDialog::getOpenFileName(Fwindow, QString(), start, ToQtFilter(kAudioFilter));
     if (!file.isEmpty()) {
         UserSettings->imageAudioFile = file;
@@ -201,8 +198,8 @@ void TAudioSearchZoom::UpdateSearchTab()
     if (tabs->currentWidget() == Fui.tsCover)
         return;
     const int searchTab = tabs->indexOf(Fui.tsSearch);
-    const bool offered = Fpages.pageList()->count() > 0 && Fpages.HasSelection()
-                         && OffersSearchText(Fpages.CurrentPage());
+    const bool offered =
+        Fpages.pageList()->count() > 0 && Fpages.HasSelection() && OffersSearchText(Fpages.CurrentPage());
     if (offered) {
         tabs->setTabVisible(searchTab, true);
         return;

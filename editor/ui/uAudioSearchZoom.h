@@ -23,8 +23,7 @@ class TAudioSearchZoom : public QObject
 {
     Q_OBJECT
 public:
-    struct TControls
-    {
+    struct TControls {
         QTabWidget *pgcPages = nullptr;
         QWidget *tsPreview = nullptr;
         QWidget *tsSearch = nullptr;

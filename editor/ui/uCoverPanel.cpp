@@ -43,9 +43,9 @@
 
 namespace {
 
-const QString kCoverFilter = QStringLiteral(
-    "Android Image files(*.png,*.jpg,*.gif,*.bmp)|*.png;*.jpg;*.gif;*.bmp|PNG files(*.png)|*.png|"
-    "JPEG files(*.jpg)|*.jpg|GIF files(*.gif)|*.gif|Bitmap files(*.bmp)|*.bmp");
+const QString kCoverFilter =
+    QStringLiteral("Android Image files(*.png,*.jpg,*.gif,*.bmp)|*.png;*.jpg;*.gif;*.bmp|PNG files(*.png)|*.png|"
+                   "JPEG files(*.jpg)|*.jpg|GIF files(*.gif)|*.gif|Bitmap files(*.bmp)|*.bmp");
 
 // Width of each preview button; the shown buttons stand side by side from the left.
 constexpr int kPreviewButtonWidth = 40;
@@ -65,12 +65,18 @@ void OpenWebAddress(const QString &text)
 {
     const QUrl url = QUrl::fromUserInput(text.trimmed());
     const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")
-                          || scheme == QLatin1String("mailto")))
+    if (url.isValid()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")))
         ShellOpen(url.toString());
 }
 
-enum TPreviewIcon { piHome, piAuthor, piBlog, piContact, piEnvelope };
+enum TPreviewIcon {
+    piHome,
+    piAuthor,
+    piBlog,
+    piContact,
+    piEnvelope
+};
 
 // The white pictures of the preview's button bar and the contact page.
 QPixmap PreviewIcon(int kind, int size = 20, const QColor &color = Qt::white)
@@ -722,10 +728,9 @@ void TCoverPanel::OpenBlogPreview(const QString &address)
 #else
     const QString escaped = address.toHtmlEscaped();
     const QUrl url = QUrl::fromUserInput(address);
-    wbBlog->setHtml(address.trimmed().isEmpty()
-                        ? QString()
-                        : QStringLiteral("<p style='margin:12px'><a href=\"%1\">%2</a></p>")
-                              .arg(QString::fromUtf8(url.toEncoded()).toHtmlEscaped(), escaped));
+    wbBlog->setHtml(address.trimmed().isEmpty() ? QString()
+                                                : QStringLiteral("<p style='margin:12px'><a href=\"%1\">%2</a></p>")
+                                                      .arg(QString::fromUtf8(url.toEncoded()).toHtmlEscaped(), escaped));
 #endif
 }
 
@@ -753,14 +758,14 @@ bool TCoverPanel::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::Resize:
-        for (QAbstractItemView *list : {static_cast<QAbstractItemView *>(lvInMenus),
-                                        static_cast<QAbstractItemView *>(lvInInformations),
-                                        static_cast<QAbstractItemView *>(lvCustomKeyValue)})
+        for (QAbstractItemView *list :
+             {static_cast<QAbstractItemView *>(lvInMenus), static_cast<QAbstractItemView *>(lvInInformations),
+              static_cast<QAbstractItemView *>(lvCustomKeyValue)})
             if (watched == list->viewport())
                 KeyValueListResize(list);
         if (watched == ieBackground && !FcoverPicture.isNull())
-            ieBackground->setPixmap(FcoverPicture.scaled(ieBackground->size(), Qt::KeepAspectRatio,
-                                                         Qt::SmoothTransformation));
+            ieBackground->setPixmap(
+                FcoverPicture.scaled(ieBackground->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
         break;
     case QEvent::MouseButtonRelease: {
         if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
@@ -825,8 +830,8 @@ void TCoverPanel::edtCoverImageChange()
     if (FcoverPicture.isNull())
         ieBackground->clear();
     else
-        ieBackground->setPixmap(FcoverPicture.scaled(ieBackground->size(), Qt::KeepAspectRatio,
-                                                     Qt::SmoothTransformation));
+        ieBackground->setPixmap(
+            FcoverPicture.scaled(ieBackground->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void TCoverPanel::edtCoverImageKeyUp()
@@ -963,8 +968,8 @@ void TCoverPanel::SelectCustomRow(int row)
         lvCustomKeyValue->selectionModel()->clearSelection();
         return;
     }
-    lvCustomKeyValue->selectionModel()->setCurrentIndex(
-        FcustomList->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    lvCustomKeyValue->selectionModel()->setCurrentIndex(FcustomList->index(row, 0), QItemSelectionModel::ClearAndSelect
+                                                                                        | QItemSelectionModel::Rows);
 }
 
 void TCoverPanel::UpdateCustomButtons()

@@ -45,9 +45,20 @@ public:
     ~TCoverPanel() override;
 
     // Settings tabs, in their order.
-    enum TSettingTab { tabBasic = 0, tabInternational, tabAuthor, tabBlog, tabContact };
+    enum TSettingTab {
+        tabBasic = 0,
+        tabInternational,
+        tabAuthor,
+        tabBlog,
+        tabContact
+    };
     // Preview pages, in their order.
-    enum TPreviewPage { pvBackground = 0, pvAuthor, pvBlog, pvContact };
+    enum TPreviewPage {
+        pvBackground = 0,
+        pvAuthor,
+        pvBlog,
+        pvContact
+    };
 
     // Fills every field and the preview from the settings object; with reloadCustom the custom
     // properties file is appended to the custom list as well.

@@ -101,9 +101,12 @@ TEditPageStrip::TEditPageStrip(QWidget *parent) : QFrame(parent), Fgroup(new QBu
         const char *hint;
     };
     const Tool tools[] = {
-        {"btnDefault", "Select and operate graphs"}, {"btnAddLink", "Add link"},
-        {"btnAddMemo", "Add text"},                  {"btnAddImage", "Add image"},
-        {"btnAddAudio", "Add music"},                {"btnAddVideo", "Add video"},
+        {"btnDefault", "Select and operate graphs"},
+        {"btnAddLink", "Add link"},
+        {"btnAddMemo", "Add text"},
+        {"btnAddImage", "Add image"},
+        {"btnAddAudio", "Add music"},
+        {"btnAddVideo", "Add video"},
         {"btnAddGif", "Add gif animation"},
     };
     Fgroup->setExclusive(true);

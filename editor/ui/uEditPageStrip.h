@@ -13,7 +13,15 @@ class TEditPageStrip : public QFrame
     Q_OBJECT
 public:
     // The tools of the exclusive group; the ids of the add tools are the object kinds + 1.
-    enum TTool { ToolSelect = 0, ToolLink, ToolText, ToolImage, ToolAudio, ToolVideo, ToolGif };
+    enum TTool {
+        ToolSelect = 0,
+        ToolLink,
+        ToolText,
+        ToolImage,
+        ToolAudio,
+        ToolVideo,
+        ToolGif
+    };
 
     explicit TEditPageStrip(QWidget *parent = nullptr);
 

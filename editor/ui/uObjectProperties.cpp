@@ -26,9 +26,9 @@
 
 namespace {
 
-const QString kImageFilter = QStringLiteral(
-    "Android Image files(*.png,*.jpg,*.gif,*.bmp)|*.png;*.jpg;*.gif;*.bmp|PNG files(*.png)|*.png|JPEG "
-    "files(*.jpg)|*.jpg|GIF files(*.gif)|*.gif|Bitmap files(*.bmp)|*.bmp");
+const QString kImageFilter =
+    QStringLiteral("Android Image files(*.png,*.jpg,*.gif,*.bmp)|*.png;*.jpg;*.gif;*.bmp|PNG files(*.png)|*.png|JPEG "
+                   "files(*.jpg)|*.jpg|GIF files(*.gif)|*.gif|Bitmap files(*.bmp)|*.bmp");
 const QString kAudioFilter = QStringLiteral(
     "Android Audio files(*.mp3,*.wav,*.wma)|*.mp3;*.wav;*.wma|MP3 files(*.mp3)|*.mp3|WAV files(*.wav)|*.wav|WMA "
     "files(*.wma)|*.wma");
@@ -97,8 +97,7 @@ QWidget *Row(QWidget *parent, std::initializer_list<QWidget *> widgets)
 }
 
 // Changes that the panel makes to objects of one kind.
-template <typename T, typename F>
-std::function<void(TEmbeddedInfo &)> As(F f)
+template <typename T, typename F> std::function<void(TEmbeddedInfo &)> As(F f)
 {
     return [f](TEmbeddedInfo &info) {
         if (auto *typed = dynamic_cast<T *>(&info))
@@ -308,8 +307,8 @@ QWidget *TObjectPropertyPanel::CreateTextPage()
     cbbFontSize->setInsertPolicy(QComboBox::NoInsert);
     // Typing "2" must mean 2, not the first listed size that starts with it.
     cbbFontSize->setCompleter(nullptr);
-    for (const char *size : {"5", "6", "7", "8", "10", "9", "11", "12", "14", "16", "18", "22", "20", "24", "26",
-                             "28", "36", "48", "72"})
+    for (const char *size :
+         {"5", "6", "7", "8", "10", "9", "11", "12", "14", "16", "18", "22", "20", "24", "26", "28", "36", "48", "72"})
         cbbFontSize->addItem(QString::fromLatin1(size));
     form->addRow(QStringLiteral("Font size:"), cbbFontSize);
     shpFontColor = new TColorSwatch(page);
@@ -415,9 +414,11 @@ QWidget *TObjectPropertyPanel::CreateVideoPage()
     edtVideoPath = NamedEdit("edtVideoPath", page);
     btnSelVideoFile = EllipsisButton("btnSelVideoFile", page);
     layout->addWidget(Row(page, {edtVideoPath, btnSelVideoFile}));
-    lblVideoWebHint = NamedLabel("lblVideoWebHint", QStringLiteral("Give the address of the video's web page, such as:"), page);
+    lblVideoWebHint =
+        NamedLabel("lblVideoWebHint", QStringLiteral("Give the address of the video's web page, such as:"), page);
     lblVideoWebHint->setWordWrap(true);
-    lblVideoWebExample = NamedLabel("lblVideoWebExample", QStringLiteral("https://video.example.com/watch?v=a1b2c3"), page);
+    lblVideoWebExample =
+        NamedLabel("lblVideoWebExample", QStringLiteral("https://video.example.com/watch?v=a1b2c3"), page);
     SetGrey(lblVideoWebHint);
     SetGrey(lblVideoWebExample);
     layout->addWidget(lblVideoWebHint);
@@ -446,8 +447,8 @@ QWidget *TObjectPropertyPanel::CreateGifPage()
     lblExtracting->setPalette(red);
     lblExtracting->hide();
     layout->addWidget(lblExtracting);
-    layout->addWidget(CreateTransparencyRow(page, "edtGifTransparency", "udGifTransparency", edtGifTransparency,
-                                            udGifTransparency));
+    layout->addWidget(
+        CreateTransparencyRow(page, "edtGifTransparency", "udGifTransparency", edtGifTransparency, udGifTransparency));
     // The frame interval controls exist but are not offered.
     lblGifInterval = NamedLabel("lblGifInterval", QStringLiteral("Interval:"), page);
     edtGifInterval = NamedEdit("edtGifInterval", page);
@@ -637,17 +638,17 @@ void TObjectPropertyPanel::rgLinkTypeClick(int index)
     UpdateLinkRows();
     if (Ffilling || index < 0)
         return;
-    Change(int(TObjectField::LinkType), As<TLinkEmbeddedInfo>([index](TLinkEmbeddedInfo &link) {
-               link.setLinkType(TEmbeddedLinkType(index));
-           }), int(TObjectLook::None), true);
+    Change(int(TObjectField::LinkType),
+           As<TLinkEmbeddedInfo>([index](TLinkEmbeddedInfo &link) { link.setLinkType(TEmbeddedLinkType(index)); }),
+           int(TObjectLook::None), true);
 }
 
 void TObjectPropertyPanel::edtUrlKeyUp()
 {
     const QString text = edtUrl->text();
-    Change(int(TObjectField::LinkDest), As<TLinkEmbeddedInfo>([text](TLinkEmbeddedInfo &link) {
-               link.setLinkDest(text);
-           }), int(TObjectLook::None), true);
+    Change(int(TObjectField::LinkDest),
+           As<TLinkEmbeddedInfo>([text](TLinkEmbeddedInfo &link) { link.setLinkDest(text); }), int(TObjectLook::None),
+           true);
 }
 
 void TObjectPropertyPanel::edtPageIndexKeyUp()
@@ -657,9 +658,9 @@ void TObjectPropertyPanel::edtPageIndexKeyUp()
     if (!ok)
         return;
     const QString stored = QString::number(n - 1);
-    Change(int(TObjectField::LinkDest), As<TLinkEmbeddedInfo>([stored](TLinkEmbeddedInfo &link) {
-               link.setLinkDest(stored);
-           }), int(TObjectLook::None), true);
+    Change(int(TObjectField::LinkDest),
+           As<TLinkEmbeddedInfo>([stored](TLinkEmbeddedInfo &link) { link.setLinkDest(stored); }),
+           int(TObjectLook::None), true);
 }
 
 void TObjectPropertyPanel::mmoTextChange()
@@ -768,8 +769,9 @@ void TObjectPropertyPanel::udTransparencyClick(int position)
     if (Ffilling || !info || info->transparency() == position)
         return;
     // Opacity is not counted as an unsaved change.
-    Change(int(TObjectField::Transparency), [position](TEmbeddedInfo &i) { i.setTransparency(position); },
-           int(TObjectLook::Alpha), false);
+    Change(
+        int(TObjectField::Transparency), [position](TEmbeddedInfo &i) { i.setTransparency(position); },
+        int(TObjectLook::Alpha), false);
 }
 
 void TObjectPropertyPanel::edtImagePathChange()
@@ -778,7 +780,8 @@ void TObjectPropertyPanel::edtImagePathChange()
     const QString path = edtImagePath->text();
     if (Ffilling || !image || image->resourceFile() == path)
         return;
-    Change(int(TObjectField::ImagePath), As<TImageEmbeddedInfo>([path](TImageEmbeddedInfo &i) { i.setResourceFile(path); }),
+    Change(int(TObjectField::ImagePath),
+           As<TImageEmbeddedInfo>([path](TImageEmbeddedInfo &i) { i.setResourceFile(path); }),
            int(TObjectLook::Picture), true);
 }
 
@@ -791,7 +794,8 @@ void TObjectPropertyPanel::chkClickEventClick()
     const int index = rgClickEvent->itemIndex() == kClickPage ? kClickPage : kClickWeb;
     Change(int(TObjectField::ClickType), As<TImageEmbeddedInfo>([on, index](TImageEmbeddedInfo &i) {
                i.setClickType(on ? quint8(index) : kClickNone);
-           }), int(TObjectLook::None), true);
+           }),
+           int(TObjectLook::None), true);
     auto *image = static_cast<TImageEmbeddedInfo *>(Selected());
     Ffilling = true;
     if (on) {
@@ -808,9 +812,9 @@ void TObjectPropertyPanel::rgClickEventClick(int index)
     UpdateClickRows();
     if (Ffilling || index < 0 || !chkClickEvent->isChecked())
         return;
-    Change(int(TObjectField::ClickType), As<TImageEmbeddedInfo>([index](TImageEmbeddedInfo &i) {
-               i.setClickType(quint8(index));
-           }), int(TObjectLook::None), true);
+    Change(int(TObjectField::ClickType),
+           As<TImageEmbeddedInfo>([index](TImageEmbeddedInfo &i) { i.setClickType(quint8(index)); }),
+           int(TObjectLook::None), true);
 }
 
 void TObjectPropertyPanel::edtImagePageAddressKeyUp()
@@ -838,9 +842,9 @@ void TObjectPropertyPanel::chkAudioFromNetClick()
     btnSelAudioFile->setVisible(!web);
     if (Ffilling)
         return;
-    Change(int(TObjectField::AudioFromNet), As<TAudioEmbeddedInfo>([web](TAudioEmbeddedInfo &a) {
-               a.setResourceType(web ? ert_FromWeb : ert_FromFile);
-           }), int(TObjectLook::None), true);
+    Change(int(TObjectField::AudioFromNet),
+           As<TAudioEmbeddedInfo>([web](TAudioEmbeddedInfo &a) { a.setResourceType(web ? ert_FromWeb : ert_FromFile); }),
+           int(TObjectLook::None), true);
 }
 
 void TObjectPropertyPanel::edtAudioPathChange()
@@ -849,8 +853,9 @@ void TObjectPropertyPanel::edtAudioPathChange()
     const QString path = edtAudioPath->text();
     if (Ffilling || !audio || audio->resourceFile() == path)
         return;
-    Change(int(TObjectField::AudioPath), As<TAudioEmbeddedInfo>([path](TAudioEmbeddedInfo &a) { a.setResourceFile(path); }),
-           int(TObjectLook::None), true);
+    Change(int(TObjectField::AudioPath),
+           As<TAudioEmbeddedInfo>([path](TAudioEmbeddedInfo &a) { a.setResourceFile(path); }), int(TObjectLook::None),
+           true);
 }
 
 void TObjectPropertyPanel::edtPreviewImageChange()
@@ -871,9 +876,9 @@ void TObjectPropertyPanel::chkVideoFromNetClick()
     if (Ffilling)
         return;
     const bool web = chkVideoFromNet->isChecked();
-    Change(int(TObjectField::VideoFromNet), As<TVideoEmbeddedInfo>([web](TVideoEmbeddedInfo &v) {
-               v.setResourceType(web ? ert_FromWeb : ert_FromFile);
-           }), int(TObjectLook::None), true);
+    Change(int(TObjectField::VideoFromNet),
+           As<TVideoEmbeddedInfo>([web](TVideoEmbeddedInfo &v) { v.setResourceType(web ? ert_FromWeb : ert_FromFile); }),
+           int(TObjectLook::None), true);
 }
 
 void TObjectPropertyPanel::edtVideoPathChange()
@@ -882,8 +887,9 @@ void TObjectPropertyPanel::edtVideoPathChange()
     const QString path = edtVideoPath->text();
     if (Ffilling || !video || video->resourceFile() == path)
         return;
-    Change(int(TObjectField::VideoPath), As<TVideoEmbeddedInfo>([path](TVideoEmbeddedInfo &v) { v.setResourceFile(path); }),
-           int(TObjectLook::None), true);
+    Change(int(TObjectField::VideoPath),
+           As<TVideoEmbeddedInfo>([path](TVideoEmbeddedInfo &v) { v.setResourceFile(path); }), int(TObjectLook::None),
+           true);
 }
 
 void TObjectPropertyPanel::edtGifPathChange()
@@ -905,9 +911,9 @@ void TObjectPropertyPanel::udGifIntervalClick(int position)
     auto *gif = dynamic_cast<TGifEmbeddedInfo *>(Selected());
     if (Ffilling || !gif || gif->interval() == position)
         return;
-    Change(int(TObjectField::GifInterval), As<TGifEmbeddedInfo>([position](TGifEmbeddedInfo &g) {
-               g.setInterval(position);
-           }), int(TObjectLook::None), false);
+    Change(int(TObjectField::GifInterval),
+           As<TGifEmbeddedInfo>([position](TGifEmbeddedInfo &g) { g.setInterval(position); }), int(TObjectLook::None),
+           false);
 }
 
 // ---------------------------------------------------------------------------------------------

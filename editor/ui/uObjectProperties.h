@@ -79,7 +79,15 @@ class TObjectPropertyPanel : public QFrame
 {
     Q_OBJECT
 public:
-    enum TPage { pgDefault, pgLink, pgText, pgImage, pgAudio, pgVideo, pgGif };
+    enum TPage {
+        pgDefault,
+        pgLink,
+        pgText,
+        pgImage,
+        pgAudio,
+        pgVideo,
+        pgGif
+    };
 
     // The placeholder shown in an empty web address field.
     static const QString PlaceholderAddress;
@@ -107,8 +115,8 @@ private:
     QWidget *CreateAudioPage();
     QWidget *CreateVideoPage();
     QWidget *CreateGifPage();
-    QWidget *CreateTransparencyRow(QWidget *page, const char *editName, const char *upDownName,
-                                   QLineEdit *&edit, TUpDown *&upDown, QLabel **label = nullptr);
+    QWidget *CreateTransparencyRow(QWidget *page, const char *editName, const char *upDownName, QLineEdit *&edit,
+                                   TUpDown *&upDown, QLabel **label = nullptr);
 
     void OnObjectPositionExit(int which);
     void rgLinkTypeClick(int index);

@@ -42,7 +42,9 @@ QString ProbeBackend(const QString &file)
 
 } // namespace
 
-TPageAudioPlayer::TPageAudioPlayer(QObject *parent) : QObject(parent) {}
+TPageAudioPlayer::TPageAudioPlayer(QObject *parent) : QObject(parent)
+{
+}
 
 TPageAudioPlayer::~TPageAudioPlayer()
 {
@@ -71,11 +73,10 @@ bool TPageAudioPlayer::EnsurePlayer(const QString &file)
     Foutput = new QAudioOutput(this);
     FmpAudio->setObjectName(QStringLiteral("mpAudio"));
     FmpAudio->setAudioOutput(Foutput);
-    connect(FmpAudio, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error error, const QString &text) {
-                if (error != QMediaPlayer::NoError && isOpen())
-                    emit errorText(text.isEmpty() ? QStringLiteral("Cannot play %1").arg(Ffile) : text);
-            });
+    connect(FmpAudio, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
+        if (error != QMediaPlayer::NoError && isOpen())
+            emit errorText(text.isEmpty() ? QStringLiteral("Cannot play %1").arg(Ffile) : text);
+    });
     return true;
 }
 

@@ -31,7 +31,11 @@ public:
     QMediaPlayer *player() const { return FmpAudio; }
 
     // Whether the back end was found usable: unknown until the first Play.
-    enum class TBackend { Unknown, Usable, Broken };
+    enum class TBackend {
+        Unknown,
+        Usable,
+        Broken
+    };
     static TBackend backendState();
 
 signals:

@@ -17,8 +17,7 @@ namespace {
 
 QRect RoundedRect(const QRectF &r)
 {
-    return QRect(RoundHalfEven(r.left()), RoundHalfEven(r.top()), RoundHalfEven(r.width()),
-                 RoundHalfEven(r.height()));
+    return QRect(RoundHalfEven(r.left()), RoundHalfEven(r.top()), RoundHalfEven(r.width()), RoundHalfEven(r.height()));
 }
 
 QRectF EntryRect(const TEmbeddedInfo &info)
@@ -109,10 +108,10 @@ private:
 class TGeometryCommand : public QUndoCommand
 {
 public:
-    TGeometryCommand(TPageEditor *editor, int handle, const QRectF &before, const QRectF &after,
-                     bool renderText, bool byMouse)
-        : QUndoCommand(byMouse ? QStringLiteral("Move object") : QStringLiteral("Change position")),
-          Feditor(editor), Fhandle(handle), Fbefore(before), Fafter(after), FrenderText(renderText)
+    TGeometryCommand(TPageEditor *editor, int handle, const QRectF &before, const QRectF &after, bool renderText,
+                     bool byMouse)
+        : QUndoCommand(byMouse ? QStringLiteral("Move object") : QStringLiteral("Change position")), Feditor(editor),
+          Fhandle(handle), Fbefore(before), Fafter(after), FrenderText(renderText)
     {
     }
     void redo() override { Apply(Fafter); }
@@ -216,7 +215,8 @@ private:
 void SealTopCommand(QUndoStack *stack)
 {
     if (stack->index() > 0)
-        if (auto *change = dynamic_cast<TChangeCommand *>(const_cast<QUndoCommand *>(stack->command(stack->index() - 1))))
+        if (auto *change =
+                dynamic_cast<TChangeCommand *>(const_cast<QUndoCommand *>(stack->command(stack->index() - 1))))
             change->seal();
 }
 
@@ -248,7 +248,8 @@ TPageEditor::TPageEditor(TPageView *view, QWidget *window)
     window->addAction(FactRedo);
 
     connect(FactEditObjects, &QAction::toggled, this, &TPageEditor::actEditObjectsExecute);
-    connect(FpnlEditPage, &TEditPageStrip::toolClicked, this, [this](TEditPageStrip::TTool tool) { btnToolClick(tool); });
+    connect(FpnlEditPage, &TEditPageStrip::toolClicked, this,
+            [this](TEditPageStrip::TTool tool) { btnToolClick(tool); });
     connect(FpnlEditPage, &TEditPageStrip::deleteClicked, this, &TPageEditor::btnDeleteLinesClick);
     connect(ievPreview, &TPageView::newObject, this, &TPageEditor::ievPreviewNewObject);
     connect(ievPreview, &TPageView::selectionChanged, this, &TPageEditor::ievPreviewSelectObject);
@@ -489,10 +490,18 @@ void TPageEditor::SetSelectedCoordinate(int which, double value)
     const QRectF before = EntryRect(*info);
     QRectF after = before;
     switch (which) {
-    case 0: after.moveLeft(value); break;
-    case 1: after.moveTop(value); break;
-    case 2: after.setWidth(value); break;
-    default: after.setHeight(value); break;
+    case 0:
+        after.moveLeft(value);
+        break;
+    case 1:
+        after.moveTop(value);
+        break;
+    case 2:
+        after.setWidth(value);
+        break;
+    default:
+        after.setHeight(value);
+        break;
     }
     if (after == before)
         return;
@@ -651,9 +660,9 @@ void TPageEditor::actEditTextExecute()
     const QString value = InputText(text->text());
     if (value.isEmpty() || value == text->text())
         return;
-    ChangeSelectedObject(TObjectField::Text, [&value](TEmbeddedInfo &info) {
-        static_cast<TTextEmbeddedInfo &>(info).setText(value);
-    }, TObjectLook::Picture, true);
+    ChangeSelectedObject(
+        TObjectField::Text, [&value](TEmbeddedInfo &info) { static_cast<TTextEmbeddedInfo &>(info).setText(value); },
+        TObjectLook::Picture, true);
     // The dialog's step is not merged with typing in the memo.
     SealTopCommand(FundoStack);
     FpnlProperty->ShowObjectProperties(*text);

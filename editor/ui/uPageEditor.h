@@ -49,7 +49,11 @@ enum class TObjectField {
 };
 
 // What of the view object a property change redraws.
-enum class TObjectLook { None, Alpha, Picture };
+enum class TObjectLook {
+    None,
+    Alpha,
+    Picture
+};
 
 class TPageEditor : public QObject
 {
@@ -96,8 +100,8 @@ public:
     // Changes the selected object through `change` as one undoable step, then redraws what
     // `look` names. Does nothing (false) when no object with an entry is selected. A failure
     // of `change` (QbError) is rethrown after the step is recorded with what was stored.
-    bool ChangeSelectedObject(TObjectField field, const std::function<void(TEmbeddedInfo &)> &change,
-                              TObjectLook look, bool marksModified);
+    bool ChangeSelectedObject(TObjectField field, const std::function<void(TEmbeddedInfo &)> &change, TObjectLook look,
+                              bool marksModified);
     // A position field: 0 left, 1 top, 2 width, 3 height. The entry takes the value, the view
     // object the rounded value; a text is not rendered again.
     void SetSelectedCoordinate(int which, double value);

@@ -16,8 +16,7 @@
 
 #include <algorithm>
 
-TPageListCommands::TPageListCommands(QWidget *window, TPageHost &host, TPageList *pageList,
-                                     const TControls &controls)
+TPageListCommands::TPageListCommands(QWidget *window, TPageHost &host, TPageList *pageList, const TControls &controls)
     : QObject(window), Fwindow(window), Fhost(host), FpageList(pageList), Fui(controls)
 {
     setObjectName(QStringLiteral("pageListCommands"));
@@ -57,8 +56,9 @@ TPageListCommands::TPageListCommands(QWidget *window, TPageHost &host, TPageList
     connect(Fui.ievPreview, &TPageView::gifFrameFailed, this, &TPageListCommands::StopAllGifs);
     // A GIF past the frame or pixel limits says why it stays still (queued: never from inside
     // the page drawing).
-    connect(Fui.ievPreview, &TPageView::gifRefused, this, [this](const QString &text) { ShowError(Fwindow, text); },
-            Qt::QueuedConnection);
+    connect(
+        Fui.ievPreview, &TPageView::gifRefused, this, [this](const QString &text) { ShowError(Fwindow, text); },
+        Qt::QueuedConnection);
 }
 
 void TPageListCommands::ForgetShownPage()
@@ -279,9 +279,9 @@ void TPageListCommands::actRemoveExecute()
     const bool currentRemoved = current < 0 || rows.contains(current);
     TImageInfo *currentPage = CurrentPage();
     // Where the first page after the current one will be once the selected ones are gone.
-    const int following = current < 0 ? 0
-                                       : current + 1 - int(std::count_if(rows.begin(), rows.end(),
-                                                                         [current](int r) { return r <= current; }));
+    const int following = current < 0 ? 0 : current + 1 - int(std::count_if(rows.begin(), rows.end(), [current](int r) {
+                                                return r <= current;
+                                            }));
 
     Fui.ievPreview->RemoveAllObjects();
     FchangingStrip = true;
@@ -294,8 +294,7 @@ void TPageListCommands::actRemoveExecute()
         fImageHeight = 0;
         ImagePool().Clear();
     } else {
-        const int row = currentRemoved ? qMin(following, FpageList->count() - 1)
-                                       : FpageList->rowOfPage(currentPage);
+        const int row = currentRemoved ? qMin(following, FpageList->count() - 1) : FpageList->rowOfPage(currentPage);
         FchangingStrip = true;
         strip->selectOnly(row);
         FchangingStrip = false;
@@ -331,8 +330,8 @@ void TPageListCommands::UpdateCommands()
     const int count = FpageList->count();
     const QList<int> selected = Fui.iemFiles->selectedRows();
     if (count == 0) {
-        for (QAction *action : {Fui.actClear, Fui.actSelectAll, Fui.actRemove, Fui.actMoveup,
-                                Fui.actMovefirst, Fui.actMovedown, Fui.actMovelast})
+        for (QAction *action : {Fui.actClear, Fui.actSelectAll, Fui.actRemove, Fui.actMoveup, Fui.actMovefirst,
+                                Fui.actMovedown, Fui.actMovelast})
             action->setEnabled(false);
         Fhost.SetStatusText(Msg(102, 0));
         return;

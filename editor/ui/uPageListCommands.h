@@ -42,8 +42,7 @@ class TPageListCommands : public QObject
 {
     Q_OBJECT
 public:
-    struct TControls
-    {
+    struct TControls {
         TThumbnailStrip *iemFiles = nullptr;
         TPageView *ievPreview = nullptr;
         QAction *actAddImageFiles = nullptr;

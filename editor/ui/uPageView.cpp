@@ -41,7 +41,7 @@ namespace {
 class TPageImageItem : public QGraphicsPixmapItem
 {
 public:
-    explicit TPageImageItem(TPageView *view) : Fview(view) {}
+    explicit TPageImageItem(TPageView *view) : Fview(view) { }
     ~TPageImageItem() override
     {
         if (Fview)
@@ -279,8 +279,8 @@ void TPageView::DrawPageObjects(TEmbeddedInfos &infos, const QString &programFol
             continue;
         }
         info->setObjectId(handle);
-        item->setPageRect(QRect(RoundHalfEven(info->left()), RoundHalfEven(info->top()),
-                                RoundHalfEven(info->width()), RoundHalfEven(info->height())));
+        item->setPageRect(QRect(RoundHalfEven(info->left()), RoundHalfEven(info->top()), RoundHalfEven(info->width()),
+                                RoundHalfEven(info->height())));
         item->setAlpha(TransparencyToAlpha(info->transparency()));
         if (info->isDelete()) {
             // Keeps its handle so that later entries keep theirs, but is neither shown nor
@@ -310,7 +310,8 @@ void TPageView::DrawObjectLook(TEmbeddedInfos &infos, int handle)
         break;
     case TEmbeddedKind::Image: {
         const QString file = embedded_cast<TImageEmbeddedInfo>(info)->resourceFile();
-        item->setPicture(QImage(!file.isEmpty() && QFileInfo::exists(file) ? file : ResourcePath(QStringLiteral("image.bmp"))));
+        item->setPicture(
+            QImage(!file.isEmpty() && QFileInfo::exists(file) ? file : ResourcePath(QStringLiteral("image.bmp"))));
         break;
     }
     case TEmbeddedKind::Audio:
@@ -330,8 +331,7 @@ void TPageView::DrawObjectLook(TEmbeddedInfos &infos, int handle)
     }
     case TEmbeddedKind::Gif: {
         auto *gif = embedded_cast<TGifEmbeddedInfo>(info);
-        connect(gif, &TGifEmbeddedInfo::OnFrameChanged, this, &TPageView::OnGifFrameChanged,
-                Qt::UniqueConnection);
+        connect(gif, &TGifEmbeddedInfo::OnFrameChanged, this, &TPageView::OnGifFrameChanged, Qt::UniqueConnection);
         if (std::find(Fgifs.begin(), Fgifs.end(), gif) == Fgifs.end())
             Fgifs.emplace_back(gif);
         const QString file = gif->resourceFile();
@@ -438,8 +438,7 @@ void TPageView::Fit(Qt::Orientation along)
     QScrollBar *acrossBar = width ? verticalScrollBar() : horizontalScrollBar();
     const Qt::ScrollBarPolicy policy = width ? verticalScrollBarPolicy() : horizontalScrollBarPolicy();
     // The page will overflow the other way at this zoom: leave room for that scroll bar.
-    if (FitZoom(size, room) * across / 100.0 > roomAcross && policy != Qt::ScrollBarAlwaysOff
-        && !acrossBar->isVisible())
+    if (FitZoom(size, room) * across / 100.0 > roomAcross && policy != Qt::ScrollBarAlwaysOff && !acrossBar->isVisible())
         room -= style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     setZoom(FitZoom(size, room));
 }
@@ -484,7 +483,7 @@ void TPageView::setMouseMode(TMouseMode mode)
 bool TPageView::ObjectMode() const
 {
     return FmouseMode == TMouseMode::Select || FmouseMode == TMouseMode::PlaceBox
-        || FmouseMode == TMouseMode::PlacePicture;
+           || FmouseMode == TMouseMode::PlacePicture;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -582,7 +581,7 @@ int TPageView::ObjectAt(const QPoint &viewportPos) const
 
 void TPageView::UpdateCursor(const QPoint &viewportPos)
 {
-    static const Qt::CursorShape shapes[8] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
+    static const Qt::CursorShape shapes[8] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor,   Qt::SizeBDiagCursor,
                                               Qt::SizeHorCursor,   Qt::SizeFDiagCursor, Qt::SizeVerCursor,
                                               Qt::SizeBDiagCursor, Qt::SizeHorCursor};
     const int grip = GripAt(viewportPos);
@@ -708,8 +707,8 @@ void TPageView::mouseMoveEvent(QMouseEvent *event)
                 UpdateCursor(pos);
             break;
         case TDrag::Place:
-            FplaceRect = QRect(qMin(FdragOrigin.x(), page.x()), qMin(FdragOrigin.y(), page.y()),
-                               qAbs(delta.x()), qAbs(delta.y()));
+            FplaceRect = QRect(qMin(FdragOrigin.x(), page.x()), qMin(FdragOrigin.y(), page.y()), qAbs(delta.x()),
+                               qAbs(delta.y()));
             viewport()->update();
             break;
         case TDrag::Move:

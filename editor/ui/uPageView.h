@@ -23,13 +23,15 @@ class QRubberBand;
 class TEmbeddedInfos;
 class TGifEmbeddedInfo;
 
-enum class TViewObjectKind { Box, Picture };
+enum class TViewObjectKind {
+    Box,
+    Picture
+};
 
 class TPageView;
 
 // What an object placed by the user starts as.
-struct TObjectTemplate
-{
+struct TObjectTemplate {
     QColor fillColor = Qt::white;
     bool solidFill = false;
     bool highlight = false;
@@ -76,7 +78,13 @@ class TPageView : public QGraphicsView
 public:
     // The image modes of the view (drag the page by hand, or drag a frame to zoom to) and the
     // object modes (select, move and resize; place a box; place a picture).
-    enum class TMouseMode { Hand, CropZoom, Select, PlaceBox, PlacePicture };
+    enum class TMouseMode {
+        Hand,
+        CropZoom,
+        Select,
+        PlaceBox,
+        PlacePicture
+    };
 
     explicit TPageView(QWidget *parent = nullptr);
     ~TPageView() override;
@@ -212,11 +220,16 @@ private:
     TObjectTemplate Ftemplate;
     QList<int> Fselected;
     // Mouse drag in the object modes.
-    enum class TDrag { None, Move, Resize, Place };
+    enum class TDrag {
+        None,
+        Move,
+        Resize,
+        Place
+    };
     TDrag Fdrag = TDrag::None;
     int FdragHandle = -1;
     int FdragGrip = -1;
-    QPoint FdragOrigin;      // page pixels
-    QRect FdragStartRect;    // page pixels
-    QRect FplaceRect;        // page pixels, while placing
+    QPoint FdragOrigin; // page pixels
+    QRect FdragStartRect; // page pixels
+    QRect FplaceRect; // page pixels, while placing
 };

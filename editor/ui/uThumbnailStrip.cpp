@@ -32,8 +32,7 @@ QSize TThumbnailDelegate::sizeHint(const QStyleOptionViewItem &, const QModelInd
     return QSize(kThumbWidth + 2 * kMargin, kThumbHeight + kCaptionHeight + 2 * kMargin);
 }
 
-void TThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                               const QModelIndex &index) const
+void TThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     painter->save();
     const QRect cell = option.rect;
@@ -42,8 +41,7 @@ void TThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->fillRect(cell.adjusted(2, 2, -2, -2), kSelectionColor);
 
     // The thumbnail box, centred in the cell, with a soft shadow behind it.
-    const QRect box(cell.left() + (cell.width() - kThumbWidth) / 2, cell.top() + kMargin,
-                    kThumbWidth, kThumbHeight);
+    const QRect box(cell.left() + (cell.width() - kThumbWidth) / 2, cell.top() + kMargin, kThumbWidth, kThumbHeight);
     for (int i = 4; i >= 1; --i) {
         QColor shadow(0, 0, 0, 18 * (5 - i));
         painter->fillRect(box.translated(i, i), shadow);
@@ -55,8 +53,7 @@ void TThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (!image.isNull()) {
         // The loader decodes to fit the box, so the picture is drawn at its own size, centred:
         // no scaling while painting.
-        const QPoint at(box.left() + (box.width() - image.width()) / 2,
-                        box.top() + (box.height() - image.height()) / 2);
+        const QPoint at(box.left() + (box.width() - image.width()) / 2, box.top() + (box.height() - image.height()) / 2);
         painter->drawImage(at, image);
         Fshown.insert(path);
     } else if (Floader->hasFailed(path)) {
@@ -69,8 +66,7 @@ void TThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setPen(QPen(QColor(0xc8, 0xc8, 0xc8), 1));
     painter->drawRect(box.adjusted(2, 2, -3, -3));
 
-    const QRect captionRect(cell.left() + kMargin / 2, box.bottom() + 3, cell.width() - kMargin,
-                            kCaptionHeight);
+    const QRect captionRect(cell.left() + kMargin / 2, box.bottom() + 3, cell.width() - kMargin, kCaptionHeight);
     painter->setPen(selected ? Qt::white : Qt::black);
     const QString caption = index.data(TPageList::CaptionRole).toString();
     painter->drawText(captionRect, Qt::AlignHCenter | Qt::AlignVCenter,

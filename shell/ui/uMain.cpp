@@ -75,8 +75,7 @@ QToolButton *ToolButtonFor(QAction *action, QWidget *parent)
     button->setIconSize(QSize(20, 20));
     // A lone tool button does not follow its action's visibility as a tool bar would.
     button->setVisible(action->isVisible());
-    QObject::connect(action, &QAction::changed, button,
-                     [button, action] { button->setVisible(action->isVisible()); });
+    QObject::connect(action, &QAction::changed, button, [button, action] { button->setVisible(action->isVisible()); });
     return button;
 }
 
@@ -104,8 +103,7 @@ TfrmMain::~TfrmMain()
 // ---------------------------------------------------------------------------------------------
 // Building the window
 
-QAction *TfrmMain::NewAction(const char *name, const QString &caption, const QString &shortcut,
-                             const QString &hint)
+QAction *TfrmMain::NewAction(const char *name, const QString &caption, const QString &shortcut, const QString &hint)
 {
     auto *action = new QAction(caption, this);
     action->setObjectName(QString::fromLatin1(name));
@@ -128,30 +126,25 @@ void TfrmMain::CreateActions()
     actAddPDF->setIcon(MainIcon(TMainIcon::AddPdf));
     actAddPDF->setIconText(QStringLiteral("Add &PDF file"));
 
-    actCloseProject = NewAction("actCloseProject", QStringLiteral("New magazine"),
-                                QStringLiteral("Ctrl+N"),
+    actCloseProject = NewAction("actCloseProject", QStringLiteral("New magazine"), QStringLiteral("Ctrl+N"),
                                 QStringLiteral("Close current magazine and create a new magazine"));
     actCloseProject->setIcon(MainIcon(TMainIcon::NewMagazine));
-    actRenameProject = NewAction("actRenameProject", QStringLiteral("Rename magazine"),
-                                 QStringLiteral("Ctrl+R"), QStringLiteral("Rename current magazine"));
-    actLoadProject = NewAction("actLoadProject", QStringLiteral("Load magazine"),
-                               QStringLiteral("Ctrl+L"),
+    actRenameProject = NewAction("actRenameProject", QStringLiteral("Rename magazine"), QStringLiteral("Ctrl+R"),
+                                 QStringLiteral("Rename current magazine"));
+    actLoadProject = NewAction("actLoadProject", QStringLiteral("Load magazine"), QStringLiteral("Ctrl+L"),
                                QStringLiteral("Load magazine info and images from config file"));
     actLoadProject->setIcon(MainIcon(TMainIcon::Load));
     actLoadProject->setIconText(QStringLiteral("Load"));
-    actSaveProject = NewAction("actSaveProject", QStringLiteral("Save mgazine"),
-                               QStringLiteral("Ctrl+S"),
+    actSaveProject = NewAction("actSaveProject", QStringLiteral("Save mgazine"), QStringLiteral("Ctrl+S"),
                                QStringLiteral("Save the info of magazine and image path into config file"));
     actSaveProject->setIcon(MainIcon(TMainIcon::Save));
     actSaveProject->setIconText(QStringLiteral("Save"));
-    actSaveProjectAs = NewAction("actSaveProjectAs", QStringLiteral("Save magazine  as..."),
-                                 QStringLiteral("Ctrl+Shift+S"),
-                                 QStringLiteral("Save the config file of magazine as..."));
-    actImportProject = NewAction("actImportProject", QStringLiteral("Import magazine"),
-                                 QStringLiteral("Ctrl+I"),
+    actSaveProjectAs =
+        NewAction("actSaveProjectAs", QStringLiteral("Save magazine  as..."), QStringLiteral("Ctrl+Shift+S"),
+                  QStringLiteral("Save the config file of magazine as..."));
+    actImportProject = NewAction("actImportProject", QStringLiteral("Import magazine"), QStringLiteral("Ctrl+I"),
                                  QStringLiteral("Load config and image files from  a magazine file"));
-    actExportProject = NewAction("actExportProject", QStringLiteral("Export magzine"),
-                                 QStringLiteral("Ctrl+E"),
+    actExportProject = NewAction("actExportProject", QStringLiteral("Export magzine"), QStringLiteral("Ctrl+E"),
                                  QStringLiteral("Export the config and image files to a magazine file"));
     actSetGsPath = NewAction("actSetGsPath", QStringLiteral("Ghostscript path"));
     actOpenRoot = NewAction("actOpenRoot", QStringLiteral("Open magazine root path"));
@@ -204,7 +197,6 @@ void TfrmMain::CreateActions()
     actZoomout->setIcon(MainIcon(TMainIcon::ZoomOut));
     actZoomin = NewAction("actZoomin", QStringLiteral("Zoom in"));
     actZoomin->setIcon(MainIcon(TMainIcon::ZoomIn));
-
 }
 
 void TfrmMain::CreateMenus()
@@ -310,8 +302,7 @@ void TfrmMain::CreateCentralArea()
     FpageList = new TPageList(&ImagePool(), this);
     FpageList->setObjectName(QStringLiteral("pageList"));
     iemFiles->setPageList(FpageList);
-    connect(iemFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { UpdateCommands(); });
+    connect(iemFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateCommands(); });
     splitter->addWidget(iemFiles);
 
     pgcPages = new QTabWidget(splitter);
@@ -521,9 +512,8 @@ void TfrmMain::ConnectAreas()
     for (const auto &[action, handler] : commands)
         connect(action, &QAction::triggered, this, handler);
 
-    FprojectCommands = new TProjectCommands(
-        *this, {actRenameProject, actLoadProject, actSaveProject, actSaveProjectAs, actExportProject,
-                actImportProject});
+    FprojectCommands = new TProjectCommands(*this, {actRenameProject, actLoadProject, actSaveProject, actSaveProjectAs,
+                                                    actExportProject, actImportProject});
 
     TPageListCommands::TControls strip;
     strip.iemFiles = iemFiles;
@@ -640,17 +630,15 @@ void TfrmMain::SetBusy(bool busy)
     if (busy) {
         for (QWidget *control : {static_cast<QWidget *>(btnAddImages), static_cast<QWidget *>(btnSelAddWay)})
             control->setEnabled(false);
-        for (QAction *action : {actAddImageFiles, actAddImageFolder, actAddPDF, actLoadProject,
-                                actConfig, actSaveProject, actImportProject, actExportProject,
-                                actBuild, actPreviewApp, actClear, actSelectAll, actRemove, actMoveup,
-                                actMovedown, actMovefirst, actMovelast})
+        for (QAction *action : {actAddImageFiles, actAddImageFolder, actAddPDF, actLoadProject, actConfig,
+                                actSaveProject, actImportProject, actExportProject, actBuild, actPreviewApp, actClear,
+                                actSelectAll, actRemove, actMoveup, actMovedown, actMovefirst, actMovelast})
             action->setEnabled(false);
         return;
     }
     btnAddImages->setEnabled(true);
     btnSelAddWay->setEnabled(true);
-    for (QAction *action : {actAddImageFiles, actAddImageFolder, actAddPDF, actLoadProject, actImportProject,
-                            actConfig})
+    for (QAction *action : {actAddImageFiles, actAddImageFolder, actAddPDF, actLoadProject, actImportProject, actConfig})
         action->setEnabled(true);
     UpdateCommands();
 }
@@ -792,8 +780,7 @@ bool TfrmMain::SaveQuestion(int messageNo)
     if (!actSaveProject->isEnabled())
         return true;
     const QString name = fProjectPath.trimmed().isEmpty() ? kNewMagazineName : FileNamePart(fProjectPath);
-    switch (AskQuestion(this, Msg(messageNo, name),
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    switch (AskQuestion(this, Msg(messageNo, name), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
     case QMessageBox::Yes:
         // The outcome of the save does not matter: the user has been asked.
         actSaveProject->trigger();
@@ -879,8 +866,8 @@ void TfrmMain::FormResize()
     if (!pnlInstallApk || !centralWidget())
         return;
     const QRect main = centralWidget()->geometry();
-    pnlInstallApk->setGeometry(0, main.top() + main.height() - pnlInstallApk->height(),
-                               tbMain->width() - 1, pnlInstallApk->height());
+    pnlInstallApk->setGeometry(0, main.top() + main.height() - pnlInstallApk->height(), tbMain->width() - 1,
+                               pnlInstallApk->height());
     pnlInstallApk->ArrangeControls();
 }
 

@@ -19,11 +19,13 @@ const QColor kRed(0xd2, 0x3b, 0x32);
 const QColor kAmber(0xe9, 0xa8, 0x2b);
 const QColor kPaper(0xfb, 0xfb, 0xf8);
 
-QPen Pen(const QColor &color, qreal width) {
+QPen Pen(const QColor &color, qreal width)
+{
     return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
-void Plus(QPainter &p, QPointF centre, qreal r, const QColor &color) {
+void Plus(QPainter &p, QPointF centre, qreal r, const QColor &color)
+{
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.drawEllipse(centre, r, r);
@@ -32,14 +34,14 @@ void Plus(QPainter &p, QPointF centre, qreal r, const QColor &color) {
     p.drawLine(QPointF(centre.x(), centre.y() - r * 0.55), QPointF(centre.x(), centre.y() + r * 0.55));
 }
 
-void Picture(QPainter &p, QRectF r) {
+void Picture(QPainter &p, QRectF r)
+{
     p.setPen(Pen(kInk, 3));
     p.setBrush(QColor(0xdd, 0xee, 0xfb));
     p.drawRoundedRect(r, 4, 4);
     p.setPen(Qt::NoPen);
     p.setBrush(kAmber);
-    p.drawEllipse(QPointF(r.left() + r.width() * 0.7, r.top() + r.height() * 0.3), r.width() * 0.1,
-                  r.width() * 0.1);
+    p.drawEllipse(QPointF(r.left() + r.width() * 0.7, r.top() + r.height() * 0.3), r.width() * 0.1, r.width() * 0.1);
     QPainterPath hills;
     hills.moveTo(r.left() + 2, r.bottom() - 2);
     hills.lineTo(r.left() + r.width() * 0.35, r.top() + r.height() * 0.45);
@@ -51,7 +53,8 @@ void Picture(QPainter &p, QRectF r) {
     p.drawPath(hills);
 }
 
-void Sheet(QPainter &p, QRectF r, const QColor &fill) {
+void Sheet(QPainter &p, QRectF r, const QColor &fill)
+{
     const qreal fold = r.width() * 0.3;
     QPainterPath sheet;
     sheet.moveTo(r.topLeft());
@@ -71,7 +74,8 @@ void Sheet(QPainter &p, QRectF r, const QColor &fill) {
     p.drawPath(corner);
 }
 
-void Folder(QPainter &p, QRectF r, bool open) {
+void Folder(QPainter &p, QRectF r, bool open)
+{
     p.setPen(Pen(QColor(0x9a, 0x6b, 0x10), 3));
     p.setBrush(QColor(0xf2, 0xc1, 0x4e));
     QPainterPath back;
@@ -97,7 +101,8 @@ void Folder(QPainter &p, QRectF r, bool open) {
     p.drawPath(front);
 }
 
-void Magnifier(QPainter &p, QPointF centre, qreal r, int sign) {
+void Magnifier(QPainter &p, QPointF centre, qreal r, int sign)
+{
     p.setPen(Pen(kInk, 6));
     p.drawLine(centre + QPointF(r * 0.7, r * 0.7), centre + QPointF(r * 1.6, r * 1.6));
     p.setPen(Pen(kInk, 4));
@@ -111,7 +116,8 @@ void Magnifier(QPainter &p, QPointF centre, qreal r, int sign) {
     }
 }
 
-void Arrow(QPainter &p, bool up, bool toEnd) {
+void Arrow(QPainter &p, bool up, bool toEnd)
+{
     p.setPen(Pen(kBlue, 7));
     const qreal tip = up ? 14 : 50;
     const qreal dir = up ? 1 : -1;
@@ -125,7 +131,8 @@ void Arrow(QPainter &p, bool up, bool toEnd) {
     }
 }
 
-void DoubleArrow(QPainter &p, bool horizontal) {
+void DoubleArrow(QPainter &p, bool horizontal)
+{
     p.save();
     if (!horizontal) {
         p.translate(32, 32);
@@ -144,7 +151,8 @@ void DoubleArrow(QPainter &p, bool horizontal) {
     p.restore();
 }
 
-void Gear(QPainter &p) {
+void Gear(QPainter &p)
+{
     QPainterPath gear;
     const int teeth = 8;
     for (int i = 0; i < teeth * 2; ++i) {
@@ -167,7 +175,8 @@ void Gear(QPainter &p) {
     p.drawPath(gear.subtracted(hole));
 }
 
-void Phone(QPainter &p, QRectF r) {
+void Phone(QPainter &p, QRectF r)
+{
     p.setPen(Pen(kInk, 3));
     p.setBrush(QColor(0x3c, 0x44, 0x50));
     p.drawRoundedRect(r, 6, 6);
@@ -178,7 +187,8 @@ void Phone(QPainter &p, QRectF r) {
     p.drawEllipse(QPointF(r.center().x(), r.bottom() - 5), 2.2, 2.2);
 }
 
-void Draw(QPainter &p, TMainIcon which) {
+void Draw(QPainter &p, TMainIcon which)
+{
     switch (which) {
     case TMainIcon::AddImages:
         Picture(p, QRectF(6, 10, 46, 38));
@@ -350,7 +360,8 @@ void Draw(QPainter &p, TMainIcon which) {
     }
 }
 
-QPixmap Render(TMainIcon which, int size, bool disabled) {
+QPixmap Render(TMainIcon which, int size, bool disabled)
+{
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -365,7 +376,8 @@ QPixmap Render(TMainIcon which, int size, bool disabled) {
 
 } // namespace
 
-QIcon MainIcon(TMainIcon which) {
+QIcon MainIcon(TMainIcon which)
+{
     static QHash<int, QIcon> cache;
     auto found = cache.constFind(int(which));
     if (found != cache.constEnd())

@@ -95,10 +95,13 @@ bool TProjectCommands::LoadProjectFile(const QString &path, TProjectPaths paths)
     Fwindow.SetBusy(true);
     std::unique_ptr<TProjectData> data;
     try {
-        data = ReadProjectFile(path, *UserSettings, [this](int i, int n) {
-            Fwindow.SetStatusText(Msg(105, i, n));
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }, paths);
+        data = ReadProjectFile(
+            path, *UserSettings,
+            [this](int i, int n) {
+                Fwindow.SetStatusText(Msg(105, i, n));
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            },
+            paths);
     } catch (...) {
         Fwindow.SetBusy(false);
         Fui.actSaveProject->setEnabled(hadChanges);
@@ -125,9 +128,8 @@ void TProjectCommands::RenameInProjectFile()
 
 bool TProjectCommands::SaveProjectFileAs()
 {
-    const QString proposed = FileNameWithoutExt(Fwindow.projectPath().isEmpty()
-                                                    ? StripFileNameChars(UserSettings->ApplicationName)
-                                                    : Fwindow.projectPath());
+    const QString proposed = FileNameWithoutExt(
+        Fwindow.projectPath().isEmpty() ? StripFileNameChars(UserSettings->ApplicationName) : Fwindow.projectPath());
     const QString path = AskFileName(&Fwindow, QFileDialog::AcceptSave, kProjectFilter, QStringLiteral("xml"),
                                      StartFolder(UserSettings->saveProjectFile, ProjectsFolder()), proposed);
     if (path.isEmpty())
@@ -207,8 +209,9 @@ bool TProjectCommands::ExportPackage(const QString &packagePath)
 {
     const QString folder = IncludeSlash(QFileInfo(packagePath).absolutePath());
     const QString projectFile =
-        folder + (Fwindow.projectPath().isEmpty() ? StripFileNameChars(UserSettings->ApplicationName) + QStringLiteral(".xml")
-                                         : FileNamePart(Fwindow.projectPath()));
+        folder
+        + (Fwindow.projectPath().isEmpty() ? StripFileNameChars(UserSettings->ApplicationName) + QStringLiteral(".xml")
+                                           : FileNamePart(Fwindow.projectPath()));
     if (QFileInfo::exists(packagePath) && AskQuestion(&Fwindow, Msg(99, projectFile)) != QMessageBox::Yes)
         return false;
     // The old package stays until the new one is complete.
@@ -225,7 +228,8 @@ bool TProjectCommands::ImportPackage(const QString &packagePath)
     const QString folder = PackageFolderFor(packagePath);
     // A package that cannot be unpacked safely is refused before anything on disk changes.
     const qint64 total = CheckPackage(packagePath);
-    if (QFileInfo::exists(ExcludeSlash(folder)) && AskQuestion(&Fwindow, Msg(116, ExcludeSlash(folder))) != QMessageBox::Yes)
+    if (QFileInfo::exists(ExcludeSlash(folder))
+        && AskQuestion(&Fwindow, Msg(116, ExcludeSlash(folder))) != QMessageBox::Yes)
         return false;
     TUnpackControl control;
     if (total > control.limits.askAboveBytes
@@ -233,7 +237,7 @@ bool TProjectCommands::ImportPackage(const QString &packagePath)
                                      .arg(packagePath, QLocale().formattedDataSize(total)))
                != QMessageBox::Yes)
         return false;
-    control.confirmLarge = [](qint64) { return true; };  // asked above, on this thread
+    control.confirmLarge = [](qint64) { return true; }; // asked above, on this thread
 
     // The unpacking runs on a worker thread, so the window stays responsive and Cancel works;
     // an existing folder is replaced only once the new one is complete.
@@ -248,7 +252,7 @@ bool TProjectCommands::ImportPackage(const QString &packagePath)
     QProgressDialog progress(QStringLiteral("Unpacking \"%1\"...").arg(FileNamePart(packagePath)),
                              QStringLiteral("Cancel"), 0, 1000, &Fwindow);
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(std::numeric_limits<int>::max());  // shown below, when needed
+    progress.setMinimumDuration(std::numeric_limits<int>::max()); // shown below, when needed
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&cancel] { cancel = true; });
@@ -284,7 +288,7 @@ bool TProjectCommands::ImportPackage(const QString &packagePath)
     if (!outcome.error.isEmpty())
         throw QbError(outcome.error);
     if (outcome.folder.isEmpty())
-        return false;  // cancelled: the partial folder is gone, an earlier import kept
+        return false; // cancelled: the partial folder is gone, an earlier import kept
     ShowInformation(&Fwindow, Msg(117, ExcludeSlash(folder)));
     // The package's project may name only files of its own folder.
     return LoadProjectFile(FindProjectFileInFolder(folder), TProjectPaths::InsideFolder);
@@ -292,9 +296,8 @@ bool TProjectCommands::ImportPackage(const QString &packagePath)
 
 void TProjectCommands::actExportProjectExecute()
 {
-    const QString proposed = FileNameWithoutExt(Fwindow.projectPath().isEmpty()
-                                                    ? StripFileNameChars(UserSettings->ApplicationName)
-                                                    : Fwindow.projectPath());
+    const QString proposed = FileNameWithoutExt(
+        Fwindow.projectPath().isEmpty() ? StripFileNameChars(UserSettings->ApplicationName) : Fwindow.projectPath());
     const QString path = AskFileName(&Fwindow, QFileDialog::AcceptSave, kPackageFilter, QStringLiteral("qbx"),
                                      StartFolder(UserSettings->savePackageFile, QString()), proposed);
     if (path.isEmpty())

@@ -16,8 +16,7 @@ class TProjectCommands : public QObject
 {
     Q_OBJECT
 public:
-    struct TControls
-    {
+    struct TControls {
         QAction *actRenameProject = nullptr;
         QAction *actLoadProject = nullptr;
         QAction *actSaveProject = nullptr;

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kPresetDpi[3] = {48, 96, 144};  // Low, Normal, High
+constexpr int kPresetDpi[3] = {48, 96, 144}; // Low, Normal, High
 
 } // namespace
 
@@ -72,8 +72,7 @@ TfrmSelectPDF::TfrmSelectPDF(QWidget* parent) : QDialog(parent)
     FrbSavePDF = new QRadioButton(QStringLiteral("Save PDF file in application."), storageBox);
     FrbSavePDF->setObjectName(QStringLiteral("rbSavePDF"));
     FrbSaveImages = new QRadioButton(
-        QStringLiteral("Translate PDF as images and save in application(retain info of links)."),
-        storageBox);
+        QStringLiteral("Translate PDF as images and save in application(retain info of links)."), storageBox);
     FrbSaveImages->setObjectName(QStringLiteral("rbSaveImages"));
     auto* storageColumn = new QVBoxLayout(storageBox);
     storageColumn->addWidget(FrbSavePDF);
@@ -156,8 +155,8 @@ void TfrmSelectPDF::btnBrowseClick()
 {
     const QString last = UserSettings->loadPDFPath;
     const QString start = last.isEmpty() ? QString() : QFileInfo(last).absolutePath();
-    const QString file = QFileDialog::getOpenFileName(this, QString(), start,
-                                                      ToQtFilter(QStringLiteral("PDF Files(*.pdf)|*.pdf")));
+    const QString file =
+        QFileDialog::getOpenFileName(this, QString(), start, ToQtFilter(QStringLiteral("PDF Files(*.pdf)|*.pdf")));
     if (!file.isEmpty())
         FedtPDFFile->setText(file);
 }

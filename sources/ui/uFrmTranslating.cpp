@@ -12,8 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-TfrmTranslating::TfrmTranslating(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+TfrmTranslating::TfrmTranslating(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmTranslating"));
     FlblLoad = new QLabel(this);
@@ -77,9 +76,7 @@ void TfrmTranslating::Start()
     Fresult = TTranslateResult::ttr_running;
     Fthread = std::make_unique<TTranslateThread>(
         FpdfFile, Fdpi, Fclear, &FimageList,
-        [this](const QString& pdfPath, QString& password) {
-            return AskPasswordFromWorker(pdfPath, password);
-        });
+        [this](const QString& pdfPath, QString& password) { return AskPasswordFromWorker(pdfPath, password); });
     FtmrClose->start();
 }
 
@@ -87,8 +84,7 @@ bool TfrmTranslating::AskPasswordFromWorker(const QString& pdfPath, QString& pas
 {
     // Runs on the worker: the question is asked on the user-interface thread, and the worker
     // waits for the answer (or for this window to go away).
-    struct Answer
-    {
+    struct Answer {
         bool done = false;
         bool ok = false;
         QString text;
@@ -98,8 +94,8 @@ bool TfrmTranslating::AskPasswordFromWorker(const QString& pdfPath, QString& pas
         this,
         [this, answer, pdfPath] {
             bool ok = false;
-            const QString text = QInputDialog::getText(this, Msg(85), Msg(86, "\n" + pdfPath),
-                                                       QLineEdit::Password, QString(), &ok);
+            const QString text =
+                QInputDialog::getText(this, Msg(85), Msg(86, "\n" + pdfPath), QLineEdit::Password, QString(), &ok);
             {
                 std::lock_guard<std::mutex> lock(FpromptMutex);
                 answer->ok = ok;
@@ -128,8 +124,7 @@ void TfrmTranslating::tmrCloseTimer()
         return;
     FpagesTotal = Fthread->PagesTotal();
     if (!FpdfFile.isEmpty() && (FpagesTotal != 0 || FpagesDone != 0)) {
-        FpagesDone = qMin(CountFilesWithExt(Fthread->CacheFolder(), QStringLiteral("jpg")) + 1,
-                          FpagesTotal);
+        FpagesDone = qMin(CountFilesWithExt(Fthread->CacheFolder(), QStringLiteral("jpg")) + 1, FpagesTotal);
         ShowProgress();
     }
     if (Fthread->Finished()) {

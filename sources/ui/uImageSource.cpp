@@ -13,10 +13,10 @@
 namespace {
 
 // Messages beyond those of the import itself: why a PDF gave no or fewer pages.
-constexpr int kMsgNotPdf = 240;           // %s the file
+constexpr int kMsgNotPdf = 240; // %s the file
 constexpr int kMsgGhostscriptStart = 241; // %s the Ghostscript folder
-constexpr int kMsgIncomplete = 242;       // %d pages made, %d pages in all, %s the file
-constexpr int kMsgNoPages = 243;          // %s the file
+constexpr int kMsgIncomplete = 242; // %d pages made, %d pages in all, %s the file
+constexpr int kMsgNoPages = 243; // %s the file
 constexpr int kMsgGhostscriptMissing = 133;
 
 } // namespace
@@ -61,8 +61,7 @@ bool TImageFromPDF::CheckGhostscript(QWidget* parent)
     return false;
 }
 
-QString TImageFromPDF::ResultMessage(TTranslateResult result, const QString& pdfFile, int pages,
-                                     int pagesTotal)
+QString TImageFromPDF::ResultMessage(TTranslateResult result, const QString& pdfFile, int pages, int pagesTotal)
 {
     switch (result) {
     case TTranslateResult::ttr_notPdf:
@@ -89,8 +88,7 @@ QStringList TImageFromPDF::LoadImages(QWidget* parent)
     FpdfFile = progress.pdfFile();
     Fstorage = progress.storage();
     const QStringList images = progress.imageList();
-    const QString message =
-        ResultMessage(progress.result(), FpdfFile, images.size(), progress.pagesTotal());
+    const QString message = ResultMessage(progress.result(), FpdfFile, images.size(), progress.pagesTotal());
     if (!message.isEmpty())
         ShowWarning(parent, message);
     return images;

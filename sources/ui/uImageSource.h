@@ -56,8 +56,7 @@ public:
     static bool CheckGhostscript(QWidget* parent);
     // The one message that tells the user why a translation gave fewer pages than asked
     // for; empty when there is nothing to tell (success, or the user's own cancel).
-    static QString ResultMessage(TTranslateResult result, const QString& pdfFile, int pages,
-                                 int pagesTotal);
+    static QString ResultMessage(TTranslateResult result, const QString& pdfFile, int pages, int pagesTotal);
 
 private:
     QString FpdfFile;

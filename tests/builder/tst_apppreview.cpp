@@ -191,13 +191,13 @@ private slots:
         QVERIFY(a.body.isEmpty());
 
         const QList<QPair<QByteArray, int>> refused = {
-            {"/index.html", 404},                           // no token
-            {"/0123456789abcdef/index.html", 404},          // another token
+            {"/index.html", 404}, // no token
+            {"/0123456789abcdef/index.html", 404}, // another token
             {base + "../secret.txt", 404},
             {base + "%2e%2e/secret.txt", 404},
             {base + "res/../../secret.txt", 404},
-            {base + "link.txt", 404},                       // a link leading out of the folder
-            {base + "res/raw", 404},                        // a folder
+            {base + "link.txt", 404}, // a link leading out of the folder
+            {base + "res/raw", 404}, // a folder
             {base + "missing.png", 404},
             {base + "res//raw/pdfjs.js", 404},
         };

@@ -86,11 +86,14 @@ private slots:
         QTest::newRow("help") << QStringList{"--help"} << 0;
         QTest::newRow("nothing") << QStringList{} << 2;
         QTest::newRow("no --out or --bundle") << QStringList{"p.xml", "--keystore", "k", "--alias", "a"} << 2;
-        QTest::newRow("--bundle without a file") << QStringList{"p.xml", "--keystore", "k", "--alias", "a", "--bundle"} << 2;
-        QTest::newRow("bad ad position")
-            << QStringList{"p.xml", "--keystore", "k", "--alias", "a", "--out", "x.apk", "--ad-position", "left"} << 2;
+        QTest::newRow("--bundle without a file")
+            << QStringList{"p.xml", "--keystore", "k", "--alias", "a", "--bundle"} << 2;
+        QTest::newRow("bad ad position") << QStringList{"p.xml", "--keystore",    "k",   "--alias", "a", "--out",
+                                                        "x.apk", "--ad-position", "left"}
+                                         << 2;
         QTest::newRow("unknown option") << QStringList{"p.xml", "--storepass", "x"} << 2;
-        QTest::newRow("two projects") << QStringList{"p.xml", "q.xml", "--keystore", "k", "--alias", "a", "--out", "x"} << 2;
+        QTest::newRow("two projects") << QStringList{"p.xml", "q.xml", "--keystore", "k", "--alias", "a", "--out", "x"}
+                                      << 2;
     }
 
     void usage()
@@ -99,15 +102,17 @@ private slots:
         QFETCH(int, exitCode);
         const Result r = runCli(args);
         QCOMPARE(r.exitCode, exitCode);
-        const QString usage = "Usage: quillbox-build PROJECT.xml --keystore FILE --alias NAME --out APK [--ad-position top|bottom]";
+        const QString usage =
+            "Usage: quillbox-build PROJECT.xml --keystore FILE --alias NAME --out APK [--ad-position top|bottom]";
         QVERIFY((exitCode == 0 ? r.out : r.err).contains(usage));
     }
 
     void buildsAnApk()
     {
         const QString apk = fTmp.filePath("out/magazine.apk");
-        const Result r = runCli({fProject, "--keystore", fStore, "--alias", "release", "--out", apk, "--ad-position", "top"},
-                                {{"QUILLBOX_STORE_PASSWORD", "secret1"}});
+        const Result r =
+            runCli({fProject, "--keystore", fStore, "--alias", "release", "--out", apk, "--ad-position", "top"},
+                   {{"QUILLBOX_STORE_PASSWORD", "secret1"}});
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
         for (int i = 1; i <= 10; ++i)
             QVERIFY2(r.out.contains(QStringLiteral("[%1/10] ").arg(i)), qPrintable(r.out));
@@ -115,12 +120,14 @@ private slots:
 
         int code = -1;
         QString out = run({"aapt", "dump", "badging", apk}, QString(), &code);
-        QVERIFY2(out.contains("package: name='com.mycompany.mag.weekly' versionCode='300' versionName='3.0'"), qPrintable(out));
+        QVERIFY2(out.contains("package: name='com.mycompany.mag.weekly' versionCode='300' versionName='3.0'"),
+                 qPrintable(out));
         QVERIFY(out.contains("application-label:'Quillbox Test Mag'"));
         QVERIFY2(out.contains("targetSdkVersion:'36'"), qPrintable(out));
         out = run({"apksigner", "verify", "-v", apk}, QString(), &code);
         QVERIFY2(code == 0 && out.contains("v2 scheme (APK Signature Scheme v2): true")
-                     && out.contains("v3 scheme (APK Signature Scheme v3): true"), qPrintable(out));
+                     && out.contains("v3 scheme (APK Signature Scheme v3): true"),
+                 qPrintable(out));
         out = run({"zipalign", "-c", "4", apk}, QString(), &code);
         QCOMPARE(code, 0);
 
@@ -153,7 +160,8 @@ private slots:
         const Result r = runCli({fProject, "--keystore", fStore, "--alias", "release", "--bundle", aab},
                                 {{"QUILLBOX_STORE_PASSWORD", "secret1"}});
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
-        QVERIFY2(r.out.contains("[9/10] Making and signing the app bundle") && r.out.contains("[10/10] "), qPrintable(r.out));
+        QVERIFY2(r.out.contains("[9/10] Making and signing the app bundle") && r.out.contains("[10/10] "),
+                 qPrintable(r.out));
         QVERIFY(QFileInfo::exists(aab));
         QCOMPARE(QDir(fTmp.filePath("store")).entryList(QDir::Files), QStringList{"magazine.aab"});
         int code = -1;
@@ -198,11 +206,13 @@ private slots:
         QVERIFY(!realJava.isEmpty());
         QVERIFY(writeAll(bin + "/java", QStringLiteral("#!/bin/sh\n{ echo \"ARGS $*\"; env; echo END; } >> '%1'\n"
                                                        "exec '%2' \"$@\"\n")
-                                            .arg(record, realJava).toUtf8()));
+                                            .arg(record, realJava)
+                                            .toUtf8()));
         QVERIFY(QFile::setPermissions(bin + "/java", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const QString apk = fTmp.filePath("env/out.apk");
         const Result r = runCli({fProject, "--keystore", fStore, "--alias", "release", "--out", apk},
-                                {{"QUILLBOX_STORE_PASSWORD", "secret1"}, {"QUILLBOX_KEY_PASSWORD", "secret1"},
+                                {{"QUILLBOX_STORE_PASSWORD", "secret1"},
+                                 {"QUILLBOX_KEY_PASSWORD", "secret1"},
                                  {"PATH", bin + ":" + qEnvironmentVariable("PATH")}});
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
         const QStringList runs = QString::fromUtf8(readAll(record)).split("END\n", Qt::SkipEmptyParts);
@@ -220,7 +230,8 @@ private slots:
     void passwordsFromStandardInput()
     {
         const QString apk = fTmp.filePath("stdin.apk");
-        Result r = runCli({fProject, "--keystore", fStore, "--alias", "release", "--out", apk}, {}, "secret1\nsecret1\n");
+        Result r =
+            runCli({fProject, "--keystore", fStore, "--alias", "release", "--out", apk}, {}, "secret1\nsecret1\n");
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
         QVERIFY(QFileInfo::exists(apk));
         // One line only: the key password is the store password.
@@ -236,8 +247,12 @@ private slots:
         QTest::addColumn<QString>("project");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("errorPart");
-        QTest::newRow("wrong password") << "moved/magazine.xml" << "wrong12" << "password was incorrect";
-        QTest::newRow("missing project") << "nowhere/magazine.xml" << "secret1" << "";
+        QTest::newRow("wrong password") << "moved/magazine.xml"
+                                        << "wrong12"
+                                        << "password was incorrect";
+        QTest::newRow("missing project") << "nowhere/magazine.xml"
+                                         << "secret1"
+                                         << "";
     }
 
     void failures()

@@ -16,7 +16,7 @@ class TestKeyTool : public QObject
     Q_OBJECT
 private:
     QTemporaryDir fTmp;
-    QString fStore;  // PKCS12 made by our KeyTool.jar, alias "release", password "secret1"
+    QString fStore; // PKCS12 made by our KeyTool.jar, alias "release", password "secret1"
 
     // A small APK: the test manifest compiled by aapt plus a stored asset.
     QString makeApk(const QString &name)
@@ -61,8 +61,8 @@ private slots:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("FX_PASS", "secret1");
-        const QString out = run({"keytool", "-list", "-v", "-keystore", fStore, "-storepass:env", "FX_PASS"},
-                                QString(), nullptr, env);
+        const QString out =
+            run({"keytool", "-list", "-v", "-keystore", fStore, "-storepass:env", "FX_PASS"}, QString(), nullptr, env);
         QVERIFY2(out.contains("Alias name: release"), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("CN=\"Ann O'Neil, Jr.\"")), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("OU=Print + Web")) || out.contains(QStringLiteral("OU=\"Print + Web\"")),
@@ -206,9 +206,18 @@ private slots:
         QTest::addColumn<QString>("alias");
         QTest::addColumn<QString>("keyPass");
         QTest::addColumn<QString>("errorPart");
-        QTest::newRow("wrong store password") << "wrong12" << "release" << "secret1" << "password was incorrect";
-        QTest::newRow("wrong key password") << "secret1" << "release" << "wrong12" << "Wrong password?";
-        QTest::newRow("unknown alias") << "secret1" << "nobody" << "secret1" << "\"nobody\" does not contain a key";
+        QTest::newRow("wrong store password") << "wrong12"
+                                              << "release"
+                                              << "secret1"
+                                              << "password was incorrect";
+        QTest::newRow("wrong key password") << "secret1"
+                                            << "release"
+                                            << "wrong12"
+                                            << "Wrong password?";
+        QTest::newRow("unknown alias") << "secret1"
+                                       << "nobody"
+                                       << "secret1"
+                                       << "\"nobody\" does not contain a key";
     }
 
     void failuresKeepTheOldDestination()
@@ -297,8 +306,8 @@ private slots:
     {
         const QString pf = fTmp.filePath("programs/");
         QCOMPARE(FindJreFolder(pf), QString());
-        QVERIFY(writeAll(pf + "Java/jdk1.8.0/bin/java", "x"));   // no "jre" in the name
-        QVERIFY(QDir().mkpath(pf + "Java/JRE-empty/bin"));        // no java inside
+        QVERIFY(writeAll(pf + "Java/jdk1.8.0/bin/java", "x")); // no "jre" in the name
+        QVERIFY(QDir().mkpath(pf + "Java/JRE-empty/bin")); // no java inside
         QCOMPARE(FindJreFolder(pf), QString());
         QVERIFY(writeAll(pf + "Java/jre1.8.0_401/bin/java", "x"));
         QVERIFY(writeAll(pf + "Java/zz-jre/bin/java", "x"));

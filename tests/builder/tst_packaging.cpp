@@ -87,11 +87,15 @@ private slots:
         QTest::addColumn<QString>("package");
         QTest::addColumn<QString>("appName");
         QTest::addColumn<QString>("versionName");
-        QTest::newRow("utf16 short") << false << "com.acme.mag" << "My Mag" << "1.0";
+        QTest::newRow("utf16 short") << false << "com.acme.mag"
+                                     << "My Mag"
+                                     << "1.0";
         QTest::newRow("utf16 long, non-ASCII")
             << false << "com.acme.magazine" << QString::fromUtf8("Zeitschrift für Öl und Ästhetik ") + QString(200, 'x')
             << QString::fromUtf8("2.0 β");
-        QTest::newRow("utf8 short") << true << "com.acme.mag" << "My Mag" << "1.0";
+        QTest::newRow("utf8 short") << true << "com.acme.mag"
+                                    << "My Mag"
+                                    << "1.0";
         QTest::newRow("utf8 long, non-ASCII")
             << true << "org.sample.quarterly" << QString::fromUtf8("日本の雑誌 ") + QString(300, 'y')
             << QString::fromUtf8("3.1-ünïcode");
@@ -120,8 +124,8 @@ private slots:
 
         QVERIFY2(manifest::WriteUInt32At(axml, codeAt, 300, &reason), qPrintable(reason));
         QCOMPARE(axml.mid(codeAt, 4), QByteArray("\x2c\x01\x00\x00", 4));
-        QVERIFY2(manifest::ReplacePoolStrings(axml, {{pkg, package}, {app, appName}, {shown, appName},
-                                                     {ver, versionName}}, &reason),
+        QVERIFY2(manifest::ReplacePoolStrings(
+                     axml, {{pkg, package}, {app, appName}, {shown, appName}, {ver, versionName}}, &reason),
                  qPrintable(reason));
         QCOMPARE(axml.size() % 4, 0);
         QCOMPARE(qFromLittleEndian<quint32>(axml.constData() + 4), quint32(axml.size()));

@@ -149,26 +149,34 @@ private:
         int code = -1;
         QString out = run({"aapt", "dump", "badging", apk}, QString(), &code);
         QVERIFY2(code == 0, qPrintable(out));
-        QVERIFY2(out.contains("package: name='com.mycompany.mag.weekly' versionCode='300' versionName='3.0'"), qPrintable(out));
+        QVERIFY2(out.contains("package: name='com.mycompany.mag.weekly' versionCode='300' versionName='3.0'"),
+                 qPrintable(out));
         QVERIFY2(out.contains("application-label:'Quillbox Test Mag'"), qPrintable(out));
-        QVERIFY2(out.contains("launchable-activity: name='org.quillbox.reader.ReaderActivity'  label='Quillbox Test Mag'"), qPrintable(out));
+        QVERIFY2(
+            out.contains("launchable-activity: name='org.quillbox.reader.ReaderActivity'  label='Quillbox Test Mag'"),
+            qPrintable(out));
         QVERIFY2(out.contains("sdkVersion:'21'") && out.contains("targetSdkVersion:'36'"), qPrintable(out));
         QVERIFY2(!out.contains("native-code"), qPrintable(out));
         out = run({"aapt", "dump", "xmltree", apk, "AndroidManifest.xml"}, QString(), &code);
-        QVERIFY2(out.contains(QRegularExpression("android:exported\\(0x01010010\\)=\\(type 0x12\\)0xffffffff")), qPrintable(out));
+        QVERIFY2(out.contains(QRegularExpression("android:exported\\(0x01010010\\)=\\(type 0x12\\)0xffffffff")),
+                 qPrintable(out));
         out = run({"aapt", "dump", "xmltree", apk, "res/xml/network_security_config.xml"}, QString(), &code);
         QVERIFY2(code == 0, qPrintable(out));
-        QVERIFY2(out.contains(QRegularExpression("E: domain-config.*\n.*cleartextTrafficPermitted=\\(type 0x12\\)0xffffffff")), qPrintable(out));
+        QVERIFY2(out.contains(
+                     QRegularExpression("E: domain-config.*\n.*cleartextTrafficPermitted=\\(type 0x12\\)0xffffffff")),
+                 qPrintable(out));
         QVERIFY2(out.contains("\"media.example.org\""), qPrintable(out));
         QCOMPARE(out.count("E: domain "), 1);
 
-        for (const char *asset : {"assets/images.xml", "assets/cover.xml", "assets/search.xml", "assets/cover.png", "assets/image2.png"})
+        for (const char *asset :
+             {"assets/images.xml", "assets/cover.xml", "assets/search.xml", "assets/cover.png", "assets/image2.png"})
             QVERIFY2(run({"unzip", "-p", apk, asset}) == run({"unzip", "-p", reference, asset}), asset);
         const QDomElement images = parseXml(run({"unzip", "-p", apk, "assets/images.xml"}).toUtf8()).documentElement();
         const auto e2 = childElements(childElements(images, "image")[1].firstChildElement("embeddeds"), "embedded");
         QCOMPARE(e2[1].attribute("fontColor"), QString("-65536"));
         QCOMPARE(e2[0].attribute("left"), QString("0.500000"));
-        QCOMPARE(childElements(childElements(images, "image")[3].firstChildElement("embeddeds"), "embedded")[0].text(), QString("-1"));
+        QCOMPARE(childElements(childElements(images, "image")[3].firstChildElement("embeddeds"), "embedded")[0].text(),
+                 QString("-1"));
         const QDomElement configs = parseXml(run({"unzip", "-p", apk, "assets/cover.xml"}).toUtf8()).documentElement();
         QCOMPARE(configs.firstChildElement("author").text(), QString("Ann  Author"));
         const QString search = run({"unzip", "-p", apk, "assets/search.xml"});
@@ -231,23 +239,29 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("count");
         const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<links>";
-        QTest::newRow("two links")
-            << head + "<page pageIndex=\"2\" linkType=\"0\" left=\"0.1\" top=\"0.25\" width=\"0.5\" height=\"0.125\"><![CDATA[3]]></page>"
-                      "<other/><page pageIndex=\"0\" linkType=\"1\" left=\"0\" top=\"-0.5\" width=\"1\" height=\"1\">https://x.org/?a=1&amp;b=2</page></links>"
-            << 2;
+        QTest::newRow("two links") << head
+                                          + "<page pageIndex=\"2\" linkType=\"0\" left=\"0.1\" top=\"0.25\" "
+                                            "width=\"0.5\" height=\"0.125\"><![CDATA[3]]></page>"
+                                            "<other/><page pageIndex=\"0\" linkType=\"1\" left=\"0\" top=\"-0.5\" "
+                                            "width=\"1\" height=\"1\">https://x.org/?a=1&amp;b=2</page></links>"
+                                   << 2;
         QTest::newRow("no links") << head + "</links>" << 0;
         QTest::newRow("not xml") << QByteArray("<links><page") << 0;
-        QTest::newRow("left abc")
-            << head + "<page pageIndex=\"2\" linkType=\"0\" left=\"0.1\" top=\"0.25\" width=\"0.5\" height=\"0.125\">3</page>"
-                      "<page pageIndex=\"2\" linkType=\"0\" left=\"abc\" top=\"0.25\" width=\"0.5\" height=\"0.125\">3</page></links>"
-            << 0;
+        QTest::newRow("left abc") << head
+                                         + "<page pageIndex=\"2\" linkType=\"0\" left=\"0.1\" top=\"0.25\" "
+                                           "width=\"0.5\" height=\"0.125\">3</page>"
+                                           "<page pageIndex=\"2\" linkType=\"0\" left=\"abc\" top=\"0.25\" "
+                                           "width=\"0.5\" height=\"0.125\">3</page></links>"
+                                  << 0;
         QTest::newRow("decimal comma")
             << head + "<page pageIndex=\"2\" linkType=\"0\" left=\"0,1\" top=\"0.25\" width=\"0.5\" height=\"0.125\">3</page></links>"
             << 0;
         QTest::newRow("missing height")
-            << head + "<page pageIndex=\"2\" linkType=\"0\" left=\"0.1\" top=\"0.25\" width=\"0.5\">3</page></links>" << 0;
+            << head + "<page pageIndex=\"2\" linkType=\"0\" left=\"0.1\" top=\"0.25\" width=\"0.5\">3</page></links>"
+            << 0;
         QTest::newRow("index not a number")
-            << head + "<page pageIndex=\"x\" linkType=\"0\" left=\"0.1\" top=\"0.25\" width=\"0.5\" height=\"0.1\">3</page></links>" << 0;
+            << head + "<page pageIndex=\"x\" linkType=\"0\" left=\"0.1\" top=\"0.25\" width=\"0.5\" height=\"0.1\">3</page></links>"
+            << 0;
     }
 
     // Numbers are read with a point even where the user's locale writes a comma.
@@ -290,7 +304,8 @@ private slots:
         QCOMPARE(root.tagName(), QString("pages"));
         const auto pages = childElements(root, "page");
         QCOMPARE(pages.size(), 2);
-        QCOMPARE(attrs(pages[1], {"pageIndex", "pdfFile", "pdfIndex"}), QString("pageIndex=3 pdfFile=/m/b & c.pdf pdfIndex=4"));
+        QCOMPARE(attrs(pages[1], {"pageIndex", "pdfFile", "pdfIndex"}),
+                 QString("pageIndex=3 pdfFile=/m/b & c.pdf pdfIndex=4"));
         QVERIFY(pages[1].text().isEmpty());
 
         WriteLinkRequest({}, path);
@@ -380,7 +395,8 @@ private slots:
             QVERIFY2(code == 0 && out.contains("magic"), qPrintable(out.left(500)));
             QStringList strings;
             QString reason;
-            QVERIFY2(manifest::ReadPoolStrings(readAll(dest + "AndroidManifest.xml"), &strings, &reason), qPrintable(reason));
+            QVERIFY2(manifest::ReadPoolStrings(readAll(dest + "AndroidManifest.xml"), &strings, &reason),
+                     qPrintable(reason));
             QVERIFY(strings.value(res->PackageIndex()).contains("placeholder"));
         }
     }
@@ -415,7 +431,8 @@ private slots:
         // Attributes in the app's order, numbers in their fixed forms.
         const QByteArray raw = readAll(a + "images.xml");
         QVERIFY2(raw.contains("<images publishId=\"pub-123\" ApplicationName=\"Quillbox Test Mag\" adPosition=\"1\" "
-                              "showThumbnail=\"true\" textDirection=\"1\">"), raw.constData());
+                              "showThumbnail=\"true\" textDirection=\"1\">"),
+                 raw.constData());
         QVERIFY(raw.contains("<image imageType=\"0\" imageIndex=\"0\" imageSource=\"image2.png\" "
                              "thumbnailSource=\"thumbnail2.png\" imageAudio=\"audio2.mp3\">"));
         QVERIFY(raw.contains("<embedded embeddedType=\"1\" left=\"0.000100\" top=\"0.500000\" width=\"0.500000\" "
@@ -427,17 +444,21 @@ private slots:
                              "previewImage=\"embedded_preview2_8.png\">"));
         const QDomElement images = parseXml(raw).documentElement();
         QCOMPARE(images.tagName(), QString("images"));
-        QCOMPARE(attrs(images, {"publishId", "ApplicationName", "adPosition", "showThumbnail", "textDirection"}),
-                 QString("publishId=pub-123 ApplicationName=Quillbox Test Mag adPosition=1 showThumbnail=true textDirection=1"));
+        QCOMPARE(
+            attrs(images, {"publishId", "ApplicationName", "adPosition", "showThumbnail", "textDirection"}),
+            QString(
+                "publishId=pub-123 ApplicationName=Quillbox Test Mag adPosition=1 showThumbnail=true textDirection=1"));
         const auto pages = childElements(images, "image");
         QCOMPARE(pages.size(), 4);
         const QStringList pageAttrs{"imageType", "imageIndex", "imageSource", "thumbnailSource", "imageAudio"};
-        QCOMPARE(attrs(pages[0], pageAttrs),
-                 QString("imageType=1 imageIndex=0 imageSource=pdffile1.pdf thumbnailSource=thumbnail1.png imageAudio="));
-        QCOMPARE(attrs(pages[1], pageAttrs),
-                 QString("imageType=0 imageIndex=0 imageSource=image2.png thumbnailSource=thumbnail2.png imageAudio=audio2.mp3"));
-        QCOMPARE(attrs(pages[2], pageAttrs),
-                 QString("imageType=1 imageIndex=2 imageSource=pdffile1.pdf thumbnailSource=thumbnail3.png imageAudio="));
+        QCOMPARE(
+            attrs(pages[0], pageAttrs),
+            QString("imageType=1 imageIndex=0 imageSource=pdffile1.pdf thumbnailSource=thumbnail1.png imageAudio="));
+        QCOMPARE(attrs(pages[1], pageAttrs), QString("imageType=0 imageIndex=0 imageSource=image2.png "
+                                                     "thumbnailSource=thumbnail2.png imageAudio=audio2.mp3"));
+        QCOMPARE(
+            attrs(pages[2], pageAttrs),
+            QString("imageType=1 imageIndex=2 imageSource=pdffile1.pdf thumbnailSource=thumbnail3.png imageAudio="));
         QCOMPARE(attrs(pages[3], pageAttrs),
                  QString("imageType=0 imageIndex=0 imageSource=image4.jpg thumbnailSource=thumbnail4.png imageAudio="));
 
@@ -446,7 +467,8 @@ private slots:
         auto e1 = childElements(pages[0].firstChildElement("embeddeds"), "embedded");
         QCOMPARE(e1.size(), 2);
         QCOMPARE(attrs(e1[0], common + QStringList{"linkType"}),
-                 QString("embeddedType=0 left=0.100000 top=0.125000 width=0.400000 height=0.125000 transparency=100 linkType=0"));
+                 QString("embeddedType=0 left=0.100000 top=0.125000 width=0.400000 height=0.125000 transparency=100 "
+                         "linkType=0"));
         QCOMPARE(e1[0].text(), QString("2"));
         QCOMPARE(e1[1].attribute("linkType"), QString("1"));
         QCOMPARE(e1[1].text(), QString("https://example.org/a"));
@@ -460,10 +482,12 @@ private slots:
         auto e2 = childElements(pages[1].firstChildElement("embeddeds"), "embedded");
         QCOMPARE(e2.size(), 8);
         QCOMPARE(attrs(e2[0], common + QStringList{"linkType"}),
-                 QString("embeddedType=0 left=0.500000 top=0.000000 width=0.100000 height=0.100000 transparency=100 linkType=0"));
+                 QString("embeddedType=0 left=0.500000 top=0.000000 width=0.100000 height=0.100000 transparency=100 "
+                         "linkType=0"));
         QCOMPARE(e2[0].text(), QString("2"));
-        QCOMPARE(attrs(e2[1], common + QStringList{"fontType", "fontSize", "fontColor", "bold", "italic", "underline",
-                                                   "fillBackground", "backgroundColor"}),
+        QCOMPARE(attrs(e2[1], common
+                                  + QStringList{"fontType", "fontSize", "fontColor", "bold", "italic", "underline",
+                                                "fillBackground", "backgroundColor"}),
                  QString("embeddedType=1 left=0.000100 top=0.500000 width=0.500000 height=0.100000 transparency=80 "
                          "fontType=0 fontSize=12.00 fontColor=-65536 bold=True italic=False underline=False "
                          "fillBackground=True backgroundColor=-1"));
@@ -484,7 +508,8 @@ private slots:
 
         // The user's pages are untouched.
         QCOMPARE(mag.pages[1]->fileInApk(), QString());
-        const auto *userImage = static_cast<const TImageEmbeddedInfo *>(mag.pages[1]->embeddedInfos().getEmbeddedInfo(4));
+        const auto *userImage =
+            static_cast<const TImageEmbeddedInfo *>(mag.pages[1]->embeddedInfos().getEmbeddedInfo(4));
         QCOMPARE(userImage->resourceFile(), mag.dir + "object.jpg");
 
         const QDomElement configs = parseXml(readAll(a + "cover.xml")).documentElement();
@@ -492,8 +517,11 @@ private slots:
         QStringList order;
         for (QDomElement e = configs.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
             order << e.tagName();
-        QCOMPARE(order, QString("addCover showAuthor showBlog showContact coverImage lockOrientation orientationType needAudio "
-                                "international author website description custom blogurl contactemail").split(' '));
+        QCOMPARE(
+            order,
+            QString("addCover showAuthor showBlog showContact coverImage lockOrientation orientationType needAudio "
+                    "international author website description custom blogurl contactemail")
+                .split(' '));
         QCOMPARE(configs.firstChildElement("addCover").text(), QString("true"));
         QCOMPARE(configs.firstChildElement("showBlog").text(), QString("false"));
         QCOMPARE(configs.firstChildElement("coverImage").text(), QString("cover.png"));
@@ -550,7 +578,7 @@ private slots:
         QVERIFY(QDir().mkpath(b + "assets"));
         publish.WriteImages(b + "assets", QString());
         publish.WriteCover(b + "assets/cover.xml");
-        QVERIFY(!QFileInfo::exists(b + "lib"));          // no PDF shipped whole
+        QVERIFY(!QFileInfo::exists(b + "lib")); // no PDF shipped whole
         QVERIFY(!QFileInfo::exists(b + "assets/cover.png"));
         QVERIFY(!QFileInfo::exists(b + "assets/thumbnail1.png"));
         const QDomElement images = parseXml(readAll(b + "assets/images.xml")).documentElement();
@@ -624,7 +652,8 @@ private slots:
             QVERIFY(writeAll(dir + "ours/res/xml/nsc.xml", manifest::CompileNetworkSecurityConfig(list)));
             run({"zip", "-q", "-r", dir + "ours.apk", "res"}, dir + "ours");
             int code = -1;
-            const QString reference = run({"aapt", "dump", "xmltree", dir + "res.apk", "res/xml/nsc.xml"}, QString(), &code);
+            const QString reference =
+                run({"aapt", "dump", "xmltree", dir + "res.apk", "res/xml/nsc.xml"}, QString(), &code);
             QCOMPARE(code, 0);
             QString ours = run({"aapt", "dump", "xmltree", dir + "ours.apk", "res/xml/nsc.xml"}, QString(), &code);
             QCOMPARE(code, 0);
@@ -657,7 +686,8 @@ private slots:
         QImage page(1240, 1754, QImage::Format_RGB32);
         for (int y = 0; y < page.height(); ++y)
             for (int x = 0; x < page.width(); ++x)
-                page.setPixel(x, y, qRgb(x * 255 / page.width(), y * 255 / page.height(), (x / 100 + y / 100) % 2 ? 200 : 40));
+                page.setPixel(
+                    x, y, qRgb(x * 255 / page.width(), y * 255 / page.height(), (x / 100 + y / 100) % 2 ? 200 : 40));
         QVERIFY(page.save(dir + "page.jpg", "JPEG", 95));
         QVERIFY(TPublish::MakePageThumbnail(dir + "page.jpg", dir + "page-thumb.png"));
         const QImage fast(dir + "page-thumb.png");
@@ -666,7 +696,8 @@ private slots:
         for (int y = 0; y < fast.height(); ++y)
             for (int x = 0; x < fast.width(); ++x)
                 for (int shift : {0, 8, 16})
-                    worst = qMax(worst, qAbs(int((fast.pixel(x, y) >> shift) & 255) - int((exact.pixel(x, y) >> shift) & 255)));
+                    worst = qMax(
+                        worst, qAbs(int((fast.pixel(x, y) >> shift) & 255) - int((exact.pixel(x, y) >> shift) & 255)));
         QVERIFY2(worst <= 12, qPrintable(QString::number(worst)));
 
         QCOMPARE(TPublish::CopyAssetFile(dir + "notes.txt", dir + "copy.txt"), 0);
@@ -729,10 +760,10 @@ private slots:
         out = run({"jarsigner", "-verify", bundle}, QString(), &code);
         QVERIFY2(code == 0 && out.contains("jar verified."), qPrintable(out));
         const QMap<QString, QString> entries = zipMethods(bundle);
-        for (const char *entry : {"BundleConfig.pb", "base/manifest/AndroidManifest.xml", "base/resources.pb",
-                                  "base/dex/classes.dex", "base/assets/images.xml", "base/assets/cover.png",
-                                  "base/res/xml/network_security_config.xml", "base/res/raw/reader.html",
-                                  "META-INF/MANIFEST.MF", "META-INF/RELEASE.SF", "META-INF/RELEASE.RSA"})
+        for (const char *entry :
+             {"BundleConfig.pb", "base/manifest/AndroidManifest.xml", "base/resources.pb", "base/dex/classes.dex",
+              "base/assets/images.xml", "base/assets/cover.png", "base/res/xml/network_security_config.xml",
+              "base/res/raw/reader.html", "META-INF/MANIFEST.MF", "META-INF/RELEASE.SF", "META-INF/RELEASE.RSA"})
             QVERIFY2(entries.contains(entry), entry);
         for (auto it = entries.cbegin(); it != entries.cend(); ++it)
             QVERIFY2(it.key().startsWith("base/") || it.key().startsWith("META-INF/") || it.key() == "BundleConfig.pb",
@@ -749,7 +780,8 @@ private slots:
         QVERIFY(QDir(base + "manifest").removeRecursively() && QDir(base + "dex").removeRecursively());
         run({"zip", "-q", "-r", "-0", module + "proto.apk", "."}, base, &code);
         QCOMPARE(code, 0);
-        out = run({"aapt2", "convert", "--output-format", "binary", "-o", module + "base.apk", module + "proto.apk"}, QString(), &code);
+        out = run({"aapt2", "convert", "--output-format", "binary", "-o", module + "base.apk", module + "proto.apk"},
+                  QString(), &code);
         QVERIFY2(code == 0, qPrintable(out));
         checkApp(module + "base.apk", dest);
     }
@@ -814,7 +846,8 @@ private slots:
             } else if (failure == "raw") {
                 QVERIFY(QDir(root + "ZodeZevizera/res/raw").removeRecursively());
             } else if (failure == "manifest") {
-                QVERIFY(writeAll(root + "ZodeZevizera/AndroidManifest.xml", readAll(root + "ZodeZevizera/AndroidManifest.xml").left(1000)));
+                QVERIFY(writeAll(root + "ZodeZevizera/AndroidManifest.xml",
+                                 readAll(root + "ZodeZevizera/AndroidManifest.xml").left(1000)));
             }
         }
         const QString dest = fTmp.filePath("kept-" + failure + ".apk");
@@ -825,8 +858,9 @@ private slots:
             QFAIL("the build did not fail");
         } catch (const QbError &e) {
             if (message == 93)
-                QVERIFY2(e.text().startsWith(Msg(93, failure == "icon" ? mag.dir + "no-icon.png" : mag.dir + "page2.png")),
-                         qPrintable(e.text()));
+                QVERIFY2(
+                    e.text().startsWith(Msg(93, failure == "icon" ? mag.dir + "no-icon.png" : mag.dir + "page2.png")),
+                    qPrintable(e.text()));
             else if (message)
                 QVERIFY2(e.text().startsWith(Msg(message)), qPrintable(e.text()));
             else

@@ -60,17 +60,39 @@ private slots:
         QTest::addColumn<QString>("function");
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("include empty") << "include" << "" << "";
-        QTest::newRow("include") << "include" << "/x" << "/x/";
-        QTest::newRow("include kept") << "include" << "/x/" << "/x/";
-        QTest::newRow("exclude") << "exclude" << "/x/" << "/x";
-        QTest::newRow("exclude one only") << "exclude" << "/x//" << "/x/";
-        QTest::newRow("name windows") << "part" << "C:\\a\\b.pdf" << "b.pdf";
-        QTest::newRow("name mixed") << "part" << "/home/u\\x/c.jpg" << "c.jpg";
-        QTest::newRow("no ext windows") << "noext" << "C:\\a\\b.pdf" << "b";
-        QTest::newRow("no ext two dots") << "noext" << "/a/b.c.pdf" << "b.c";
-        QTest::newRow("no ext none") << "noext" << "/a.d/b" << "b";
-        QTest::newRow("strip") << "strip" << "a/b\\c:d*e?f\"g<h>i|j" << "abcdefghij";
+        QTest::newRow("include empty") << "include"
+                                       << ""
+                                       << "";
+        QTest::newRow("include") << "include"
+                                 << "/x"
+                                 << "/x/";
+        QTest::newRow("include kept") << "include"
+                                      << "/x/"
+                                      << "/x/";
+        QTest::newRow("exclude") << "exclude"
+                                 << "/x/"
+                                 << "/x";
+        QTest::newRow("exclude one only") << "exclude"
+                                          << "/x//"
+                                          << "/x/";
+        QTest::newRow("name windows") << "part"
+                                      << "C:\\a\\b.pdf"
+                                      << "b.pdf";
+        QTest::newRow("name mixed") << "part"
+                                    << "/home/u\\x/c.jpg"
+                                    << "c.jpg";
+        QTest::newRow("no ext windows") << "noext"
+                                        << "C:\\a\\b.pdf"
+                                        << "b";
+        QTest::newRow("no ext two dots") << "noext"
+                                         << "/a/b.c.pdf"
+                                         << "b.c";
+        QTest::newRow("no ext none") << "noext"
+                                     << "/a.d/b"
+                                     << "b";
+        QTest::newRow("strip") << "strip"
+                               << "a/b\\c:d*e?f\"g<h>i|j"
+                               << "abcdefghij";
     }
     void pathText()
     {
@@ -78,11 +100,16 @@ private slots:
         QFETCH(QString, input);
         QFETCH(QString, expected);
         QString got;
-        if (function == "include") got = IncludeSlash(input);
-        else if (function == "exclude") got = ExcludeSlash(input);
-        else if (function == "part") got = FileNamePart(input);
-        else if (function == "noext") got = FileNameWithoutExt(input);
-        else got = StripFileNameChars(input);
+        if (function == "include")
+            got = IncludeSlash(input);
+        else if (function == "exclude")
+            got = ExcludeSlash(input);
+        else if (function == "part")
+            got = FileNamePart(input);
+        else if (function == "noext")
+            got = FileNameWithoutExt(input);
+        else
+            got = StripFileNameChars(input);
         QCOMPARE(got, expected);
     }
 
@@ -113,16 +140,36 @@ private slots:
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QString>("quotes");
         QTest::addColumn<QStringList>("pieces");
-        QTest::newRow("empty") << "" << "," << "" << QStringList{""};
-        QTest::newRow("trailing") << "a,b," << "," << "" << QStringList{"a", "b", ""};
-        QTest::newRow("escaped separator") << "a\\,b,c" << "," << "" << QStringList{"a,b", "c"};
-        QTest::newRow("quoted separator") << "\"a,b\",c" << "," << "\"" << QStringList{"a,b", "c"};
-        QTest::newRow("quote not special without set") << "\"a,b\"" << "," << "" << QStringList{"\"a", "b\""};
-        QTest::newRow("escape at end dropped") << "ab\\" << "," << "" << QStringList{"ab"};
-        QTest::newRow("double backslash") << "C:\\\\Tools" << "=" << "" << QStringList{"C:\\Tools"};
-        QTest::newRow("long separator") << "a||b|c||" << "||" << "" << QStringList{"a", "b|c", ""};
-        QTest::newRow("crlf") << "x\r\ny\r\n" << "\r\n" << "" << QStringList{"x", "y", ""};
-        QTest::newRow("colon blank") << "serial: \"dev: 1\"" << ": " << "\"" << QStringList{"serial", "dev: 1"};
+        QTest::newRow("empty") << ""
+                               << ","
+                               << "" << QStringList{""};
+        QTest::newRow("trailing") << "a,b,"
+                                  << ","
+                                  << "" << QStringList{"a", "b", ""};
+        QTest::newRow("escaped separator") << "a\\,b,c"
+                                           << ","
+                                           << "" << QStringList{"a,b", "c"};
+        QTest::newRow("quoted separator") << "\"a,b\",c"
+                                          << ","
+                                          << "\"" << QStringList{"a,b", "c"};
+        QTest::newRow("quote not special without set") << "\"a,b\""
+                                                       << ","
+                                                       << "" << QStringList{"\"a", "b\""};
+        QTest::newRow("escape at end dropped") << "ab\\"
+                                               << ","
+                                               << "" << QStringList{"ab"};
+        QTest::newRow("double backslash") << "C:\\\\Tools"
+                                          << "="
+                                          << "" << QStringList{"C:\\Tools"};
+        QTest::newRow("long separator") << "a||b|c||"
+                                        << "||"
+                                        << "" << QStringList{"a", "b|c", ""};
+        QTest::newRow("crlf") << "x\r\ny\r\n"
+                              << "\r\n"
+                              << "" << QStringList{"x", "y", ""};
+        QTest::newRow("colon blank") << "serial: \"dev: 1\""
+                                     << ": "
+                                     << "\"" << QStringList{"serial", "dev: 1"};
     }
     void splitText()
     {
@@ -277,8 +324,8 @@ private slots:
         QStringList files;
         ListFilesRecursive(root, &files);
         QCOMPARE(files, (QStringList{root + "a.JPG", root + "b.jpg", root + "c.png", root + "sub/d.jpg",
-                                      root + "sub/deeper/e.txt"}));
-        ListFilesRecursive(root, nullptr);  // no list: nothing happens
+                                     root + "sub/deeper/e.txt"}));
+        ListFilesRecursive(root, nullptr); // no list: nothing happens
     }
 
     void deleteFolderStaysInside()
@@ -328,9 +375,9 @@ private slots:
         QVERIFY(a.open(QIODevice::ReadOnly));
         QCOMPARE(a.readAll(), QByteArray("new"));
         QVERIFY(QFileInfo::exists(root + "dst/sub/b.txt"));
-        QVERIFY(!QFileInfo::exists(root + "dst/sub/stale.txt"));  // sub-folder replaced whole
+        QVERIFY(!QFileInfo::exists(root + "dst/sub/stale.txt")); // sub-folder replaced whole
         QVERIFY(!QFileInfo::exists(root + "dst/.svn"));
-        QVERIFY(CopyFolder(root + "src", root + "fresh/deep"));  // target made when missing
+        QVERIFY(CopyFolder(root + "src", root + "fresh/deep")); // target made when missing
         QVERIFY(QFileInfo::exists(root + "fresh/deep/sub/b.txt"));
     }
 
@@ -428,8 +475,8 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         std::thread worker([&] {
-            result = RunAndWait({"sh", "-c", "echo $$ > \"$1\"; exec sleep 30", "sh", pidFile},
-                                QProcessEnvironment(), &cancel);
+            result = RunAndWait({"sh", "-c", "echo $$ > \"$1\"; exec sleep 30", "sh", pidFile}, QProcessEnvironment(),
+                                &cancel);
         });
         QTRY_VERIFY(QFileInfo(pidFile).size() > 0);
         cancel = true;
@@ -440,23 +487,21 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const pid_t pid = pid_t(f.readAll().trimmed().toInt());
         QVERIFY(pid > 0);
-        QTRY_VERIFY(::kill(pid, 0) != 0);  // the child is gone
+        QTRY_VERIFY(::kill(pid, 0) != 0); // the child is gone
     }
 
     void runAllAndWait()
     {
         // Each child waits for the other's mark: run one after the other, both would give up.
         QTemporaryDir dir;
-        const QString waitForOther =
-            "touch \"$1\"; i=0; while [ ! -e \"$2\" ]; do i=$((i+1)); "
-            "[ $i -gt 200 ] && exit 9; sleep 0.05; done; exit $3";
+        const QString waitForOther = "touch \"$1\"; i=0; while [ ! -e \"$2\" ]; do i=$((i+1)); "
+                                     "[ $i -gt 200 ] && exit 9; sleep 0.05; done; exit $3";
         const QString a = dir.filePath("a"), b = dir.filePath("b");
         int polls = 0;
-        const std::vector<int> codes = RunAllAndWait(
-            {{"sh", "-c", waitForOther, "sh", a, b, "0"},
-             {"/nonexistent/tool"},
-             {"sh", "-c", waitForOther, "sh", b, a, "4"}},
-            QProcessEnvironment(), nullptr, [&] { ++polls; });
+        const std::vector<int> codes = RunAllAndWait({{"sh", "-c", waitForOther, "sh", a, b, "0"},
+                                                      {"/nonexistent/tool"},
+                                                      {"sh", "-c", waitForOther, "sh", b, a, "4"}},
+                                                     QProcessEnvironment(), nullptr, [&] { ++polls; });
         QCOMPARE(codes, (std::vector<int>{0, -1, 4}));
         QVERIFY(polls >= 1);
         QCOMPARE(RunAllAndWait({}), std::vector<int>{});
@@ -471,12 +516,12 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         // Cancel is pressed once both children are running.
-        const std::vector<int> codes = RunAllAndWait(
-            {{"sh", "-c", sleeper, "sh", pidFiles[0]}, {"sh", "-c", sleeper, "sh", pidFiles[1]}},
-            QProcessEnvironment(), &cancel, [&] {
-                if (QFile::exists(pidFiles[0]) && QFile::exists(pidFiles[1]))
-                    cancel = true;
-            });
+        const std::vector<int> codes =
+            RunAllAndWait({{"sh", "-c", sleeper, "sh", pidFiles[0]}, {"sh", "-c", sleeper, "sh", pidFiles[1]}},
+                          QProcessEnvironment(), &cancel, [&] {
+                              if (QFile::exists(pidFiles[0]) && QFile::exists(pidFiles[1]))
+                                  cancel = true;
+                          });
         QCOMPARE(codes, (std::vector<int>{-1, -1}));
         QVERIFY(timer.elapsed() < 10000);
         for (const QString& pidFile : pidFiles) {
@@ -484,7 +529,7 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             const pid_t pid = pid_t(f.readAll().trimmed().toInt());
             QVERIFY(pid > 0);
-            QTRY_VERIFY(::kill(pid, 0) != 0);  // the child is gone
+            QTRY_VERIFY(::kill(pid, 0) != 0); // the child is gone
         }
     }
 

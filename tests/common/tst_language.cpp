@@ -27,7 +27,7 @@ private slots:
     {
         const QString path = fDir.filePath("m.lng");
         QVERIFY(WriteAll(path, "[Other]\n1=wrong\n[Strings]\n0=zero\n1=A||B\n2=  padded  \n3=\n256=never\n"
-                       "4=C:\\Tools, a;b\n"));
+                               "4=C:\\Tools, a;b\n"));
         QString table[256];
         table[3] = "kept";
         table[7] = "seven";
@@ -35,7 +35,7 @@ private slots:
         QCOMPARE(table[0], QStringLiteral("zero"));
         QCOMPARE(table[1], QStringLiteral("A\nB"));
         QCOMPARE(table[2], QStringLiteral("padded"));
-        QCOMPARE(table[3], QStringLiteral("kept"));  // empty value leaves the entry
+        QCOMPARE(table[3], QStringLiteral("kept")); // empty value leaves the entry
         QCOMPARE(table[4], QStringLiteral("C:\\Tools, a;b"));
         QCOMPARE(table[7], QStringLiteral("seven"));
         QVERIFY(!LoadMessageTable(table, 255, QString(), "Strings"));
@@ -72,11 +72,11 @@ private slots:
         for (QString& m : Messages)
             m.clear();
         QVERIFY(LoadMessageTable());
-        const QList<int> used{36, 37, 38, 39, 40, 41, 42, 44, 45, 46, 47, 48, 49, 53, 55, 62, 64, 65, 66,
-                              67, 68, 69, 71, 72, 73, 75, 76, 78, 81, 82, 85, 86, 87, 88, 89, 90, 91, 92,
-                              93, 94, 95, 97, 98, 99, 100, 102, 103, 104, 105, 106, 107, 108, 109, 110,
-                              111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125,
-                              127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 240, 241, 242, 243, 255};
+        const QList<int> used{36,  37,  38,  39,  40,  41,  42,  44,  45,  46,  47,  48,  49,  53,  55,  62,  64,  65,
+                              66,  67,  68,  69,  71,  72,  73,  75,  76,  78,  81,  82,  85,  86,  87,  88,  89,  90,
+                              91,  92,  93,  94,  95,  97,  98,  99,  100, 102, 103, 104, 105, 106, 107, 108, 109, 110,
+                              111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 127, 128, 129,
+                              130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 240, 241, 242, 243, 255};
         for (int n : used)
             QVERIFY2(!Messages[n].isEmpty(), qPrintable(QString::number(n)));
         const QRegularExpression placeholder(QStringLiteral("%(\\d+:)?-?\\d*[sdu]"));
@@ -120,18 +120,54 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("property");
         QTest::addColumn<QString>("value");
-        QTest::newRow("component") << "btnOK.Caption=&Save" << "btnOK" << "Caption" << "&Save";
-        QTest::newRow("window by name") << "frmGsPath.Caption=Path" << "" << "Caption" << "Path";
-        QTest::newRow("window name case") << "FRMGSPATH.Caption=Path" << "" << "Caption" << "Path";
-        QTest::newRow("window property") << "Caption=Path" << "" << "Caption" << "Path";
-        QTest::newRow("empty component") << ".Caption=Path" << "" << "Caption" << "Path";
-        QTest::newRow("equals in value") << "lblTips.Caption=a=b" << "lblTips" << "Caption" << "a=b";
-        QTest::newRow("double backslash") << "lblTips.Caption=C:\\\\Tools" << "lblTips" << "Caption" << "C:\\Tools";
-        QTest::newRow("single backslash") << "lblTips.Caption=C:\\Tools" << "lblTips" << "Caption" << "C:Tools";
-        QTest::newRow("escaped equals in name") << "a\\=b.Hint=x" << "a=b" << "Hint" << "x";
-        QTest::newRow("quoted point") << "\"a.b\".Hint=x" << "a.b" << "Hint" << "x";
-        QTest::newRow("blanks trimmed in name") << " btn . Caption =  v " << "btn" << "Caption" << "  v ";
-        QTest::newRow("value kept raw") << "rgDirection.Items=Left||Right" << "rgDirection" << "Items" << "Left||Right";
+        QTest::newRow("component") << "btnOK.Caption=&Save"
+                                   << "btnOK"
+                                   << "Caption"
+                                   << "&Save";
+        QTest::newRow("window by name") << "frmGsPath.Caption=Path"
+                                        << ""
+                                        << "Caption"
+                                        << "Path";
+        QTest::newRow("window name case") << "FRMGSPATH.Caption=Path"
+                                          << ""
+                                          << "Caption"
+                                          << "Path";
+        QTest::newRow("window property") << "Caption=Path"
+                                         << ""
+                                         << "Caption"
+                                         << "Path";
+        QTest::newRow("empty component") << ".Caption=Path"
+                                         << ""
+                                         << "Caption"
+                                         << "Path";
+        QTest::newRow("equals in value") << "lblTips.Caption=a=b"
+                                         << "lblTips"
+                                         << "Caption"
+                                         << "a=b";
+        QTest::newRow("double backslash") << "lblTips.Caption=C:\\\\Tools"
+                                          << "lblTips"
+                                          << "Caption"
+                                          << "C:\\Tools";
+        QTest::newRow("single backslash") << "lblTips.Caption=C:\\Tools"
+                                          << "lblTips"
+                                          << "Caption"
+                                          << "C:Tools";
+        QTest::newRow("escaped equals in name") << "a\\=b.Hint=x"
+                                                << "a=b"
+                                                << "Hint"
+                                                << "x";
+        QTest::newRow("quoted point") << "\"a.b\".Hint=x"
+                                      << "a.b"
+                                      << "Hint"
+                                      << "x";
+        QTest::newRow("blanks trimmed in name") << " btn . Caption =  v "
+                                                << "btn"
+                                                << "Caption"
+                                                << "  v ";
+        QTest::newRow("value kept raw") << "rgDirection.Items=Left||Right"
+                                        << "rgDirection"
+                                        << "Items"
+                                        << "Left||Right";
     }
     void formLines()
     {
@@ -164,7 +200,7 @@ private slots:
         QCOMPARE(list[0].value, QStringLiteral("Ghostscript \u00e9"));
         QCOMPARE(list[2].target, QStringLiteral("btnOK"));
         QCOMPARE(FormListValue(list[1].value), (QStringList{"Left", "Right||Up", "a|b"}));
-        QVERIFY(WriteAll(path, Utf16Le(text, false)));  // the mark is optional
+        QVERIFY(WriteAll(path, Utf16Le(text, false))); // the mark is optional
         QCOMPARE(ReadFormTranslation(path, "frmGsPath").size(), 3);
         QVERIFY(ReadFormTranslation(fDir.filePath("missing.lng"), "x").isEmpty());
         QCOMPARE(FormTranslationPath("uMain"), GetExeFolder() + "Language/uMain.lng");

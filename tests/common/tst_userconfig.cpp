@@ -46,7 +46,7 @@ private slots:
         QVERIFY(u.apkPath.isEmpty());
         QCOMPARE(u.newKeyStoreDefaultPassword, QStringLiteral("123456"));
         TUser none(fBase);
-        none.LoadConfigs();  // neither file: defaults stay
+        none.LoadConfigs(); // neither file: defaults stay
         QCOMPARE(none.VersionCode, 1);
         QVERIFY(none.loadWarning().isEmpty());
     }
@@ -57,8 +57,12 @@ private slots:
         int n = 0;
         // Every setting gets a value different from its default.
 #define QB_FILL_T(name) saved.Set##name(QStringLiteral(#name " <a&b> \"q\" ]]> line1\nline2<br>\u00e9 %1").arg(++n));
-#define QB_FILL_I(name) ++n; saved.Set##name(n % 2 ? -1000 - n : 1000 + n);
-#define QB_FILL_B(name) ++n; saved.Set##name(!saved.name);
+#define QB_FILL_I(name) \
+    ++n; \
+    saved.Set##name(n % 2 ? -1000 - n : 1000 + n);
+#define QB_FILL_B(name) \
+    ++n; \
+    saved.Set##name(!saved.name);
 #define QB_FILL(type, name, def) QB_FILL_##type(name)
         QB_USER_SETTINGS(QB_FILL)
 #undef QB_FILL
@@ -115,15 +119,18 @@ private slots:
         QTest::addColumn<bool>("showBlog");
         QTest::addColumn<QString>("apkPath");
         QTest::newRow("missing elements") << QByteArray() << 1 << true << false << QString();
-        QTest::newRow("upper TRUE") << QByteArray("<showBlog>TRUE</showBlog><showAuthor>False</showAuthor>")
-                                    << 1 << false << true << QString();
-        QTest::newRow("yes keeps") << QByteArray("<showBlog>yes</showBlog><showAuthor>1</showAuthor>")
-                                   << 1 << true << false << QString();
-        QTest::newRow("bad integer keeps") << QByteArray("<VersionCode>x1</VersionCode>") << 1 << true << false << QString();
-        QTest::newRow("empty integer keeps") << QByteArray("<VersionCode></VersionCode>") << 1 << true << false << QString();
-        QTest::newRow("negative integer") << QByteArray("<VersionCode>-4</VersionCode>") << -4 << true << false << QString();
-        QTest::newRow("plain text element") << QByteArray("<apkPath>/a &amp; b.apk</apkPath>") << 1 << true << false
-                                            << QStringLiteral("/a & b.apk");
+        QTest::newRow("upper TRUE") << QByteArray("<showBlog>TRUE</showBlog><showAuthor>False</showAuthor>") << 1
+                                    << false << true << QString();
+        QTest::newRow("yes keeps") << QByteArray("<showBlog>yes</showBlog><showAuthor>1</showAuthor>") << 1 << true
+                                   << false << QString();
+        QTest::newRow("bad integer keeps")
+            << QByteArray("<VersionCode>x1</VersionCode>") << 1 << true << false << QString();
+        QTest::newRow("empty integer keeps")
+            << QByteArray("<VersionCode></VersionCode>") << 1 << true << false << QString();
+        QTest::newRow("negative integer")
+            << QByteArray("<VersionCode>-4</VersionCode>") << -4 << true << false << QString();
+        QTest::newRow("plain text element")
+            << QByteArray("<apkPath>/a &amp; b.apk</apkPath>") << 1 << true << false << QStringLiteral("/a & b.apk");
     }
     void elementRules()
     {
@@ -139,18 +146,17 @@ private slots:
         QCOMPARE(u.VersionCode, versionCode);
         QCOMPARE(u.showAuthor, showAuthor);
         QCOMPARE(u.showBlog, showBlog);
-        QCOMPARE(u.apkPath, apkPath);  // a missing text element gives the empty text
+        QCOMPARE(u.apkPath, apkPath); // a missing text element gives the empty text
     }
 
     void legacyIni()
     {
-        QVERIFY(WriteAll(fBase + ".ini",
-                 "; older settings\r\n[Other]\r\napkPath=wrong\r\n[Configs]\r\nshowAuthor=0\r\n"
-                 "VersionCode = 7\r\nqualityValue=abc\r\napkPath=C:\\Users\\me\\a,b.apk\r\n"
-                 "ApplicationName=\"Quoted, name\"\r\nPACKAGENAME=XYZ\r\n"));
+        QVERIFY(WriteAll(fBase + ".ini", "; older settings\r\n[Other]\r\napkPath=wrong\r\n[Configs]\r\nshowAuthor=0\r\n"
+                                         "VersionCode = 7\r\nqualityValue=abc\r\napkPath=C:\\Users\\me\\a,b.apk\r\n"
+                                         "ApplicationName=\"Quoted, name\"\r\nPACKAGENAME=XYZ\r\n"));
         TUser u(fBase);
         u.LoadConfigs();
-        QVERIFY(u.showAuthor);  // booleans are not read from the old file
+        QVERIFY(u.showAuthor); // booleans are not read from the old file
         QCOMPARE(u.VersionCode, 7);
         QCOMPARE(u.qualityValue, 96);
         QCOMPARE(u.apkPath, QStringLiteral("C:\\Users\\me\\a,b.apk"));

@@ -60,8 +60,7 @@ echo "unknown command" >&2
 exit 1
 )");
         write(QStringLiteral("adb"), script);
-        QFile::setPermissions(path(QStringLiteral("adb")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(path(QStringLiteral("adb")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     // The tools folder to give TAdbTool, with a trailing '/'.
@@ -84,8 +83,7 @@ exit 1
     // Keeps installations waiting while it lives (or until release()), so that a failed check
     // never leaves the bridge tool waiting for an installation that cannot end. Declare it after
     // the TAdbTool.
-    struct THold
-    {
+    struct THold {
         const TAdbStandIn* stand;
         explicit THold(const TAdbStandIn* s) : stand(s) { stand->write(QStringLiteral("hold"), QString()); }
         ~THold() { release(); }
@@ -101,20 +99,15 @@ exit 1
         write(QStringLiteral("devices.txt"), text + QLatin1Char('\n'));
     }
     // getprop output for a serial; an empty brand leaves the brand line out.
-    void setProperties(const QString& serial, const QString& brand, const QString& model,
-                       const QString& release) const
+    void setProperties(const QString& serial, const QString& brand, const QString& model, const QString& release) const
     {
         QString text;
         if (!brand.isEmpty())
             text += QStringLiteral("[ro.product.brand]: [%1]\r\n").arg(brand);
-        text += QStringLiteral("[ro.product.model]: [%1]\r\n[ro.build.version.release]: [%2]\r\n")
-                    .arg(model, release);
+        text += QStringLiteral("[ro.product.model]: [%1]\r\n[ro.build.version.release]: [%2]\r\n").arg(model, release);
         write(QStringLiteral("getprop-") + serial + QStringLiteral(".txt"), text);
     }
-    QStringList calls() const
-    {
-        return read(QStringLiteral("calls.log")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    QStringList calls() const { return read(QStringLiteral("calls.log")).split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 
 private:
     QTemporaryDir FtempDir;

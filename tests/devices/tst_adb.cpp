@@ -48,17 +48,16 @@ void TestAdb::deviceSerials_data()
     QTest::newRow("two devices, one unauthorized, empty last line")
         << "List of devices attached\nemulator-5554\tdevice\n0123ABC\tunauthorized\n\n"
         << QStringList{"emulator-5554", "0123ABC"};
-    QTest::newRow("CR LF line ends")
-        << "List of devices attached\r\nemulator-5554\tdevice\r\n0123ABC\toffline\r\n\r\n"
-        << QStringList{"emulator-5554", "0123ABC"};
+    QTest::newRow("CR LF line ends") << "List of devices attached\r\nemulator-5554\tdevice\r\n0123ABC\toffline\r\n\r\n"
+                                     << QStringList{"emulator-5554", "0123ABC"};
     QTest::newRow("server start notes around the heading")
         << "* daemon not running; starting now at tcp:5037\n* daemon started successfully\n"
            "List of devices attached\nR58M\tdevice\n"
         << QStringList{"R58M"};
     QTest::newRow("no device") << "List of devices attached\n\n" << QStringList();
     QTest::newRow("nothing at all") << "" << QStringList();
-    QTest::newRow("a line without TAB gives nothing")
-        << "List of devices attached\nerror: something\nA1\tdevice\n" << QStringList{"A1"};
+    QTest::newRow("a line without TAB gives nothing") << "List of devices attached\nerror: something\nA1\tdevice\n"
+                                                      << QStringList{"A1"};
 }
 
 void TestAdb::deviceSerials()
@@ -109,13 +108,11 @@ void TestAdb::listingScriptedAdbStandIn_data()
         << QStringList{"Google sdk_phone (Android 11)", "LGE Nexus_5 (Android 6.0.1)"}
         << QStringList{"emulator-5554", "0123ABC"};
     QTest::newRow("missing brand begins with a blank")
-        << QStringList{"X1 device - Nexus_5 6.0"} << QStringList{" Nexus_5 (Android 6.0)"}
-        << QStringList{"X1"};
+        << QStringList{"X1 device - Nexus_5 6.0"} << QStringList{" Nexus_5 (Android 6.0)"} << QStringList{"X1"};
     QTest::newRow("same description: the last device listed")
         << QStringList{"A1 device LGE Nexus_5 6.0", "B2 device LGE Nexus_5 6.0"}
         << QStringList{"LGE Nexus_5 (Android 6.0)"} << QStringList{"B2"};
-    QTest::newRow("no device: message 135") << QStringList() << QStringList{QStringLiteral("*135")}
-                                            << QStringList();
+    QTest::newRow("no device: message 135") << QStringList() << QStringList{QStringLiteral("*135")} << QStringList();
 }
 
 void TestAdb::listingScriptedAdbStandIn()
@@ -221,10 +218,12 @@ void TestAdb::serverStopsOnlyWhenOursScriptedAdbStandIn_data()
     QTest::addColumn<bool>("portTaken");
     QTest::addColumn<QString>("listingNote");
     QTest::addColumn<QString>("atExit");
-    QTest::newRow("our server child is ended") << false << "" << "server stopped";
-    QTest::newRow("another server listens: left alone") << true << "" << "";
-    QTest::newRow("a command of ours started the daemon: asked to stop")
-        << true << "* daemon started successfully\n" << "kill-server";
+    QTest::newRow("our server child is ended") << false << ""
+                                               << "server stopped";
+    QTest::newRow("another server listens: left alone") << true << ""
+                                                        << "";
+    QTest::newRow("a command of ours started the daemon: asked to stop") << true << "* daemon started successfully\n"
+                                                                         << "kill-server";
 }
 
 void TestAdb::serverStopsOnlyWhenOursScriptedAdbStandIn()
@@ -245,7 +244,7 @@ void TestAdb::serverStopsOnlyWhenOursScriptedAdbStandIn()
         QVERIFY(tool.initFlag());
         QTRY_COMPARE(adb.calls().value(0), QStringLiteral("nodaemon server"));
         QTRY_COMPARE(tool.serverRunning(), !portTaken);
-        tool.initADB();  // started once only
+        tool.initADB(); // started once only
         QCOMPARE(tool.listVirtualDevices(), QStringList{Msg(135)});
     }
     QStringList calls = adb.calls();
@@ -296,32 +295,31 @@ void TestAdb::serverEndsWithAKilledProgramScriptedAdbStandIn()
 
 void TestAdb::sdkTools_data()
 {
-    QTest::addColumn<QStringList>("files");  // executable files below the temporary root
-    QTest::addColumn<QString>("sdk");        // the SDK folder, below the root
+    QTest::addColumn<QStringList>("files"); // executable files below the temporary root
+    QTest::addColumn<QString>("sdk"); // the SDK folder, below the root
     QTest::addColumn<TSdkTool>("tool");
     QTest::addColumn<QStringList>("command"); // program below the root, then arguments
     QTest::addColumn<bool>("textMode");
     const QStringList oldTools{"sdk/tools/android", "sdk/tools/monitor"};
-    const QStringList cmdline{"sdk/cmdline-tools/latest/bin/sdkmanager",
-                              "sdk/cmdline-tools/latest/bin/avdmanager"};
+    const QStringList cmdline{"sdk/cmdline-tools/latest/bin/sdkmanager", "sdk/cmdline-tools/latest/bin/avdmanager"};
     QTest::newRow("old manager") << oldTools << "sdk/" << TSdkTool::stSdkManager
                                  << QStringList{"sdk/tools/android", "sdk"} << false;
     QTest::newRow("old device manager") << oldTools << "sdk/" << TSdkTool::stAvdManager
                                         << QStringList{"sdk/tools/android", "avd"} << false;
-    QTest::newRow("monitor") << oldTools << "sdk/" << TSdkTool::stDebugMonitor
-                             << QStringList{"sdk/tools/monitor"} << false;
+    QTest::newRow("monitor") << oldTools << "sdk/" << TSdkTool::stDebugMonitor << QStringList{"sdk/tools/monitor"}
+                             << false;
     QTest::newRow("command-line manager") << cmdline << "sdk/" << TSdkTool::stSdkManager
-        << QStringList{"sdk/cmdline-tools/latest/bin/sdkmanager", "--list"} << true;
-    QTest::newRow("command-line device manager") << cmdline << "sdk/" << TSdkTool::stAvdManager
+                                          << QStringList{"sdk/cmdline-tools/latest/bin/sdkmanager", "--list"} << true;
+    QTest::newRow("command-line device manager")
+        << cmdline << "sdk/" << TSdkTool::stAvdManager
         << QStringList{"sdk/cmdline-tools/latest/bin/avdmanager", "list", "avd"} << true;
-    QTest::newRow("no monitor in command-line tools") << cmdline << "sdk/"
-                                                      << TSdkTool::stDebugMonitor << QStringList() << false;
+    QTest::newRow("no monitor in command-line tools")
+        << cmdline << "sdk/" << TSdkTool::stDebugMonitor << QStringList() << false;
     QTest::newRow("manager of the bundle above the SDK")
         << QStringList{"bundle/tools/android"} << "bundle/sdk/" << TSdkTool::stSdkManager
         << QStringList{"bundle/tools/android", "sdk"} << false;
     QTest::newRow("device manager is not looked for above")
-        << QStringList{"bundle/tools/android"} << "bundle/sdk/" << TSdkTool::stAvdManager
-        << QStringList() << false;
+        << QStringList{"bundle/tools/android"} << "bundle/sdk/" << TSdkTool::stAvdManager << QStringList() << false;
     QTest::newRow("empty setting") << oldTools << "" << TSdkTool::stSdkManager << QStringList() << false;
 }
 
@@ -346,8 +344,7 @@ void TestAdb::sdkTools()
         QVERIFY(found.isEmpty());
         return;
     }
-    QCOMPARE(QStringList{found.program} + found.arguments,
-             QStringList{base + command.first()} + command.mid(1));
+    QCOMPARE(QStringList{found.program} + found.arguments, QStringList{base + command.first()} + command.mid(1));
     QCOMPARE(found.textMode, textMode);
 }
 

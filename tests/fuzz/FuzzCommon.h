@@ -39,4 +39,4 @@ inline QString WriteInput(const QString &name, const uint8_t *data, size_t size)
     return path;
 }
 
-}  // namespace fuzz
+} // namespace fuzz

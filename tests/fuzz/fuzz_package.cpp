@@ -26,7 +26,8 @@ void CheckFolderName(const QString &packageName)
     const QString magazines = QDir::cleanPath(GetWorkFolder() + QStringLiteral("Magazines"));
     try {
         const QString folder = QDir::cleanPath(PackageFolderFor(packageName));
-        if (!folder.startsWith(magazines + QLatin1Char('/')) || folder.mid(magazines.size() + 1).contains(QLatin1Char('/')))
+        if (!folder.startsWith(magazines + QLatin1Char('/'))
+            || folder.mid(magazines.size() + 1).contains(QLatin1Char('/')))
             qFatal("package name \"%s\" gives the folder %s", qPrintable(packageName), qPrintable(folder));
     } catch (const QbError &) {
     }
@@ -54,7 +55,7 @@ void CheckArchive(const QString &archive)
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

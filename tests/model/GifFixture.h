@@ -49,15 +49,15 @@ inline void PutWord(QByteArray &out, int value)
 }
 
 // frames: one list of palette indexes (0..3) per frame, width x height each.
-inline QByteArray Encode(int width, int height, const QList<QColor> &palette,
-                         const QList<QList<quint8>> &frames, int delayCs = 10)
+inline QByteArray Encode(int width, int height, const QList<QColor> &palette, const QList<QList<quint8>> &frames,
+                         int delayCs = 10)
 {
     QByteArray out("GIF89a");
     PutWord(out, width);
     PutWord(out, height);
     out.append(char(0x91)); // global colour table of 4 entries
-    out.append(char(0));    // background colour
-    out.append(char(0));    // aspect ratio
+    out.append(char(0)); // background colour
+    out.append(char(0)); // aspect ratio
     for (int i = 0; i < 4; ++i) {
         const QColor c = palette.value(i, Qt::black);
         out.append(char(c.red()));

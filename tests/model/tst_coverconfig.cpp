@@ -59,10 +59,9 @@ private slots:
 
     void readingTakesMissingAttributesAsEmpty()
     {
-        writeFile(CustomFilePath(),
-                  "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<anything>\n"
-                  "  <property key=\"a\" value=\"1\"/>\n  <other key=\"x\" value=\"y\"/>\n"
-                  "  <property value=\"2\"/>\n  <property key=\"k\"/>\n</anything>\n");
+        writeFile(CustomFilePath(), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<anything>\n"
+                                    "  <property key=\"a\" value=\"1\"/>\n  <other key=\"x\" value=\"y\"/>\n"
+                                    "  <property value=\"2\"/>\n  <property key=\"k\"/>\n</anything>\n");
         const TCustomContent content = TCustomManager::LoadFromSingleFile();
         QCOMPARE(entries(content), QList<TCustomInfo>({{"a", "1"}, {"", "2"}, {"k", ""}}));
         QVERIFY(!CurrentXml);
@@ -162,8 +161,7 @@ private slots:
         QVERIFY(list.setData(list.index(3, TCustomList::ValueColumn), QStringLiteral("changed")));
         QCOMPARE(list.data(list.index(2, TCustomList::KeyColumn)).toString(), QStringLiteral("a"));
         QVERIFY(list.removeRows(0, 1));
-        QCOMPARE(entries(list.GatherCustomContent()),
-                 QList<TCustomInfo>({{"b", "2"}, {"a", "1"}, {"b", "changed"}}));
+        QCOMPARE(entries(list.GatherCustomContent()), QList<TCustomInfo>({{"b", "2"}, {"a", "1"}, {"b", "changed"}}));
     }
 
     void inAppTextTables()

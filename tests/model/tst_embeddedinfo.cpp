@@ -200,8 +200,7 @@ private slots:
         QTest::addColumn<QList<bool>>("exists");
         QTest::newRow("middle of three is only marked") << QList<int>{1} << 3 << QList<bool>{true, false, true};
         QTest::newRow("last of three is removed") << QList<int>{2} << 2 << QList<bool>{true, true};
-        QTest::newRow("marked entries stay when the last goes")
-            << QList<int>{1, 2} << 2 << QList<bool>{true, false};
+        QTest::newRow("marked entries stay when the last goes") << QList<int>{1, 2} << 2 << QList<bool>{true, false};
         QTest::newRow("first of three") << QList<int>{0} << 3 << QList<bool>{false, true, true};
         QTest::newRow("outside the list is ignored") << QList<int>{-1, 3} << 3 << QList<bool>{true, true, true};
     }
@@ -502,7 +501,7 @@ private slots:
         QFETCH(int, frames);
         QFETCH(int, side);
         QByteArray bytes = GifFixture::SolidFrames(frames, 1, 1);
-        for (int at : {6, 8}) {  // the logical screen's width and height
+        for (int at : {6, 8}) { // the logical screen's width and height
             bytes[at] = char(side & 0xFF);
             bytes[at + 1] = char((side >> 8) & 0xFF);
         }
@@ -539,7 +538,7 @@ private slots:
         QCOMPARE(gif.frameCount(), 3);
         QVERIFY(gif.framesExtracted());
         QVERIFY(DeleteFolder(TGifEmbeddedInfo::ExtractFolderFor(path)));
-        gif.extractFramesOnce();  // done already: nothing is written again
+        gif.extractFramesOnce(); // done already: nothing is written again
         QVERIFY(!QFileInfo::exists(TGifEmbeddedInfo::ExtractFolderFor(path)));
         // Frames made on another thread are taken as they are.
         const QStringList made = TGifEmbeddedInfo::ExtractFrameFiles(path);

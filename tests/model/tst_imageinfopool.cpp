@@ -108,8 +108,7 @@ private slots:
         QVERIFY(list.movePage(0, 2)); // 1 3 2 5 4
         QVERIFY(!list.movePage(0, 5));
         QVERIFY(!list.movePage(-1, 0));
-        QCOMPARE(names(list.GatherPagePool()),
-                 QStringList({"/1.png", "/3.png", "/2.png", "/5.png", "/4.png"}));
+        QCOMPARE(names(list.GatherPagePool()), QStringList({"/1.png", "/3.png", "/2.png", "/5.png", "/4.png"}));
         // Selection and current item follow the moved pages.
         QCOMPARE(list.page(selection.selectedIndexes().value(0).row()), second);
         QCOMPARE(list.fileName(selection.currentIndex().row()), QStringLiteral("/4.png"));
@@ -118,8 +117,7 @@ private slots:
         list.removePages({3, 0, 3});
         QCOMPARE(names(list.GatherPagePool()), QStringList({"/3.png", "/2.png", "/4.png"}));
         QCOMPARE(ImagePool().count(), 5);
-        QCOMPARE(names(ImagePool().list()),
-                 QStringList({"/1.png", "/2.png", "/3.png", "/4.png", "/5.png"}));
+        QCOMPARE(names(ImagePool().list()), QStringList({"/1.png", "/2.png", "/3.png", "/4.png", "/5.png"}));
         QCOMPARE(list.rowOfPage(second), 1);
 
         list.clear();

@@ -18,8 +18,7 @@ using namespace MagazineFixture;
 
 namespace {
 
-struct TZipEntry
-{
+struct TZipEntry {
     QString name;
     QByteArray bytes;
     bool symlink = false;
@@ -120,11 +119,11 @@ private slots:
         gif->stopTimer();
         auto *video = embedded_cast<TVideoEmbeddedInfo>(first->embeddedInfos().getEmbeddedInfo(4));
         const QStringList expected = {
-            QStringLiteral("Spring 12.xml"), QStringLiteral("p1.png"), QStringLiteral("page.mp3"),
-            QStringLiteral("badge.png"), QStringLiteral("tune.mp3"), QStringLiteral("clip.mp4"),
-            QStringLiteral("still.png"), FileNamePart(video->mergedImage()), QStringLiteral("spin.gif"),
-            QStringLiteral("spin0.png"), QStringLiteral("spin1.png"), QStringLiteral("spin2.png"),
-            QStringLiteral("book0.png"), QStringLiteral("book.pdf"), QStringLiteral("book1.png"),
+            QStringLiteral("Spring 12.xml"), QStringLiteral("p1.png"),           QStringLiteral("page.mp3"),
+            QStringLiteral("badge.png"),     QStringLiteral("tune.mp3"),         QStringLiteral("clip.mp4"),
+            QStringLiteral("still.png"),     FileNamePart(video->mergedImage()), QStringLiteral("spin.gif"),
+            QStringLiteral("spin0.png"),     QStringLiteral("spin1.png"),        QStringLiteral("spin2.png"),
+            QStringLiteral("book0.png"),     QStringLiteral("book.pdf"),         QStringLiteral("book1.png"),
             QStringLiteral("cover.png")};
         QCOMPARE(EntryNames(package), expected);
 
@@ -177,15 +176,18 @@ private slots:
         const TZipEntry picture{QStringLiteral("p.png"), "png"};
         QTest::newRow("climbs out") << QList<TZipEntry>{project, {QStringLiteral("../escaped.png"), "x"}}
                                     << QStringLiteral("leads out");
-        QTest::newRow("climbs out deeper") << QList<TZipEntry>{project, picture, {QStringLiteral("a/../../escaped.png"), "x"}}
-                                           << QStringLiteral("leads out");
+        QTest::newRow("climbs out deeper")
+            << QList<TZipEntry>{project, picture, {QStringLiteral("a/../../escaped.png"), "x"}}
+            << QStringLiteral("leads out");
         QTest::newRow("windows climb") << QList<TZipEntry>{project, {QStringLiteral("..\\escaped.png"), "x"}}
                                        << QStringLiteral("leads out");
         QTest::newRow("absolute") << QList<TZipEntry>{project, {fRoot + QStringLiteral("escaped.png"), "x"}}
                                   << QStringLiteral("absolute");
         QTest::newRow("drive letter") << QList<TZipEntry>{project, {QStringLiteral("C:/escaped.png"), "x"}}
                                       << QStringLiteral("absolute");
-        QTest::newRow("symbolic link") << QList<TZipEntry>{project, {QStringLiteral("link.png"), fRoot.toUtf8() + "escaped.png", true}}
+        QTest::newRow("symbolic link") << QList<TZipEntry>{project,
+                                                           {QStringLiteral("link.png"), fRoot.toUtf8() + "escaped.png",
+                                                            true}}
                                        << QStringLiteral("symbolic link");
         QTest::newRow("no project file") << QList<TZipEntry>{picture} << QStringLiteral("no project file");
     }
@@ -230,7 +232,7 @@ private slots:
     void projectFileOfAFolder()
     {
         const QString folder = fRoot + QStringLiteral("find/");
-        QVERIFY(QDir().mkpath(folder + QStringLiteral("z.xml")));  // a folder, never the answer
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("z.xml"))); // a folder, never the answer
         QCOMPARE(FindProjectFileInFolder(folder), QString());
         MakeFile(folder + QStringLiteral("a.xml"), "<project/>");
         MakeFile(folder + QStringLiteral("m.XML"), "<project/>");
@@ -243,16 +245,25 @@ private slots:
     void packageFolderNames_data()
     {
         QTest::addColumn<QString>("package");
-        QTest::addColumn<QString>("folder");  // empty: refused
-        QTest::newRow("plain") << "/x/week.qbx" << "week";
-        QTest::newRow("windows path") << "C:\\mags\\week.qbx" << "week";
-        QTest::newRow("inner dots") << "/x/a..b.qbx" << "a..b";
-        QTest::newRow("leading dots") << "/x/..spring.qbx" << "..spring";
-        QTest::newRow("no name") << "/x/.qbx" << "";
-        QTest::newRow("two dots") << "/x/...qbx" << "";
-        QTest::newRow("one dot") << "/x/..qbx" << "";
-        QTest::newRow("dots after backslash") << "/x/spring\\...qbx" << "";
-        QTest::newRow("control character") << "/x/a\nb.qbx" << "";
+        QTest::addColumn<QString>("folder"); // empty: refused
+        QTest::newRow("plain") << "/x/week.qbx"
+                               << "week";
+        QTest::newRow("windows path") << "C:\\mags\\week.qbx"
+                                      << "week";
+        QTest::newRow("inner dots") << "/x/a..b.qbx"
+                                    << "a..b";
+        QTest::newRow("leading dots") << "/x/..spring.qbx"
+                                      << "..spring";
+        QTest::newRow("no name") << "/x/.qbx"
+                                 << "";
+        QTest::newRow("two dots") << "/x/...qbx"
+                                  << "";
+        QTest::newRow("one dot") << "/x/..qbx"
+                                 << "";
+        QTest::newRow("dots after backslash") << "/x/spring\\...qbx"
+                                              << "";
+        QTest::newRow("control character") << "/x/a\nb.qbx"
+                                           << "";
     }
     void packageFolderNames()
     {
@@ -262,7 +273,8 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(QbError, PackageFolderFor(package));
             QVERIFY_THROWS_EXCEPTION(QbError, UnpackPackage(package));
         } else {
-            QCOMPARE(PackageFolderFor(package), GetWorkFolder() + QStringLiteral("Magazines/") + folder + QLatin1Char('/'));
+            QCOMPARE(PackageFolderFor(package),
+                     GetWorkFolder() + QStringLiteral("Magazines/") + folder + QLatin1Char('/'));
         }
     }
 
@@ -305,14 +317,20 @@ private slots:
         control.limits.maxRatio = 1000;
         control.limits.askAboveBytes = 100000;
         qint64 asked = 0;
-        control.confirmLarge = [&](qint64 total) { asked = total; return false; };
+        control.confirmLarge = [&](qint64 total) {
+            asked = total;
+            return false;
+        };
         QVERIFY_THROWS_EXCEPTION(QbError, ExtractPackage(large, folder + QStringLiteral("out"), control));
         QCOMPARE(asked, qint64(picture.size() + 10));
         QVERIFY(QDir(folder + QStringLiteral("out")).isEmpty());
 
         control.confirmLarge = [](qint64) { return true; };
         qint64 lastDone = 0, lastTotal = 0;
-        control.progress = [&](qint64 done, qint64 total) { lastDone = done; lastTotal = total; };
+        control.progress = [&](qint64 done, qint64 total) {
+            lastDone = done;
+            lastTotal = total;
+        };
         QCOMPARE(ExtractPackage(large, folder + QStringLiteral("out"), control), TUnpackResult::Done);
         QCOMPARE(ReadAll(folder + QStringLiteral("out/p.png")), picture);
         QCOMPARE(lastDone, lastTotal);
@@ -333,10 +351,12 @@ private slots:
         const QString old = MakeFile(folder + QStringLiteral("old.xml"), "<old/>");
         const QString package = fRoot + name + QStringLiteral(".qbx");
         const QByteArray big(3 << 20, 'p');
-        MakeZip(package, {{QStringLiteral("m.xml"), "<project/>"}, {QStringLiteral("a.png"), big},
-                          {QStringLiteral("b.png"), big}});
+        MakeZip(
+            package,
+            {{QStringLiteral("m.xml"), "<project/>"}, {QStringLiteral("a.png"), big}, {QStringLiteral("b.png"), big}});
         const auto magazinesEntries = [] {
-            return QDir(GetWorkFolder() + QStringLiteral("Magazines")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            return QDir(GetWorkFolder() + QStringLiteral("Magazines"))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         };
         const QStringList before = magazinesEntries();
 
@@ -344,7 +364,10 @@ private slots:
         TUnpackControl control;
         control.limits.maxRatio = 100000;
         control.cancel = &cancel;
-        control.progress = [&](qint64 done, qint64) { if (done > (1 << 20)) cancel = true; };
+        control.progress = [&](qint64 done, qint64) {
+            if (done > (1 << 20))
+                cancel = true;
+        };
         QCOMPARE(UnpackPackage(package, control), QString());
         QCOMPARE(ReadAll(old), QByteArray("<old/>"));
         QCOMPARE(magazinesEntries(), before);

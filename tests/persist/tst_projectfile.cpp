@@ -84,17 +84,15 @@ private slots:
         QVERIFY(text.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>"));
         QVERIFY(text.contains("?>\n<project><config><ApplicationName>"));
         QVERIFY(!text.contains("\n "));
-        for (const char *part : {"left=\"10.56\"", "top=\"12.00\"", "width=\"3.45\"", "height=\"0.00\"",
-                                 "left=\"-5.50\"", "clickType=\"-1\"", "transparency=\"100\"",
-                                 "transparency=\"40\"", "bold=\"True\"", "italic=\"False\"",
-                                 "<addCover><![CDATA[False]]></addCover>",
-                                 "<lockOrientation><![CDATA[True]]></lockOrientation>",
-                                 "<needAudio><![CDATA[true]]></needAudio>",
-                                 "<property key=\"Editor\" value=\"B. Reader\"/>",
-                                 "<embedded embeddedType=\"0\" parent_width=\"40.00\" parent_height=\"60.00\" "
-                                 "left=\"10.56\" top=\"12.00\" width=\"3.45\" height=\"0.00\" "
-                                 "transparency=\"100\" linkType=\"0\"><![CDATA[3]]></embedded>",
-                                 "<image imageShow=\""})
+        for (const char *part :
+             {"left=\"10.56\"", "top=\"12.00\"", "width=\"3.45\"", "height=\"0.00\"", "left=\"-5.50\"",
+              "clickType=\"-1\"", "transparency=\"100\"", "transparency=\"40\"", "bold=\"True\"", "italic=\"False\"",
+              "<addCover><![CDATA[False]]></addCover>", "<lockOrientation><![CDATA[True]]></lockOrientation>",
+              "<needAudio><![CDATA[true]]></needAudio>", "<property key=\"Editor\" value=\"B. Reader\"/>",
+              "<embedded embeddedType=\"0\" parent_width=\"40.00\" parent_height=\"60.00\" "
+              "left=\"10.56\" top=\"12.00\" width=\"3.45\" height=\"0.00\" "
+              "transparency=\"100\" linkType=\"0\"><![CDATA[3]]></embedded>",
+              "<image imageShow=\""})
             QVERIFY2(text.contains(part), part);
         QVERIFY(!text.contains("FlipSound"));
 
@@ -256,18 +254,20 @@ private slots:
         MakePicture(folder + QStringLiteral("a.png"));
         MakePicture(folder + QStringLiteral("b.png"));
         MakePicture(folder + QStringLiteral("c.png"));
-        const QString project = ProjectText(QStringLiteral("older"), MinimalProject(
-            QString(),
-            // Windows paths, a page held as element text, a bad imageType that only ends the
-            // page's own fields, a missing picture, an unknown object kind.
-            QStringLiteral("<image imageShow=\"C:\\Users\\x\\Magazine\\a.png\" imageType=\"0\" imageSource=\"\" "
-                           "imageIndex=\"0\" imageAudio=\"\"><searchText><![CDATA[s]]></searchText></image>"
-                           "<image>D:\\old\\b.png</image>"
-                           "<image imageShow=\"/nowhere/gone.png\" imageType=\"0\"/>"
-                           "<image imageShow=\"/elsewhere/c.png\" imageType=\"x\" imageIndex=\"5\">"
-                           "<searchText>lost</searchText><embeddeds><embedded embeddedType=\"9\"/>"
-                           "<embedded embeddedType=\"0\" linkType=\"1\">https://x.org</embedded>"
-                           "</embeddeds></image>")));
+        const QString project = ProjectText(
+            QStringLiteral("older"),
+            MinimalProject(
+                QString(),
+                // Windows paths, a page held as element text, a bad imageType that only ends the
+                // page's own fields, a missing picture, an unknown object kind.
+                QStringLiteral("<image imageShow=\"C:\\Users\\x\\Magazine\\a.png\" imageType=\"0\" imageSource=\"\" "
+                               "imageIndex=\"0\" imageAudio=\"\"><searchText><![CDATA[s]]></searchText></image>"
+                               "<image>D:\\old\\b.png</image>"
+                               "<image imageShow=\"/nowhere/gone.png\" imageType=\"0\"/>"
+                               "<image imageShow=\"/elsewhere/c.png\" imageType=\"x\" imageIndex=\"5\">"
+                               "<searchText>lost</searchText><embeddeds><embedded embeddedType=\"9\"/>"
+                               "<embedded embeddedType=\"0\" linkType=\"1\">https://x.org</embedded>"
+                               "</embeddeds></image>")));
         TUser settings(folder + QStringLiteral("UserConfig"));
         settings.author = QStringLiteral("untouched");
         const auto data = ReadProjectFile(project, settings);
@@ -300,19 +300,23 @@ private slots:
                                              "<coverImage>%1</coverImage><lockOrientation>False</lockOrientation>"
                                              "<needAudio>false</needAudio><international/><custom/></cover>")
                                   .arg(theirPicture);
-        const QString pages = QStringLiteral(
-            "<image imageShow=\"%1\" imageType=\"0\" imageSource=\"\" imageIndex=\"0\" imageAudio=\"%2\"><embeddeds>"
-            "<embedded embeddedType=\"2\" imageSource=\"/etc/hostname\" clickType=\"-1\"/>"
-            "<embedded embeddedType=\"3\" resourceType=\"0\">%2</embedded>"
-            "<embedded embeddedType=\"5\" resourceFile=\"/x/gone.gif\" interval=\"100\"><frames><frame>%2</frame></frames></embedded>"
-            "</embeddeds></image>"
-            "<image imageShow=\"%3\" imageType=\"0\" imageSource=\"\" imageIndex=\"0\" imageAudio=\"\"/>")
-                                  .arg(folder + QStringLiteral("p1.png"), secret, theirPicture);
+        const QString pages =
+            QStringLiteral(
+                "<image imageShow=\"%1\" imageType=\"0\" imageSource=\"\" imageIndex=\"0\" "
+                "imageAudio=\"%2\"><embeddeds>"
+                "<embedded embeddedType=\"2\" imageSource=\"/etc/hostname\" clickType=\"-1\"/>"
+                "<embedded embeddedType=\"3\" resourceType=\"0\">%2</embedded>"
+                "<embedded embeddedType=\"5\" resourceFile=\"/x/gone.gif\" "
+                "interval=\"100\"><frames><frame>%2</frame></frames></embedded>"
+                "</embeddeds></image>"
+                "<image imageShow=\"%3\" imageType=\"0\" imageSource=\"\" imageIndex=\"0\" imageAudio=\"\"/>")
+                .arg(folder + QStringLiteral("p1.png"), secret, theirPicture);
         QString text = MinimalProject(cover, pages);
-        text.replace(QStringLiteral("</config>"),
-                     QStringLiteral("<ApplicationIcon>%1</ApplicationIcon><apkPath>%2</apkPath>"
-                                    "<keyStorePath>%3</keyStorePath></config>")
-                         .arg(theirPicture, outside + QStringLiteral(".bashrc"), outside + QStringLiteral("my.keystore")));
+        text.replace(
+            QStringLiteral("</config>"),
+            QStringLiteral("<ApplicationIcon>%1</ApplicationIcon><apkPath>%2</apkPath>"
+                           "<keyStorePath>%3</keyStorePath></config>")
+                .arg(theirPicture, outside + QStringLiteral(".bashrc"), outside + QStringLiteral("my.keystore")));
         const QString project = MakeFile(folder + QStringLiteral("project.xml"), text.toUtf8());
         TUser settings(fRoot + QStringLiteral("UserConfig"));
 
@@ -321,14 +325,17 @@ private slots:
         QCOMPARE(own->pages.size(), size_t(2));
 
         const auto data = ReadProjectFile(project, settings, {}, TProjectPaths::InsideFolder);
-        QCOMPARE(data->pages.size(), size_t(1));  // the receiver's picture is not a page
+        QCOMPARE(data->pages.size(), size_t(1)); // the receiver's picture is not a page
         const TImageInfo &page = *data->pages[0];
         QCOMPARE(page.resourceImage(), folder + QStringLiteral("p1.png"));
         QCOMPARE(page.audioFile(), folder + QStringLiteral("id_rsa"));
         const TEmbeddedInfos &objects = page.embeddedInfos();
-        QCOMPARE(embedded_cast<TImageEmbeddedInfo>(objects.getEmbeddedInfo(0))->resourceFile(), folder + QStringLiteral("hostname"));
-        QCOMPARE(embedded_cast<TAudioEmbeddedInfo>(objects.getEmbeddedInfo(1))->resourceFile(), folder + QStringLiteral("id_rsa"));
-        QCOMPARE(embedded_cast<TGifEmbeddedInfo>(objects.getEmbeddedInfo(2))->getFrame(0), folder + QStringLiteral("id_rsa"));
+        QCOMPARE(embedded_cast<TImageEmbeddedInfo>(objects.getEmbeddedInfo(0))->resourceFile(),
+                 folder + QStringLiteral("hostname"));
+        QCOMPARE(embedded_cast<TAudioEmbeddedInfo>(objects.getEmbeddedInfo(1))->resourceFile(),
+                 folder + QStringLiteral("id_rsa"));
+        QCOMPARE(embedded_cast<TGifEmbeddedInfo>(objects.getEmbeddedInfo(2))->getFrame(0),
+                 folder + QStringLiteral("id_rsa"));
         QCOMPARE(data->settings.coverPath, folder + QStringLiteral("holiday.png"));
         QCOMPARE(data->settings.applicationIcon, folder + QStringLiteral("holiday.png"));
         QCOMPARE(data->settings.apkPath, folder + QStringLiteral(".bashrc"));
@@ -353,9 +360,12 @@ private slots:
         const QString elsewhere = fRoot + QStringLiteral("elsewhere/");
         MakePicture(elsewhere + QStringLiteral("page1.png"), Qt::blue);
         MakePicture(elsewhere + QStringLiteral("sub/page2.png"), Qt::blue);
-        const QString project = MakeFile(folder + QStringLiteral("project.xml"), MinimalProject(QString(), QStringLiteral(
-            "<image imageShow=\"page1.png\" imageType=\"0\" imageIndex=\"0\"/>"
-            "<image imageShow=\"sub/page2.png\" imageType=\"0\" imageIndex=\"0\"/>")).toUtf8());
+        const QString project = MakeFile(
+            folder + QStringLiteral("project.xml"),
+            MinimalProject(QString(),
+                           QStringLiteral("<image imageShow=\"page1.png\" imageType=\"0\" imageIndex=\"0\"/>"
+                                          "<image imageShow=\"sub/page2.png\" imageType=\"0\" imageIndex=\"0\"/>"))
+                .toUtf8());
         const QString before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(elsewhere));
         TUser settings(fRoot + QStringLiteral("UserConfig"));
@@ -370,19 +380,35 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("reason");
-        const QString page = QStringLiteral("<image imageShow=\"p.png\" imageType=\"0\" imageIndex=\"0\"><embeddeds>%1</embeddeds></image>");
+        const QString page = QStringLiteral(
+            "<image imageShow=\"p.png\" imageType=\"0\" imageIndex=\"0\"><embeddeds>%1</embeddeds></image>");
         QTest::newRow("not well-formed") << QStringLiteral("<project><config>") << QString();
         QTest::newRow("no config") << QStringLiteral("<project><images/></project>") << QStringLiteral("config");
         QTest::newRow("no images") << QStringLiteral("<project><config/></project>") << QStringLiteral("images");
-        QTest::newRow("cover without addCover") << MinimalProject(CoverWith(QStringLiteral("addCover")), QString()) << QStringLiteral("addCover");
-        QTest::newRow("cover without international") << MinimalProject(CoverWith(QStringLiteral("international")), QString()) << QStringLiteral("international");
-        QTest::newRow("cover without custom") << MinimalProject(CoverWith(QStringLiteral("custom")), QString()) << QStringLiteral("custom");
-        QTest::newRow("needAudio not a boolean") << MinimalProject(CoverWith(QString(), QStringLiteral("yes")), QString()) << QStringLiteral("needAudio");
-        QTest::newRow("embeddedType missing") << MinimalProject(QString(), page.arg(QStringLiteral("<embedded/>"))) << QStringLiteral("embeddedType");
-        QTest::newRow("linkType not a number") << MinimalProject(QString(), page.arg(QStringLiteral("<embedded embeddedType=\"0\" linkType=\"web\"/>"))) << QStringLiteral("linkType");
-        QTest::newRow("text without bold") << MinimalProject(QString(), page.arg(QStringLiteral("<embedded embeddedType=\"1\" italic=\"False\" underline=\"False\" fillBackground=\"False\"/>"))) << QStringLiteral("bold");
-        QTest::newRow("clickType missing") << MinimalProject(QString(), page.arg(QStringLiteral("<embedded embeddedType=\"2\"/>"))) << QStringLiteral("clickType");
-        QTest::newRow("interval not a number") << MinimalProject(QString(), page.arg(QStringLiteral("<embedded embeddedType=\"5\" interval=\"fast\"/>"))) << QStringLiteral("interval");
+        QTest::newRow("cover without addCover")
+            << MinimalProject(CoverWith(QStringLiteral("addCover")), QString()) << QStringLiteral("addCover");
+        QTest::newRow("cover without international")
+            << MinimalProject(CoverWith(QStringLiteral("international")), QString()) << QStringLiteral("international");
+        QTest::newRow("cover without custom")
+            << MinimalProject(CoverWith(QStringLiteral("custom")), QString()) << QStringLiteral("custom");
+        QTest::newRow("needAudio not a boolean")
+            << MinimalProject(CoverWith(QString(), QStringLiteral("yes")), QString()) << QStringLiteral("needAudio");
+        QTest::newRow("embeddedType missing")
+            << MinimalProject(QString(), page.arg(QStringLiteral("<embedded/>"))) << QStringLiteral("embeddedType");
+        QTest::newRow("linkType not a number")
+            << MinimalProject(QString(), page.arg(QStringLiteral("<embedded embeddedType=\"0\" linkType=\"web\"/>")))
+            << QStringLiteral("linkType");
+        QTest::newRow("text without bold") << MinimalProject(
+            QString(),
+            page.arg(QStringLiteral(
+                "<embedded embeddedType=\"1\" italic=\"False\" underline=\"False\" fillBackground=\"False\"/>")))
+                                           << QStringLiteral("bold");
+        QTest::newRow("clickType missing")
+            << MinimalProject(QString(), page.arg(QStringLiteral("<embedded embeddedType=\"2\"/>")))
+            << QStringLiteral("clickType");
+        QTest::newRow("interval not a number")
+            << MinimalProject(QString(), page.arg(QStringLiteral("<embedded embeddedType=\"5\" interval=\"fast\"/>")))
+            << QStringLiteral("interval");
     }
     void refusedFiles()
     {
@@ -409,7 +435,7 @@ private slots:
     void booleans_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("expected");  // -1: refused
+        QTest::addColumn<int>("expected"); // -1: refused
         QTest::newRow("True") << QStringLiteral("True") << 1;
         QTest::newRow("FALSE") << QStringLiteral("FALSE") << 0;
         QTest::newRow("true") << QStringLiteral("true") << 1;
@@ -442,7 +468,8 @@ private slots:
         QVERIFY(after.contains("<ApplicationName><![CDATA[Autumn & <more>]]></ApplicationName>"));
         after.replace("Autumn & <more>", "Spring 2.5");
         QCOMPARE(after, before);
-        QVERIFY_THROWS_EXCEPTION(QbError, WriteNameInProjectFile(folder + QStringLiteral("gone.xml"), QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(QbError,
+                                 WriteNameInProjectFile(folder + QStringLiteral("gone.xml"), QStringLiteral("x")));
     }
 
     // A document that cannot be built writes nothing; a write that fails half-way leaves the
@@ -460,7 +487,8 @@ private slots:
         // The preview is not a picture, so the video's merged image cannot be composed.
         TImageInfo broken;
         auto video = std::make_unique<TVideoEmbeddedInfo>();
-        QVERIFY_THROWS_EXCEPTION(QbError, video->setPreviewImage(MakeFile(folder + QStringLiteral("not-a-picture.png"), "text")));
+        QVERIFY_THROWS_EXCEPTION(
+            QbError, video->setPreviewImage(MakeFile(folder + QStringLiteral("not-a-picture.png"), "text")));
         video->setMergedImage(folder + QStringLiteral("merged-gone.png"));
         broken.embeddedInfos().Add(std::move(video));
         QVERIFY(!WriteProjectFile(project, settings, {}, {&broken}));

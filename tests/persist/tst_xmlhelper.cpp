@@ -48,10 +48,9 @@ private slots:
         xml.AddNodeWithValueToRoot("e", "");
         xml.AddAttributeToRoot("name", "a\"<&>");
         xml.Save();
-        QCOMPARE(ReadAll(PathOf("form.xml")),
-                 QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                            "<Configs name=\"a&quot;&lt;&amp;&gt;\"><x><![CDATA[ab]]></x>"
-                            "<e><![CDATA[]]></e></Configs>"));
+        QCOMPARE(ReadAll(PathOf("form.xml")), QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                                         "<Configs name=\"a&quot;&lt;&amp;&gt;\"><x><![CDATA[ab]]></x>"
+                                                         "<e><![CDATA[]]></e></Configs>"));
     }
 
     // Attributes come out in the order they were added, the same on every run.
@@ -65,7 +64,8 @@ private slots:
         xml.AddAttribute(root, "alpha", "again");
         QByteArray expected = "<r";
         for (const QString& name : names)
-            expected += " " + name.toUtf8() + "=\"" + (name == "alpha" ? QByteArray("again") : name.toUpper().toUtf8()) + "\"";
+            expected +=
+                " " + name.toUtf8() + "=\"" + (name == "alpha" ? QByteArray("again") : name.toUpper().toUtf8()) + "\"";
         expected += "/>";
         QVERIFY2(xml.ToBytes().endsWith(expected), xml.ToBytes().constData());
         QCOMPARE(xml.getAttribute(root, "mid", ""), QStringLiteral("MID"));
@@ -157,7 +157,7 @@ private slots:
     {
         const QString path = PathOf("children.xml");
         QVERIFY(WriteAll(path, "<?xml version=\"1.0\"?>\n<r a=\"\" b=\"5\">\n  <image>1</image>\n  <other/>\n"
-                       "  <image><![CDATA[3]]></image>\n</r>\n"));
+                               "  <image><![CDATA[3]]></image>\n</r>\n"));
         TXmlHelper xml(path, TXmlOpenMode::xhm_read_file);
         const QDomElement r = xml.RootNode();
         QCOMPARE(r.tagName(), QStringLiteral("r"));
@@ -173,7 +173,7 @@ private slots:
         QCOMPARE(xml.getAttribute(r, "missing", "100"), QStringLiteral("100"));
         QCOMPARE(xml.getAttribute(r, "a", "100"), QString());
         QCOMPARE(xml.getAttribute(r, "b", "100"), QStringLiteral("5"));
-        QCOMPARE(r.childNodes().count(), 3);  // whitespace between elements is dropped
+        QCOMPARE(r.childNodes().count(), 3); // whitespace between elements is dropped
     }
 
     void readModeLeavesFileAlone()

@@ -17,20 +17,18 @@ namespace fixtures {
 constexpr double kPageWidth = 600;
 constexpr double kPageHeight = 800;
 
-struct Link
-{
-    int page;          // 1-based page that carries the link
-    QRectF rect;       // in points, top-left origin, as the app sees it
-    int targetPage;    // 1-based target for a page link, 0 for a web link
-    QString url;       // web link address
-    bool named = false;  // reach the target through a named destination
+struct Link {
+    int page; // 1-based page that carries the link
+    QRectF rect; // in points, top-left origin, as the app sees it
+    int targetPage; // 1-based target for a page link, 0 for a web link
+    QString url; // web link address
+    bool named = false; // reach the target through a named destination
 };
 
-struct OutlineItem
-{
+struct OutlineItem {
     QString title;
-    int page;       // 1-based target page
-    int level = 0;  // children follow their parent one level deeper
+    int page; // 1-based target page
+    int level = 0; // children follow their parent one level deeper
 };
 
 inline QString PsString(const QString& text)
@@ -64,13 +62,10 @@ inline bool RunGs(const QStringList& args, QString* output = nullptr)
 }
 
 // Writes a PDF with one page per text. extraArgs go to the PDF writer (passwords).
-inline bool MakePdf(const QString& pdfPath, const QStringList& pageTexts,
-                    const std::vector<Link>& links = {}, const QStringList& extraArgs = {},
-                    const std::vector<OutlineItem>& outline = {})
+inline bool MakePdf(const QString& pdfPath, const QStringList& pageTexts, const std::vector<Link>& links = {},
+                    const QStringList& extraArgs = {}, const std::vector<OutlineItem>& outline = {})
 {
-    QString ps = QStringLiteral("%!PS\n<< /PageSize [%1 %2] >> setpagedevice\n")
-                     .arg(kPageWidth)
-                     .arg(kPageHeight);
+    QString ps = QStringLiteral("%!PS\n<< /PageSize [%1 %2] >> setpagedevice\n").arg(kPageWidth).arg(kPageHeight);
     for (const Link& l : links) {
         if (l.named)
             ps += QStringLiteral("[ /Dest /target%1 /Page %1 /View [/XYZ null null null] /DEST pdfmark\n")

@@ -42,8 +42,7 @@ private slots:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("exe");
         QTest::newRow("only 64-bit console") << QStringList{"bin/gswin64c.exe"} << "gswin64c.exe";
-        QTest::newRow("32-bit first")
-            << QStringList{"bin/gswin64c.exe", "bin/gswin32c.exe", "bin/gs"} << "gswin32c.exe";
+        QTest::newRow("32-bit first") << QStringList{"bin/gswin64c.exe", "bin/gswin32c.exe", "bin/gs"} << "gswin32c.exe";
         QTest::newRow("unix name") << QStringList{"bin/gs"} << "gs";
         QTest::newRow("window program only") << QStringList{"bin/gswin32.exe"} << "";
         QTest::newRow("gs beside bin") << QStringList{"gs"} << "";
@@ -61,13 +60,13 @@ private slots:
         touch(rel);
         const QString folder = root() + "/exe/" + tag;
         QCOMPARE(FindGhostscriptExe(folder), exe);
-        QCOMPARE(FindGhostscriptExe(folder + '/'), exe);  // typed with a trailing slash
+        QCOMPARE(FindGhostscriptExe(folder + '/'), exe); // typed with a trailing slash
     }
 
     void folderRule_data()
     {
-        QTest::addColumn<QStringList>("entries");  // below base/gs/; a trailing '/' is a folder
-        QTest::addColumn<QString>("found");        // entry name, empty for none
+        QTest::addColumn<QStringList>("entries"); // below base/gs/; a trailing '/' is a folder
+        QTest::addColumn<QString>("found"); // entry name, empty for none
         QTest::newRow("highest") << QStringList{"gs8.64/", "gs9.10/"} << "gs9.10";
         QTest::newRow("numbers, not text") << QStringList{"gs10.0/", "gs9.05/"} << "gs10.0";
         QTest::newRow("no version") << QStringList{"gsview/", "fonts/"} << "";
@@ -104,16 +103,13 @@ private slots:
         const QChar sep = QDir::listSeparator();
 
         // The first gs on the search path decides; its folder above bin/ is the installation.
-        QCOMPARE(FindGhostscriptFolderIn(s + "/empty" + sep + s + "/usr/bin" + sep + s + "/other/bin",
-                                         bases),
+        QCOMPARE(FindGhostscriptFolderIn(s + "/empty" + sep + s + "/usr/bin" + sep + s + "/other/bin", bases),
                  s + "/usr");
-        QCOMPARE(FindGhostscriptFolderIn(s + "/other/bin" + sep + s + "/usr/bin", bases),
-                 s + "/other");
+        QCOMPARE(FindGhostscriptFolderIn(s + "/other/bin" + sep + s + "/usr/bin", bases), s + "/other");
         // A gs outside a bin/ folder is no installation root: the folder rule takes over, in
         // the order of the base folders.
         QCOMPARE(FindGhostscriptFolderIn(s + "/tools", bases), s + "/opt/gs/gs9.05");
-        QCOMPARE(FindGhostscriptFolderIn(QString(), {s + "/empty", s + "/local"}),
-                 s + "/local/gs/gs9.50");
+        QCOMPARE(FindGhostscriptFolderIn(QString(), {s + "/empty", s + "/local"}), s + "/local/gs/gs9.50");
         QCOMPARE(FindGhostscriptFolderIn(QString(), {s + "/empty"}), QString());
         // A PATH entry holding a folder named gs is not an executable.
         QCOMPARE(FindGhostscriptFolderIn(s + "/opt", {}), QString());
@@ -130,21 +126,19 @@ private slots:
 
     void commandLine()
     {
-        const QStringList args = GhostscriptArguments("/tmp/q/args", 96, "/w/Pdf2Image/Report96/",
-                                                      "Report", "/x/Report.pdf");
-        QCOMPARE(args, (QStringList{"-dSAFER", "-dBATCH", "-dNOPAUSE", "-dUseCropBox",
-                                    "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4",
-                                    "-dDOINTERPOLATE", "-sDEVICE=jpeg", "-dJPEGQ=80",
-                                    "@/tmp/q/args", "-dDOINTERPOLATE", "-r96", "-o",
-                                    "/w/Pdf2Image/Report96/Report%d.jpg", "/x/Report.pdf"}));
+        const QStringList args =
+            GhostscriptArguments("/tmp/q/args", 96, "/w/Pdf2Image/Report96/", "Report", "/x/Report.pdf");
+        QCOMPARE(args,
+                 (QStringList{"-dSAFER", "-dBATCH", "-dNOPAUSE", "-dUseCropBox", "-dTextAlphaBits=4",
+                              "-dGraphicsAlphaBits=4", "-dDOINTERPOLATE", "-sDEVICE=jpeg", "-dJPEGQ=80", "@/tmp/q/args",
+                              "-dDOINTERPOLATE", "-r96", "-o", "/w/Pdf2Image/Report96/Report%d.jpg", "/x/Report.pdf"}));
         // A percent sign of a name must not become a Ghostscript format.
         QCOMPARE(GhostscriptArguments("a", 48, "/w/50%/", "50%off", "/x/50%off.pdf")[13],
                  QString("/w/50%%/50%%off%d.jpg"));
         // A share of the pages: the same command with the page list before the output.
         QStringList shared = args;
         shared.insert(12, "-sPageList=2,4,6");
-        QCOMPARE(GhostscriptArguments("/tmp/q/args", 96, "/w/Pdf2Image/Report96/", "Report",
-                                      "/x/Report.pdf", {2, 4, 6}),
+        QCOMPARE(GhostscriptArguments("/tmp/q/args", 96, "/w/Pdf2Image/Report96/", "Report", "/x/Report.pdf", {2, 4, 6}),
                  shared);
     }
 
@@ -153,12 +147,10 @@ private slots:
         QTest::addColumn<int>("pageCount");
         QTest::addColumn<int>("runs");
         QTest::addColumn<QList<QList<int>>>("shares");
-        QTest::newRow("in turn, first run gets the odd one")
-            << 5 << 2 << QList<QList<int>>{{1, 3, 5}, {2, 4}};
+        QTest::newRow("in turn, first run gets the odd one") << 5 << 2 << QList<QList<int>>{{1, 3, 5}, {2, 4}};
         QTest::newRow("three runs") << 7 << 3 << QList<QList<int>>{{1, 4, 7}, {2, 5}, {3, 6}};
         QTest::newRow("one run") << 3 << 1 << QList<QList<int>>{{1, 2, 3}};
-        QTest::newRow("no more runs than pages")
-            << 2 << 8 << QList<QList<int>>{{1}, {2}};
+        QTest::newRow("no more runs than pages") << 2 << 8 << QList<QList<int>>{{1}, {2}};
         QTest::newRow("a core count of 0 still renders") << 2 << 0 << QList<QList<int>>{{1, 2}};
         QTest::newRow("no pages, no run") << 0 << 2 << QList<QList<int>>{};
     }
@@ -191,23 +183,18 @@ private slots:
     void cacheFolder()
     {
         QCOMPARE(PdfCacheFolder("/d/x/Report.pdf", 96), GetWorkFolder() + "Pdf2Image/Report96/");
-        QCOMPARE(PdfCacheFolder("/d/x/Report.v2.PDF", 144),
-                 GetWorkFolder() + "Pdf2Image/Report.v2144/");
+        QCOMPARE(PdfCacheFolder("/d/x/Report.v2.PDF", 144), GetWorkFolder() + "Pdf2Image/Report.v2144/");
     }
 
     void naturalOrder_data()
     {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("sorted");
-        QTest::newRow("numbers by value")
-            << QStringList{"p10.jpg", "p9.jpg", "p100.jpg", "p1.jpg"}
-            << QStringList{"p1.jpg", "p9.jpg", "p10.jpg", "p100.jpg"};
-        QTest::newRow("several runs") << QStringList{"a2b10", "a10b1", "a2b9"}
-                                      << QStringList{"a2b9", "a2b10", "a10b1"};
-        QTest::newRow("leading zeros") << QStringList{"p010", "p9", "p01"}
-                                       << QStringList{"p01", "p9", "p010"};
-        QTest::newRow("case ignored, then fixed") << QStringList{"b", "B", "a", "A"}
-                                                  << QStringList{"A", "a", "B", "b"};
+        QTest::newRow("numbers by value") << QStringList{"p10.jpg", "p9.jpg", "p100.jpg", "p1.jpg"}
+                                          << QStringList{"p1.jpg", "p9.jpg", "p10.jpg", "p100.jpg"};
+        QTest::newRow("several runs") << QStringList{"a2b10", "a10b1", "a2b9"} << QStringList{"a2b9", "a2b10", "a10b1"};
+        QTest::newRow("leading zeros") << QStringList{"p010", "p9", "p01"} << QStringList{"p01", "p9", "p010"};
+        QTest::newRow("case ignored, then fixed") << QStringList{"b", "B", "a", "A"} << QStringList{"A", "a", "B", "b"};
         QTest::newRow("prefix first") << QStringList{"page1x", "page1", "page"}
                                       << QStringList{"page", "page1", "page1x"};
         QTest::newRow("huge numbers") << QStringList{"x123456789012345678901", "x99"}
@@ -224,17 +211,15 @@ private slots:
     void folderSourceFilter()
     {
         const QString folder = root() + "/images";
-        QVERIFY(QDir().mkpath(folder + "/c.png"));  // a folder, not an image
+        QVERIFY(QDir().mkpath(folder + "/c.png")); // a folder, not an image
         QVERIFY(QDir().mkpath(folder + "/sub"));
-        for (const QString name : {"page10.png", "a.JPG", "b.bmp", "page2.png", "d.jpeg",
-                                   "e.Gif", "notes.txt", "noext", "page1.PNG", "x.tif",
-                                   "sub/inner.jpg"}) {
+        for (const QString name : {"page10.png", "a.JPG", "b.bmp", "page2.png", "d.jpeg", "e.Gif", "notes.txt", "noext",
+                                   "page1.PNG", "x.tif", "sub/inner.jpg"}) {
             QFile f(folder + '/' + name);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         QStringList expected;
-        for (const QString name : {"a.JPG", "d.jpeg", "e.Gif", "page1.PNG", "page2.png",
-                                   "page10.png"})
+        for (const QString name : {"a.JPG", "d.jpeg", "e.Gif", "page1.PNG", "page2.png", "page10.png"})
             expected << QDir(folder).filePath(name);
         QCOMPARE(WebImagesOfFolder(folder), expected);
         QCOMPARE(WebImagesOfFolder(folder + "/sub/"), QStringList{folder + "/sub/inner.jpg"});

@@ -17,15 +17,14 @@ class TestPdfLib : public QObject
 
 private:
     QTemporaryDir FtempDir;
-    QString Fplain;      // 3 pages
-    QString Fprotected;  // 4 pages, user password "user pw", owner "owner"
-    QString Flinked;     // 3 pages with links
-    QString Fother;      // 2 pages with a link of its own
+    QString Fplain; // 3 pages
+    QString Fprotected; // 4 pages, user password "user pw", owner "owner"
+    QString Flinked; // 3 pages with links
+    QString Fother; // 2 pages with a link of its own
 
     QString path(const QString& name) const { return FtempDir.filePath(name); }
 
-    struct Request
-    {
+    struct Request {
         int pageIndex;
         QString pdfFile;
         int pdfIndex;
@@ -50,19 +49,17 @@ private slots:
         Fplain = path("plain.pdf");
         QVERIFY(fixtures::MakePdf(Fplain, fixtures::NumberedPages(3)));
         Fprotected = path("protected.pdf");
-        QVERIFY(fixtures::MakePdf(Fprotected, fixtures::NumberedPages(4), {},
-                                  {"-sOwnerPassword=owner", "-sUserPassword=user pw",
-                                   "-dEncryptionR=3", "-dKeyLength=128"}));
-        Flinked = path("linked.pdf");
         QVERIFY(fixtures::MakePdf(
-            Flinked, {"Contents", "Chapter two", "Chapter three"},
-            {Link{1, QRectF(60, 100, 240, 50), 3, {}},
-             Link{1, QRectF(300, 400, 150, 30), 0, "https://example.com/a?b=1&c=2"},
-             Link{2, QRectF(0, 0, 600, 80), 3, {}, true},
-             Link{3, QRectF(550, 750, 100, 100), 1, {}}}));  // hangs over the corner
+            Fprotected, fixtures::NumberedPages(4), {},
+            {"-sOwnerPassword=owner", "-sUserPassword=user pw", "-dEncryptionR=3", "-dKeyLength=128"}));
+        Flinked = path("linked.pdf");
+        QVERIFY(fixtures::MakePdf(Flinked, {"Contents", "Chapter two", "Chapter three"},
+                                  {Link{1, QRectF(60, 100, 240, 50), 3, {}},
+                                   Link{1, QRectF(300, 400, 150, 30), 0, "https://example.com/a?b=1&c=2"},
+                                   Link{2, QRectF(0, 0, 600, 80), 3, {}, true},
+                                   Link{3, QRectF(550, 750, 100, 100), 1, {}}})); // hangs over the corner
         Fother = path("other.pdf");
-        QVERIFY(fixtures::MakePdf(Fother, {"Other one", "Other two"},
-                                  {Link{2, QRectF(10, 20, 30, 40), 1, {}}}));
+        QVERIFY(fixtures::MakePdf(Fother, {"Other one", "Other two"}, {Link{2, QRectF(10, 20, 30, 40), 1, {}}}));
     }
 
     void pageCountAndOpening_data()
@@ -145,18 +142,15 @@ private slots:
         QVERIFY(PDF_ParsePageLinks(request, response));
 
         TXmlHelper xml(response, TXmlOpenMode::xhm_read_file);
-        struct Expected
-        {
+        struct Expected {
             int pageIndex;
             int linkType;
-            QRectF area;  // points
+            QRectF area; // points
             QString value;
         };
         const QList<Expected> expected{
-            {0, 0, QRectF(60, 100, 240, 50), "3"},
-            {0, 1, QRectF(300, 400, 150, 30), "https://example.com/a?b=1&c=2"},
-            {4, 0, QRectF(0, 0, 600, 80), "3"},
-            {5, 0, QRectF(550, 750, 50, 50), "1"},  // cut to the page
+            {0, 0, QRectF(60, 100, 240, 50), "3"}, {0, 1, QRectF(300, 400, 150, 30), "https://example.com/a?b=1&c=2"},
+            {4, 0, QRectF(0, 0, 600, 80), "3"},    {5, 0, QRectF(550, 750, 50, 50), "1"}, // cut to the page
             {7, 0, QRectF(10, 20, 30, 40), "1"},
         };
         QCOMPARE(xml.ChildCountOfRoot("page"), expected.size());
@@ -178,13 +172,11 @@ private slots:
             bool found = false;
             for (int k = 0; k < expected.size() && !found; ++k) {
                 const Expected& x = expected[k];
-                if (matched[k] || x.pageIndex != pageIndex || x.linkType != linkType
-                    || x.value != value)
+                if (matched[k] || x.pageIndex != pageIndex || x.linkType != linkType || x.value != value)
                     continue;
                 const double tol = 0.5;
                 if (qAbs(area.left() - x.area.left()) < tol && qAbs(area.top() - x.area.top()) < tol
-                    && qAbs(area.width() - x.area.width()) < tol
-                    && qAbs(area.height() - x.area.height()) < tol)
+                    && qAbs(area.width() - x.area.width()) < tol && qAbs(area.height() - x.area.height()) < tol)
                     matched[k] = found = true;
             }
             QVERIFY2(found, qPrintable(QStringLiteral("unexpected link %1 %2 %3 at %4,%5 %6x%7")
@@ -276,7 +268,7 @@ private slots:
         const QString text = xml.getValue(xml.getChildOfRoot("page", 0));
         QVERIFY2(text.contains("The manipulation of files"), qPrintable(text));
         QVERIFY2(text.contains("Anglo-\nSaxon well-known"), qPrintable(text));
-        QVERIFY2(text.startsWith("own note-\nbook\n"), qPrintable(text));  // the user's own text is as typed
+        QVERIFY2(text.startsWith("own note-\nbook\n"), qPrintable(text)); // the user's own text is as typed
     }
 
     void searchWithoutRequestAnswersFalse()

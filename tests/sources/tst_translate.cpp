@@ -20,8 +20,7 @@ class TestTranslate : public QObject
 
     QString path(const QString& name) const { return FtempDir.filePath(name); }
 
-    struct Outcome
-    {
+    struct Outcome {
         TTranslateResult result;
         QStringList images;
         bool ranGhostscript;
@@ -29,19 +28,17 @@ class TestTranslate : public QObject
         int prompts;
     };
 
-    Outcome translate(const QString& pdf, int dpi, bool clear = false,
-                      QStringList answers = {})
+    Outcome translate(const QString& pdf, int dpi, bool clear = false, QStringList answers = {})
     {
         QStringList images;
         int prompts = 0;
-        TTranslateThread thread(pdf, dpi, clear, &images,
-                                [&](const QString&, QString& password) {
-                                    ++prompts;
-                                    if (answers.isEmpty())
-                                        return false;
-                                    password = answers.takeFirst();
-                                    return true;
-                                });
+        TTranslateThread thread(pdf, dpi, clear, &images, [&](const QString&, QString& password) {
+            ++prompts;
+            if (answers.isEmpty())
+                return false;
+            password = answers.takeFirst();
+            return true;
+        });
         thread.wait();
         return {thread.Result(), images, thread.RanGhostscript(), thread.PagesTotal(), prompts};
     }
@@ -68,34 +65,33 @@ class TestTranslate : public QObject
         QFile script(folder + "/bin/gs");
         if (!script.open(QIODevice::WriteOnly))
             return {};
-        script.write(QStringLiteral(
-                         "#!/bin/sh\n"
-                         "log=\"%1/run-$$.log\"\n"
-                         "for a in \"$@\"; do\n"
-                         "  echo \"arg:$a\" >> \"$log\"\n"
-                         "  case \"$a\" in @*) /usr/bin/stat -c 'mode:%a' \"${a#@}\" >> \"$log\";;"
-                         " esac\n"
-                         "done\n"
-                         "echo \"path:$PATH\" >> \"$log\"\n"
-                         "failing=\n"
-                         "n=$#\n"
-                         "for a in \"$@\"; do\n"
-                         "  case \"$a\" in -sPageList=*)\n"
-                         "    kept=\n"
-                         "    for p in $(echo \"${a#-sPageList=}\" | /usr/bin/tr , ' '); do\n"
-                         "      [ \"$p\" -eq %2 ] && failing=1\n"
-                         "      [ -z \"$failing\" ] && kept=\"$kept,$p\"\n"
-                         "    done\n"
-                         "    [ -n \"$kept\" ] || exit 1\n"
-                         "    a=\"-sPageList=${kept#,}\";;\n"
-                         "  esac\n"
-                         "  set -- \"$@\" \"$a\"\n"
-                         "done\n"
-                         "shift $n\n"
-                         "/usr/bin/gs \"$@\"\n"
-                         "code=$?\n"
-                         "[ -n \"$failing\" ] && exit 1\n"
-                         "exit $code\n")
+        script.write(QStringLiteral("#!/bin/sh\n"
+                                    "log=\"%1/run-$$.log\"\n"
+                                    "for a in \"$@\"; do\n"
+                                    "  echo \"arg:$a\" >> \"$log\"\n"
+                                    "  case \"$a\" in @*) /usr/bin/stat -c 'mode:%a' \"${a#@}\" >> \"$log\";;"
+                                    " esac\n"
+                                    "done\n"
+                                    "echo \"path:$PATH\" >> \"$log\"\n"
+                                    "failing=\n"
+                                    "n=$#\n"
+                                    "for a in \"$@\"; do\n"
+                                    "  case \"$a\" in -sPageList=*)\n"
+                                    "    kept=\n"
+                                    "    for p in $(echo \"${a#-sPageList=}\" | /usr/bin/tr , ' '); do\n"
+                                    "      [ \"$p\" -eq %2 ] && failing=1\n"
+                                    "      [ -z \"$failing\" ] && kept=\"$kept,$p\"\n"
+                                    "    done\n"
+                                    "    [ -n \"$kept\" ] || exit 1\n"
+                                    "    a=\"-sPageList=${kept#,}\";;\n"
+                                    "  esac\n"
+                                    "  set -- \"$@\" \"$a\"\n"
+                                    "done\n"
+                                    "shift $n\n"
+                                    "/usr/bin/gs \"$@\"\n"
+                                    "code=$?\n"
+                                    "[ -n \"$failing\" ] && exit 1\n"
+                                    "exit $code\n")
                          .arg(folder)
                          .arg(failingPage)
                          .toUtf8());
@@ -140,7 +136,7 @@ private slots:
         QCOMPARE(first.images, expectedPages(pdf, 24, 5));
         for (const QString& image : first.images) {
             QImage picture(image);
-            QCOMPARE(picture.size(), QSize(200, 267));  // 600 x 800 points at 24 dpi
+            QCOMPARE(picture.size(), QSize(200, 267)); // 600 x 800 points at 24 dpi
         }
 
         // The same file again renders nothing.
@@ -169,18 +165,15 @@ private slots:
                       .arg(72 + 36 * k);
         const QString psPath = path("widths.ps");
         QVERIFY(fixtures::WriteFile(psPath, ps.toLatin1()));
-        QVERIFY(fixtures::RunGs({"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
-                                 "-o", pdf, psPath}));
+        QVERIFY(fixtures::RunGs({"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-o", pdf, psPath}));
 
         const Outcome o = translate(pdf, 24);
         QCOMPARE(int(o.result), int(TTranslateResult::ttr_complete));
         QCOMPARE(o.images, expectedPages(pdf, 24, pages));
         for (int k = 1; k <= pages; ++k)
-            QCOMPARE(QImage(o.images[k - 1]).width(), (72 + 36 * k) / 3);  // at 24 dpi
+            QCOMPARE(QImage(o.images[k - 1]).width(), (72 + 36 * k) / 3); // at 24 dpi
         // Only the pages are left in the cache folder.
-        QCOMPARE(QDir(PdfCacheFolder(pdf, 24))
-                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
-                     .size(),
+        QCOMPARE(QDir(PdfCacheFolder(pdf, 24)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
                  pages);
     }
 
@@ -193,7 +186,7 @@ private slots:
         // 9 of 10 images: discarded, all 10 rendered again.
         const QStringList pages = expectedPages(pdf, 12, 10);
         QVERIFY(QFile::remove(pages[6]));
-        QFile stray(PdfCacheFolder(pdf, 12) + "stray.txt");  // only images are counted
+        QFile stray(PdfCacheFolder(pdf, 12) + "stray.txt"); // only images are counted
         QVERIFY(stray.open(QIODevice::WriteOnly));
         stray.close();
         Outcome redo = translate(pdf, 12);
@@ -245,9 +238,9 @@ private slots:
     void password()
     {
         const QString pdf = path("Locked.pdf");
-        QVERIFY(fixtures::MakePdf(pdf, fixtures::NumberedPages(3), {},
-                                  {"-sOwnerPassword=owner", "-sUserPassword=open sesame",
-                                   "-dEncryptionR=3", "-dKeyLength=128"}));
+        QVERIFY(fixtures::MakePdf(
+            pdf, fixtures::NumberedPages(3), {},
+            {"-sOwnerPassword=owner", "-sUserPassword=open sesame", "-dEncryptionR=3", "-dKeyLength=128"}));
         // Five wrong answers, then Cancel: no pages, nothing rendered.
         Outcome o = translate(pdf, 12, false, {"a", "b", "c", "open", "sesame"});
         QCOMPARE(int(o.result), int(TTranslateResult::ttr_passwordCancelled));
@@ -277,9 +270,9 @@ private slots:
     {
         QFETCH(QString, password);
         const QString pdf = path(QStringLiteral("Quoted%1.pdf").arg(QTest::currentDataTag()).remove(' '));
-        QVERIFY(fixtures::MakePdf(pdf, fixtures::NumberedPages(2), {},
-                                  {"-sOwnerPassword=owner", "-sUserPassword=" + password,
-                                   "-dEncryptionR=3", "-dKeyLength=128"}));
+        QVERIFY(fixtures::MakePdf(
+            pdf, fixtures::NumberedPages(2), {},
+            {"-sOwnerPassword=owner", "-sUserPassword=" + password, "-dEncryptionR=3", "-dKeyLength=128"}));
         const Outcome o = translate(pdf, 12, false, {password});
         QCOMPARE(o.prompts, 1);
         QCOMPARE(int(o.result), int(TTranslateResult::ttr_complete));
@@ -294,8 +287,7 @@ private slots:
         QTest::newRow("no file chosen") << "" << QByteArray() << int(TTranslateResult::ttr_noFile);
         QTest::newRow("missing") << "gone.pdf" << QByteArray() << int(TTranslateResult::ttr_noFile);
         QTest::newRow("empty") << "empty.pdf" << QByteArray("") << int(TTranslateResult::ttr_notPdf);
-        QTest::newRow("not a pdf") << "letter.pdf" << QByteArray("Dear reader,\n")
-                                   << int(TTranslateResult::ttr_notPdf);
+        QTest::newRow("not a pdf") << "letter.pdf" << QByteArray("Dear reader,\n") << int(TTranslateResult::ttr_notPdf);
         QTest::newRow("header only") << "stub.pdf" << QByteArray("%PDF-1.7\n1 0 obj\n<<")
                                      << int(TTranslateResult::ttr_notPdf);
     }
@@ -309,7 +301,7 @@ private slots:
             QVERIFY(fixtures::WriteFile(pdf, content));
         const Outcome o = translate(pdf, 12);
         QCOMPARE(int(o.result), result);
-        QCOMPARE(o.prompts, 0);  // no password is asked for what is no PDF
+        QCOMPARE(o.prompts, 0); // no password is asked for what is no PDF
         QVERIFY(o.images.isEmpty());
         QVERIFY(!o.ranGhostscript);
     }
@@ -337,9 +329,9 @@ private slots:
     void ghostscriptFailingHalfway()
     {
         const QString pdf = path("Halfway.pdf");
-        QVERIFY(fixtures::MakePdf(pdf, fixtures::NumberedPages(6), {},
-                                  {"-sOwnerPassword=o", "-sUserPassword=secret word",
-                                   "-dEncryptionR=3", "-dKeyLength=128"}));
+        QVERIFY(fixtures::MakePdf(
+            pdf, fixtures::NumberedPages(6), {},
+            {"-sOwnerPassword=o", "-sUserPassword=secret word", "-dEncryptionR=3", "-dKeyLength=128"}));
         // The run given page 4 fails there; the others go on to their last pages, which
         // are dropped after the gap.
         const QString gs = makeFailingGhostscriptWrapper(path("fakegs"), 4);
@@ -349,9 +341,7 @@ private slots:
         QCOMPARE(int(o.result), int(TTranslateResult::ttr_incomplete));
         QCOMPARE(o.images, expectedPages(pdf, 12, 3));
         // Nothing else stays in the cache: no page past the gap, no folder of a run.
-        QCOMPARE(QDir(PdfCacheFolder(pdf, 12))
-                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
-                     .size(),
+        QCOMPARE(QDir(PdfCacheFolder(pdf, 12)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
                  3);
 
         const QStringList logs = QDir(gs).entryList({"run-*.log"}, QDir::Files);
@@ -392,8 +382,7 @@ private slots:
         const QString folder = PdfCacheFolder(pdf, 150);
         QElapsedTimer clock;
         clock.start();
-        while (CountFilesWithExt(folder, "jpg") < 4 && !thread.Finished()
-               && clock.elapsed() < 60000)
+        while (CountFilesWithExt(folder, "jpg") < 4 && !thread.Finished() && clock.elapsed() < 60000)
             QThread::msleep(5);
         QVERIFY(!thread.Finished());
         thread.Cancel();
@@ -418,14 +407,13 @@ private slots:
     {
         const QString pdf = path("Early.pdf");
         QVERIFY(fixtures::MakePdf(pdf, fixtures::NumberedPages(2), {},
-                                  {"-sOwnerPassword=o", "-sUserPassword=pw",
-                                   "-dEncryptionR=3", "-dKeyLength=128"}));
+                                  {"-sOwnerPassword=o", "-sUserPassword=pw", "-dEncryptionR=3", "-dKeyLength=128"}));
         QStringList images;
         std::atomic<TTranslateThread*> self{nullptr};
         TTranslateThread thread(pdf, 12, false, &images, [&](const QString&, QString& pw) {
             while (!self.load())
                 QThread::msleep(1);
-            self.load()->Cancel();  // pressed while the password is being asked for
+            self.load()->Cancel(); // pressed while the password is being asked for
             pw = "pw";
             return true;
         });

@@ -78,10 +78,10 @@ class TestFrmPublish : public QObject
 private:
     QTemporaryDir fTmp;
     QString fReleaseStore; // alias "release", the store's password: the key page is skipped
-    QString fOtherStore;   // alias "other" with its own password in a file named store.key
+    QString fOtherStore; // alias "other" with its own password in a file named store.key
     Magazine fMagazine;
-    std::unique_ptr<TfrmPublish> fOnNewKey;     // a wizard kept on the new-keystore page
-    std::unique_ptr<TfrmPublish> fOnIdentity;   // a wizard kept on the identity page
+    std::unique_ptr<TfrmPublish> fOnNewKey; // a wizard kept on the new-keystore page
+    std::unique_ptr<TfrmPublish> fOnIdentity; // a wizard kept on the identity page
 
     static void makeKeystore(const QString &path, const QString &password)
     {
@@ -350,39 +350,70 @@ private slots:
         QTest::addColumn<int>("message"); // 0: no problem, Next enabled
 
         const int k = TfrmPublish::pgNewKey;
-        QTest::newRow("new: location empty") << k << "edtNewLocation" << "" << 36;
-        QTest::newRow("new: location exists") << k << "edtNewLocation" << "@release" << 38;
-        QTest::newRow("new: password empty") << k << "passwords" << "" << 39;
-        QTest::newRow("new: password of 5") << k << "passwords" << "12345" << 40;
-        QTest::newRow("new: confirmation differs") << k << "edtNewConfirm" << "123457" << 41;
-        QTest::newRow("new: validity empty") << k << "edtVaidity" << "" << 46;
-        QTest::newRow("new: validity 24") << k << "edtVaidity" << "24" << 47;
-        QTest::newRow("new: validity 25") << k << "edtVaidity" << "25" << 0;
-        QTest::newRow("new: no name") << k << "names" << "" << 48;
-        QTest::newRow("new: country only") << k << "edtC" << "DE" << 0;
+        QTest::newRow("new: location empty") << k << "edtNewLocation"
+                                             << "" << 36;
+        QTest::newRow("new: location exists") << k << "edtNewLocation"
+                                              << "@release" << 38;
+        QTest::newRow("new: password empty") << k << "passwords"
+                                             << "" << 39;
+        QTest::newRow("new: password of 5") << k << "passwords"
+                                            << "12345" << 40;
+        QTest::newRow("new: confirmation differs") << k << "edtNewConfirm"
+                                                   << "123457" << 41;
+        QTest::newRow("new: validity empty") << k << "edtVaidity"
+                                             << "" << 46;
+        QTest::newRow("new: validity 24") << k << "edtVaidity"
+                                          << "24" << 47;
+        QTest::newRow("new: validity 25") << k << "edtVaidity"
+                                          << "25" << 0;
+        QTest::newRow("new: no name") << k << "names"
+                                      << "" << 48;
+        QTest::newRow("new: country only") << k << "edtC"
+                                           << "DE" << 0;
 
         const int s = TfrmPublish::pgCreateAndSign;
-        QTest::newRow("prefix of two parts") << s << "edtPackagePrefix" << "org.acme" << 91;
-        QTest::newRow("prefix of four parts") << s << "edtPackagePrefix" << "org.acme.mag.x" << 91;
-        QTest::newRow("prefix starting with a point") << s << "edtPackagePrefix" << ".org.acme.mag" << 91;
-        QTest::newRow("prefix with two points together") << s << "edtPackagePrefix" << "org..acme" << 91;
-        QTest::newRow("prefix with a digit") << s << "edtPackagePrefix" << "org.acme2.mag" << 107;
-        QTest::newRow("prefix with a blank") << s << "edtPackagePrefix" << "org.ac me.mag" << 90;
-        QTest::newRow("prefix empty") << s << "edtPackagePrefix" << "" << 92;
-        QTest::newRow("prefix of three parts") << s << "edtPackagePrefix" << "org.acme.mag" << 0;
-        QTest::newRow("package name with a digit first") << s << "edtPackageName" << "1abc" << 118;
-        QTest::newRow("package name with a blank") << s << "edtPackageName" << "ab c" << 90;
-        QTest::newRow("package name empty") << s << "edtPackageName" << "" << 115;
-        QTest::newRow("package name with a digit later") << s << "edtPackageName" << "abc1" << 0;
-        QTest::newRow("destination empty") << s << "edtDestPath" << "" << 44;
-        QTest::newRow("destination with ?") << s << "edtDestPath" << "/tmp/wh?t.apk" << 138;
-        QTest::newRow("destination with a quote") << s << "edtDestPath" << "/tmp/a\"b.apk" << 138;
-        QTest::newRow("destination in a non-ASCII folder") << s << "edtDestPath" << "/tmp/Zeitschriften/Ära.apk" << 0;
-        QTest::newRow("magazine name empty") << s << "edtMagazineName" << "" << 114;
-        QTest::newRow("version name empty") << s << "edtVersionName" << "" << 82;
-        QTest::newRow("ads without publisher id") << s << "ads" << "" << 78;
-        QTest::newRow("ads with publisher id") << s << "ads" << "pub-123" << 0;
-        QTest::newRow("no ads, no publisher id") << s << "edtAdmobPublish" << "" << 0;
+        QTest::newRow("prefix of two parts") << s << "edtPackagePrefix"
+                                             << "org.acme" << 91;
+        QTest::newRow("prefix of four parts") << s << "edtPackagePrefix"
+                                              << "org.acme.mag.x" << 91;
+        QTest::newRow("prefix starting with a point") << s << "edtPackagePrefix"
+                                                      << ".org.acme.mag" << 91;
+        QTest::newRow("prefix with two points together") << s << "edtPackagePrefix"
+                                                         << "org..acme" << 91;
+        QTest::newRow("prefix with a digit") << s << "edtPackagePrefix"
+                                             << "org.acme2.mag" << 107;
+        QTest::newRow("prefix with a blank") << s << "edtPackagePrefix"
+                                             << "org.ac me.mag" << 90;
+        QTest::newRow("prefix empty") << s << "edtPackagePrefix"
+                                      << "" << 92;
+        QTest::newRow("prefix of three parts") << s << "edtPackagePrefix"
+                                               << "org.acme.mag" << 0;
+        QTest::newRow("package name with a digit first") << s << "edtPackageName"
+                                                         << "1abc" << 118;
+        QTest::newRow("package name with a blank") << s << "edtPackageName"
+                                                   << "ab c" << 90;
+        QTest::newRow("package name empty") << s << "edtPackageName"
+                                            << "" << 115;
+        QTest::newRow("package name with a digit later") << s << "edtPackageName"
+                                                         << "abc1" << 0;
+        QTest::newRow("destination empty") << s << "edtDestPath"
+                                           << "" << 44;
+        QTest::newRow("destination with ?") << s << "edtDestPath"
+                                            << "/tmp/wh?t.apk" << 138;
+        QTest::newRow("destination with a quote") << s << "edtDestPath"
+                                                  << "/tmp/a\"b.apk" << 138;
+        QTest::newRow("destination in a non-ASCII folder") << s << "edtDestPath"
+                                                           << "/tmp/Zeitschriften/Ära.apk" << 0;
+        QTest::newRow("magazine name empty") << s << "edtMagazineName"
+                                             << "" << 114;
+        QTest::newRow("version name empty") << s << "edtVersionName"
+                                            << "" << 82;
+        QTest::newRow("ads without publisher id") << s << "ads"
+                                                  << "" << 78;
+        QTest::newRow("ads with publisher id") << s << "ads"
+                                               << "pub-123" << 0;
+        QTest::newRow("no ads, no publisher id") << s << "edtAdmobPublish"
+                                                 << "" << 0;
     }
 
     void inputChecks()

@@ -45,8 +45,11 @@ void TestDialogs::inputStringTexts_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("hint");
 
-    QTest::newRow("plain") << "Name" << false << "Input name" << "Name:" << "Please input the name";
-    QTest::newRow("exists") << "Key Alias" << true << "Input key alias" << "Key Alias:"
+    QTest::newRow("plain") << "Name" << false << "Input name"
+                           << "Name:"
+                           << "Please input the name";
+    QTest::newRow("exists") << "Key Alias" << true << "Input key alias"
+                            << "Key Alias:"
                             << "Key Alias exists,please input another key alias";
 }
 
@@ -82,12 +85,11 @@ void TestDialogs::inputStringOkFollowsChanges()
         QTest::keyClicks(edit, QStringLiteral("x"));
         QVERIFY(form->btnOK()->isEnabled());
         QTest::keyClick(edit, Qt::Key_Backspace);
-        QVERIFY(!form->btnOK()->isEnabled());  // back to the first value
+        QVERIFY(!form->btnOK()->isEnabled()); // back to the first value
         QTest::keyClicks(edit, QStringLiteral(" 2"));
         form->btnOK()->click();
     });
-    answer = InputString(QStringLiteral("Magazine name"), QStringLiteral("Spring"),
-                         TStringType::stString, false);
+    answer = InputString(QStringLiteral("Magazine name"), QStringLiteral("Spring"), TStringType::stString, false);
     QCOMPARE(answer, QStringLiteral("Spring 2"));
 }
 
@@ -110,8 +112,7 @@ void TestDialogs::inputStringCancelGivesEmpty()
         QTest::keyClicks(modal->findChild<QLineEdit *>(), QStringLiteral("changed"));
         QTest::keyClick(modal, Qt::Key_Escape);
     });
-    QCOMPARE(InputString(QStringLiteral("Name"), QStringLiteral("old"), TStringType::stString, false),
-             QString());
+    QCOMPARE(InputString(QStringLiteral("Name"), QStringLiteral("old"), TStringType::stString, false), QString());
 }
 
 void TestDialogs::inputTextOk()
@@ -121,10 +122,10 @@ void TestDialogs::inputTextOk()
     form.show();
     QCOMPARE(form.windowTitle(), QStringLiteral("Quillbox"));
     QCOMPARE(form.mmoMain()->toPlainText(), QStringLiteral("Hello"));
-    QVERIFY(!form.btnOK()->isEnabled());  // unchanged
+    QVERIFY(!form.btnOK()->isEnabled()); // unchanged
 
     form.mmoMain()->setPlainText(QStringLiteral("   \n  "));
-    QVERIFY(!form.btnOK()->isEnabled());  // blanks only
+    QVERIFY(!form.btnOK()->isEnabled()); // blanks only
     form.mmoMain()->setPlainText(QStringLiteral("Hello\nworld"));
     QVERIFY(form.btnOK()->isEnabled());
     form.mmoMain()->setPlainText(QStringLiteral("Hello"));
@@ -149,8 +150,7 @@ void TestDialogs::inputTextCtrlEnterAndEscape()
         QTest::keyClick(memo, Qt::Key_Return, Qt::ControlModifier);
     });
     const QString typed = InputText(QStringLiteral("first"));
-    QVERIFY2(typed.startsWith(QStringLiteral("first\n")) && typed.contains(QStringLiteral("more")),
-             qPrintable(typed));
+    QVERIFY2(typed.startsWith(QStringLiteral("first\n")) && typed.contains(QStringLiteral("more")), qPrintable(typed));
 
     WhenModal([](QWidget *modal) {
         auto *form = qobject_cast<TfrmInputText *>(modal);
@@ -226,8 +226,7 @@ void TestDialogs::messageBoxes()
         caption = box->windowTitle();
         box->button(QMessageBox::No)->click();
     });
-    QCOMPARE(AskQuestion(nullptr, QStringLiteral("Really?"),
-                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel),
+    QCOMPARE(AskQuestion(nullptr, QStringLiteral("Really?"), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel),
              QMessageBox::No);
     QCOMPARE(icon, QMessageBox::Question);
     QCOMPARE(caption, QStringLiteral("Quillbox"));

@@ -134,33 +134,33 @@ private slots:
 void TestFormTranslation::appliesEachPropertyKind()
 {
     TTranslationFile file(UniqueName("tst_kinds"), {
-        QStringLiteral("btnOK.Caption=&Save"),
-        QStringLiteral("BTNCANCEL.caption=Stop"),
-        QStringLiteral("lblTips.Caption=a=b"),
-        QStringLiteral("lblPath.Caption=C:\\\\Tools"),
-        QStringLiteral("lblSingle.Caption=C:\\Tools"),
-        QStringLiteral("lblMulti.Caption=one||two"),
-        QStringLiteral("  lblInner . Caption =  padded value"),
-        QStringLiteral("btnOK.Hint=Press||here"),
-        QStringLiteral("rgDirection.Items=Left||Right"),
-        QStringLiteral("cbbFont.Items=SERIF||SANS_SERIF||MONOSPACE"),
-        QStringLiteral("lstNames.Items=p||\"q||r\""),
-        QStringLiteral("mmoNotes.Lines=first||second"),
-        QStringLiteral("edtName.Text=typed"),
-        QStringLiteral("spnCount.Maximum=7"),
-        QStringLiteral("grpBox.Caption=Group"),
-        QStringLiteral("tsSecond.Caption=Second tab"),
-        QStringLiteral("actGo.Caption=Go now"),
-        QStringLiteral("actGo.Hint=Starts it"),
-        QStringLiteral("mnuMore.Caption=Even more"),
-        // Lines that change nothing.
-        QStringLiteral("btnOK.Visible=False"),
-        QStringLiteral("lblTips.Font.Size=40"),
-        QStringLiteral("btnCancel.NoSuchProperty=1"),
-        QStringLiteral("noSuchControl.Caption=lost"),
-        QStringLiteral("a line without an equals sign"),
-        QStringLiteral(""),
-    });
+                                                       QStringLiteral("btnOK.Caption=&Save"),
+                                                       QStringLiteral("BTNCANCEL.caption=Stop"),
+                                                       QStringLiteral("lblTips.Caption=a=b"),
+                                                       QStringLiteral("lblPath.Caption=C:\\\\Tools"),
+                                                       QStringLiteral("lblSingle.Caption=C:\\Tools"),
+                                                       QStringLiteral("lblMulti.Caption=one||two"),
+                                                       QStringLiteral("  lblInner . Caption =  padded value"),
+                                                       QStringLiteral("btnOK.Hint=Press||here"),
+                                                       QStringLiteral("rgDirection.Items=Left||Right"),
+                                                       QStringLiteral("cbbFont.Items=SERIF||SANS_SERIF||MONOSPACE"),
+                                                       QStringLiteral("lstNames.Items=p||\"q||r\""),
+                                                       QStringLiteral("mmoNotes.Lines=first||second"),
+                                                       QStringLiteral("edtName.Text=typed"),
+                                                       QStringLiteral("spnCount.Maximum=7"),
+                                                       QStringLiteral("grpBox.Caption=Group"),
+                                                       QStringLiteral("tsSecond.Caption=Second tab"),
+                                                       QStringLiteral("actGo.Caption=Go now"),
+                                                       QStringLiteral("actGo.Hint=Starts it"),
+                                                       QStringLiteral("mnuMore.Caption=Even more"),
+                                                       // Lines that change nothing.
+                                                       QStringLiteral("btnOK.Visible=False"),
+                                                       QStringLiteral("lblTips.Font.Size=40"),
+                                                       QStringLiteral("btnCancel.NoSuchProperty=1"),
+                                                       QStringLiteral("noSuchControl.Caption=lost"),
+                                                       QStringLiteral("a line without an equals sign"),
+                                                       QStringLiteral(""),
+                                                   });
     TfrmTranslated form;
     form.show();
     QVERIFY(TranslateForm(&form, file.fileName()));
@@ -196,8 +196,7 @@ void TestFormTranslation::appliesEachPropertyKind()
 void TestFormTranslation::windowAddressedByNameOrAlone()
 {
     {
-        TTranslationFile file(UniqueName("tst_window_named"),
-                              {QStringLiteral("FRMTRANSLATED.Caption=Path")});
+        TTranslationFile file(UniqueName("tst_window_named"), {QStringLiteral("FRMTRANSLATED.Caption=Path")});
         TfrmTranslated form;
         TranslateForm(&form, file.fileName());
         QCOMPARE(form.windowTitle(), QStringLiteral("Path"));
@@ -215,10 +214,10 @@ void TestFormTranslation::windowAddressedByNameOrAlone()
 void TestFormTranslation::conversionErrorStopsAtThatLine()
 {
     TTranslationFile file(UniqueName("tst_bad_integer"), {
-        QStringLiteral("lblTips.Caption=before"),
-        QStringLiteral("spnCount.Maximum=twelve"),
-        QStringLiteral("lblPath.Caption=after"),
-    });
+                                                             QStringLiteral("lblTips.Caption=before"),
+                                                             QStringLiteral("spnCount.Maximum=twelve"),
+                                                             QStringLiteral("lblPath.Caption=after"),
+                                                         });
     TfrmTranslated form;
     QVERIFY_THROWS_EXCEPTION(QbError, TranslateForm(&form, file.fileName()));
     QCOMPARE(form.lblTips->text(), QStringLiteral("before"));

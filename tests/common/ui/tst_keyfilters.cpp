@@ -56,7 +56,7 @@ void TestKeyFilters::typing_data()
 {
     QTest::addColumn<TKeyFilter>("kind");
     QTest::addColumn<QString>("start");
-    QTest::addColumn<int>("caret");      // -1: select all
+    QTest::addColumn<int>("caret"); // -1: select all
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
 
@@ -66,24 +66,41 @@ void TestKeyFilters::typing_data()
     const auto F = TKeyFilter::kfFileName;
     const auto P = TKeyFilter::kfDirectory;
 
-    QTest::newRow("signed: 0 into an empty field") << S << "" << 0 << "0" << "";
-    QTest::newRow("signed: 10") << S << "" << 0 << "10" << "10";
-    QTest::newRow("signed: 0 over a whole selection") << S << "123" << -1 << "0" << "0";
-    QTest::newRow("signed: 0 in front of a number") << S << "5" << 0 << "0" << "5";
-    QTest::newRow("signed: 0 after a digit") << S << "5" << 1 << "0" << "50";
-    QTest::newRow("signed: letters") << S << "" << 0 << "a1b" << "1";
-    QTest::newRow("signed: minus and point") << S << "" << 0 << "-1.5" << "-1.5";
-    QTest::newRow("signed: comma") << S << "" << 0 << "1,5" << "15";
-    QTest::newRow("unsigned: minus") << U << "" << 0 << "-12" << "12";
-    QTest::newRow("unsigned: point") << U << "" << 0 << "1.5" << "1.5";
-    QTest::newRow("unsigned: 0 into an empty field") << U << "" << 0 << "0" << "";
-    QTest::newRow("decimal: comma minus point") << D << "" << 0 << "-1,5.2" << "-1,5.2";
-    QTest::newRow("decimal: blank") << D << "" << 0 << "1 2" << "12";
-    QTest::newRow("decimal: 0 into an empty field") << D << "" << 0 << "0" << "";
-    QTest::newRow("file name: plain text") << F << "" << 0 << "My file_1.txt" << "My file_1.txt";
+    QTest::newRow("signed: 0 into an empty field") << S << "" << 0 << "0"
+                                                   << "";
+    QTest::newRow("signed: 10") << S << "" << 0 << "10"
+                                << "10";
+    QTest::newRow("signed: 0 over a whole selection") << S << "123" << -1 << "0"
+                                                      << "0";
+    QTest::newRow("signed: 0 in front of a number") << S << "5" << 0 << "0"
+                                                    << "5";
+    QTest::newRow("signed: 0 after a digit") << S << "5" << 1 << "0"
+                                             << "50";
+    QTest::newRow("signed: letters") << S << "" << 0 << "a1b"
+                                     << "1";
+    QTest::newRow("signed: minus and point") << S << "" << 0 << "-1.5"
+                                             << "-1.5";
+    QTest::newRow("signed: comma") << S << "" << 0 << "1,5"
+                                   << "15";
+    QTest::newRow("unsigned: minus") << U << "" << 0 << "-12"
+                                     << "12";
+    QTest::newRow("unsigned: point") << U << "" << 0 << "1.5"
+                                     << "1.5";
+    QTest::newRow("unsigned: 0 into an empty field") << U << "" << 0 << "0"
+                                                     << "";
+    QTest::newRow("decimal: comma minus point") << D << "" << 0 << "-1,5.2"
+                                                << "-1,5.2";
+    QTest::newRow("decimal: blank") << D << "" << 0 << "1 2"
+                                    << "12";
+    QTest::newRow("decimal: 0 into an empty field") << D << "" << 0 << "0"
+                                                    << "";
+    QTest::newRow("file name: plain text") << F << "" << 0 << "My file_1.txt"
+                                           << "My file_1.txt";
     QTest::newRow("file name: beyond ASCII") << F << "" << 0 << QString::fromUtf8("Zoë–€") << QString::fromUtf8("Zoë–€");
-    QTest::newRow("folder: slash passes") << P << "" << 0 << "a/b" << "a/b";
-    QTest::newRow("folder: backslash passes") << P << "" << 0 << "a\\b" << "a\\b";
+    QTest::newRow("folder: slash passes") << P << "" << 0 << "a/b"
+                                          << "a/b";
+    QTest::newRow("folder: backslash passes") << P << "" << 0 << "a\\b"
+                                              << "a\\b";
 }
 
 void TestKeyFilters::typing()

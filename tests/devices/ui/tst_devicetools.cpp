@@ -50,8 +50,7 @@ void WhenModal(std::function<void(QWidget*)> handler)
 }
 
 // A window with an empty Tool menu and the installation panel, as the main window has them.
-struct TToolWindow
-{
+struct TToolWindow {
     QMainWindow window;
     QMenu* miRun = nullptr;
     TInstallPanel* panel = nullptr;
@@ -228,16 +227,16 @@ void TestDeviceTools::sdkEntries_data()
 {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("sdk");
-    QTest::addColumn<QList<bool>>("visible");  // manager, device manager, monitor
+    QTest::addColumn<QList<bool>>("visible"); // manager, device manager, monitor
     QTest::newRow("no SDK set") << QStringList{"sdk/tools/android", "sdk/tools/monitor"} << ""
                                 << QList<bool>{false, false, false};
     QTest::newRow("old SDK tools") << QStringList{"sdk/tools/android", "sdk/tools/monitor"} << "sdk/"
                                    << QList<bool>{true, true, true};
-    QTest::newRow("command-line tools")
-        << QStringList{"sdk/cmdline-tools/latest/bin/sdkmanager", "sdk/cmdline-tools/latest/bin/avdmanager"}
-        << "sdk/" << QList<bool>{true, true, false};
-    QTest::newRow("manager in the bundle above") << QStringList{"bundle/tools/android"} << "bundle/sdk/"
-                                                 << QList<bool>{true, false, false};
+    QTest::newRow("command-line tools") << QStringList{"sdk/cmdline-tools/latest/bin/sdkmanager",
+                                                       "sdk/cmdline-tools/latest/bin/avdmanager"}
+                                        << "sdk/" << QList<bool>{true, true, false};
+    QTest::newRow("manager in the bundle above")
+        << QStringList{"bundle/tools/android"} << "bundle/sdk/" << QList<bool>{true, false, false};
     QTest::newRow("not an SDK") << QStringList{} << "sdk/" << QList<bool>{false, false, false};
 }
 

@@ -57,10 +57,7 @@ private:
             QTest::keyClicks(field, text);
     }
 
-    void selectRow(QAbstractItemView *list, int row)
-    {
-        list->setCurrentIndex(list->model()->index(row, 0));
-    }
+    void selectRow(QAbstractItemView *list, int row) { list->setCurrentIndex(list->model()->index(row, 0)); }
 
 private slots:
     void initTestCase()
@@ -154,10 +151,14 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("labelName");
         QTest::addColumn<QString>("whenEmpty");
-        QTest::newRow("start") << 0 << "lblStart" << "Start";
-        QTest::newRow("home") << 4 << "lblCoverShow" << "Home";
-        QTest::newRow("contact stays empty") << 7 << "lblContactShow" << "";
-        QTest::newRow("bookmark has no caption") << 10 << "" << "";
+        QTest::newRow("start") << 0 << "lblStart"
+                               << "Start";
+        QTest::newRow("home") << 4 << "lblCoverShow"
+                              << "Home";
+        QTest::newRow("contact stays empty") << 7 << "lblContactShow"
+                                             << "";
+        QTest::newRow("bookmark has no caption") << 10 << ""
+                                                 << "";
     }
     void menuTextsUpdatePreviewCaptions()
     {

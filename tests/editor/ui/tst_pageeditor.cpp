@@ -91,11 +91,7 @@ struct TEditorWindow {
         Drag(r.topLeft(), r.topLeft() + QPoint(r.width(), r.height()));
         return editor->SelectedHandle();
     }
-    template <typename T>
-    T *Child(const char *name) const
-    {
-        return window.findChild<T *>(QString::fromLatin1(name));
-    }
+    template <typename T> T *Child(const char *name) const { return window.findChild<T *>(QString::fromLatin1(name)); }
     // Types into a field as a user does: focus, select the text with the keys (number fields
     // filter Ctrl+A as a typed character), type.
     void Type(QWidget *edit, const QString &text)
@@ -444,7 +440,8 @@ void TestPageEditor::oneSelectedObjectAtATime()
 void TestPageEditor::doubleClickByKind()
 {
     TEditorWindow w;
-    auto *webAudio = static_cast<TAudioEmbeddedInfo *>(AddEntry(w.infos, TEmbeddedKind::Audio, QRectF(50, 50, 100, 100)));
+    auto *webAudio =
+        static_cast<TAudioEmbeddedInfo *>(AddEntry(w.infos, TEmbeddedKind::Audio, QRectF(50, 50, 100, 100)));
     webAudio->setResourceType(ert_FromWeb);
     AddEntry(w.infos, TEmbeddedKind::Audio, QRectF(300, 50, 100, 100));
     AddEntry(w.infos, TEmbeddedKind::Image, QRectF(50, 300, 100, 100));
@@ -472,14 +469,16 @@ void TestPageEditor::doubleClickByKind()
     QTest::mouseDClick(w.viewport(), Qt::LeftButton, {}, w.At(QPoint(350, 100)));
     WaitUntilNoModal();
     QCOMPARE(audio.shown, 1);
-    QCOMPARE(static_cast<TAudioEmbeddedInfo *>(w.infos.getEmbeddedInfo(1))->resourceFile(), sounds + QStringLiteral("/a.mp3"));
+    QCOMPARE(static_cast<TAudioEmbeddedInfo *>(w.infos.getEmbeddedInfo(1))->resourceFile(),
+             sounds + QStringLiteral("/a.mp3"));
 
     // The image picker after it: the image is chosen from another folder.
     TFileAnswer image;
     image.arm(images + QStringLiteral("/pic.png"));
     QTest::mouseDClick(w.viewport(), Qt::LeftButton, {}, w.At(QPoint(100, 350)));
     WaitUntilNoModal();
-    QCOMPARE(static_cast<TImageEmbeddedInfo *>(w.infos.getEmbeddedInfo(2))->resourceFile(), images + QStringLiteral("/pic.png"));
+    QCOMPARE(static_cast<TImageEmbeddedInfo *>(w.infos.getEmbeddedInfo(2))->resourceFile(),
+             images + QStringLiteral("/pic.png"));
     QCOMPARE(w.view->object(2)->picture().size(), QSize(20, 20));
 
     // The audio picker opens where the last audio file was chosen, not the last image.

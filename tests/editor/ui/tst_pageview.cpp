@@ -129,7 +129,7 @@ void TestPageView::gifFramesArriveFromAWorker()
     QSignalSpy refused(&view, &TPageView::gifRefused);
     view.DrawPageObjects(infos, GetExeFolder());
     auto *spin = embedded_cast<TGifEmbeddedInfo>(infos.getEmbeddedInfo(0));
-    QCOMPARE(spin->frameCount(), 0);  // nothing decoded while drawing
+    QCOMPARE(spin->frameCount(), 0); // nothing decoded while drawing
     QTRY_COMPARE(spin->frameCount(), 3);
     QVERIFY(spin->isAnimating());
     QTRY_COMPARE(refused.count(), 1);

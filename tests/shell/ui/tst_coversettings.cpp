@@ -100,10 +100,7 @@ private:
         return w;
     }
     QTabWidget *pages() const { return child<QTabWidget>("pgcPages"); }
-    bool tabShown(const char *name) const
-    {
-        return pages()->isTabVisible(pages()->indexOf(child<QWidget>(name)));
-    }
+    bool tabShown(const char *name) const { return pages()->isTabVisible(pages()->indexOf(child<QWidget>(name))); }
 
     static void retype(QLineEdit *field, const QString &text)
     {
@@ -258,7 +255,8 @@ private slots:
         QVERIFY(cover.contains("key=\"Editor\""));
 
         QNetworkAccessManager net;
-        std::unique_ptr<QNetworkReply> reply(net.get(QNetworkRequest(url.resolved(QUrl(QStringLiteral("images.xml"))))));
+        std::unique_ptr<QNetworkReply> reply(
+            net.get(QNetworkRequest(url.resolved(QUrl(QStringLiteral("images.xml"))))));
         QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
         QCOMPARE(reply->readAll(), ReadAll(folder + QStringLiteral("images.xml")));
 
@@ -296,8 +294,8 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QUILLBOX_STORE_PASSWORD"), QStringLiteral("secret1"));
         int code = -1;
-        const QString out = fixtures::run({GetExeFolder() + QStringLiteral("quillbox-build"), project, "--keystore", store,
-                                           "--alias", "release", "--out", apk},
+        const QString out = fixtures::run({GetExeFolder() + QStringLiteral("quillbox-build"), project, "--keystore",
+                                           store, "--alias", "release", "--out", apk},
                                           QString(), &code, env);
         QVERIFY2(code == 0, qPrintable(out));
         const QByteArray built = fixtures::run({"unzip", "-p", apk, "assets/cover.xml"}).toUtf8();

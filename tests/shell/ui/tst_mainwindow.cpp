@@ -148,7 +148,7 @@ void TestMainWindow::opensOnANewMagazine()
 {
     TfrmMain &form = *Fform;
     QCOMPARE(form.windowTitle(), QStringLiteral("Quillbox-New magazine"));
-    QCOMPARE(FormUnitName(&form), QStringLiteral("uMain"));  // its texts come from uMain.lng
+    QCOMPARE(FormUnitName(&form), QStringLiteral("uMain")); // its texts come from uMain.lng
     QCOMPARE(form.projectPath(), QString());
     QCOMPARE(form.applicationPath(), GetExeFolder());
     QCOMPARE(form.pageList()->count(), 0);
@@ -191,7 +191,7 @@ void TestMainWindow::opensOnANewMagazine()
 void TestMainWindow::everyStartHasAFreshPackageName()
 {
     const QString first = UserSettings->packageName;
-    QTest::qWait(5);  // the name is made of the date, the time and the tick count
+    QTest::qWait(5); // the name is made of the date, the time and the tick count
     Fform->NewMagazine();
     QVERIFY(UserSettings->packageName != first);
     QCOMPARE(Fform->windowTitle(), QStringLiteral("Quillbox-New magazine"));
@@ -204,21 +204,66 @@ void TestMainWindow::commandsAsDesigned_data()
     QTest::addColumn<QString>("shortcut");
     QTest::addColumn<QString>("hint");
 
-    QTest::newRow("new") << "actCloseProject" << "New magazine" << "Ctrl+N" << "Close current magazine and create a new magazine";
-    QTest::newRow("rename") << "actRenameProject" << "Rename magazine" << "Ctrl+R" << "Rename current magazine";
-    QTest::newRow("load") << "actLoadProject" << "Load magazine" << "Ctrl+L" << "Load magazine info and images from config file";
-    QTest::newRow("save") << "actSaveProject" << "Save mgazine" << "Ctrl+S" << "Save the info of magazine and image path into config file";
-    QTest::newRow("save as") << "actSaveProjectAs" << "Save magazine  as..." << "Ctrl+Shift+S" << "Save the config file of magazine as...";
-    QTest::newRow("build") << "actBuild" << "Build magazine" << "Ctrl+B" << "Build as android application";
-    QTest::newRow("export") << "actExportProject" << "Export magzine" << "Ctrl+E" << "Export the config and image files to a magazine file";
-    QTest::newRow("import") << "actImportProject" << "Import magazine" << "Ctrl+I" << "Load config and image files from  a magazine file";
-    QTest::newRow("help") << "actHelp" << "Help" << "F1" << "Help";
-    QTest::newRow("root") << "actOpenRoot" << "Open magazine root path" << "" << "";
-    QTest::newRow("exit") << "actExit" << "Exit" << "" << "";
-    QTest::newRow("contact") << "actContact" << "Contact us.." << "" << "";
-    QTest::newRow("about") << "actAbout" << "About" << "" << "";
-    QTest::newRow("move up") << "actMoveup" << "Move up" << "Ctrl+Up" << "";
-    QTest::newRow("move down") << "actMovedown" << "Move down" << "Ctrl+Down" << "";
+    QTest::newRow("new") << "actCloseProject"
+                         << "New magazine"
+                         << "Ctrl+N"
+                         << "Close current magazine and create a new magazine";
+    QTest::newRow("rename") << "actRenameProject"
+                            << "Rename magazine"
+                            << "Ctrl+R"
+                            << "Rename current magazine";
+    QTest::newRow("load") << "actLoadProject"
+                          << "Load magazine"
+                          << "Ctrl+L"
+                          << "Load magazine info and images from config file";
+    QTest::newRow("save") << "actSaveProject"
+                          << "Save mgazine"
+                          << "Ctrl+S"
+                          << "Save the info of magazine and image path into config file";
+    QTest::newRow("save as") << "actSaveProjectAs"
+                             << "Save magazine  as..."
+                             << "Ctrl+Shift+S"
+                             << "Save the config file of magazine as...";
+    QTest::newRow("build") << "actBuild"
+                           << "Build magazine"
+                           << "Ctrl+B"
+                           << "Build as android application";
+    QTest::newRow("export") << "actExportProject"
+                            << "Export magzine"
+                            << "Ctrl+E"
+                            << "Export the config and image files to a magazine file";
+    QTest::newRow("import") << "actImportProject"
+                            << "Import magazine"
+                            << "Ctrl+I"
+                            << "Load config and image files from  a magazine file";
+    QTest::newRow("help") << "actHelp"
+                          << "Help"
+                          << "F1"
+                          << "Help";
+    QTest::newRow("root") << "actOpenRoot"
+                          << "Open magazine root path"
+                          << ""
+                          << "";
+    QTest::newRow("exit") << "actExit"
+                          << "Exit"
+                          << ""
+                          << "";
+    QTest::newRow("contact") << "actContact"
+                             << "Contact us.."
+                             << ""
+                             << "";
+    QTest::newRow("about") << "actAbout"
+                           << "About"
+                           << ""
+                           << "";
+    QTest::newRow("move up") << "actMoveup"
+                             << "Move up"
+                             << "Ctrl+Up"
+                             << "";
+    QTest::newRow("move down") << "actMovedown"
+                               << "Move down"
+                               << "Ctrl+Down"
+                               << "";
 }
 
 void TestMainWindow::commandsAsDesigned()
@@ -328,7 +373,7 @@ void TestMainWindow::closeQuestion()
     QFETCH(bool, closed);
 
     QAction *save = Action(Fform.get(), "actSaveProject");
-    save->setEnabled(unsaved);  // what an edit of the magazine does
+    save->setEnabled(unsaved); // what an edit of the magazine does
     QSignalSpy saves(save, &QAction::triggered);
     TBoxAnswer box;
     if (asked)
@@ -397,10 +442,10 @@ void TestMainWindow::exitWritesNothing()
 
 void TestMainWindow::busySwitch()
 {
-    const char *locked[] = {"actAddImageFiles", "actAddImageFolder", "actAddPDF", "actLoadProject",
-                            "actConfig", "actSaveProject", "actImportProject", "actExportProject",
-                            "actBuild", "actPreviewApp", "actClear", "actSelectAll", "actRemove",
-                            "actMoveup", "actMovedown", "actMovefirst", "actMovelast"};
+    const char *locked[] = {
+        "actAddImageFiles", "actAddImageFolder", "actAddPDF",   "actLoadProject", "actConfig",  "actSaveProject",
+        "actImportProject", "actExportProject",  "actBuild",    "actPreviewApp",  "actClear",   "actSelectAll",
+        "actRemove",        "actMoveup",         "actMovedown", "actMovefirst",   "actMovelast"};
     for (const char *name : locked)
         Action(Fform.get(), name)->setEnabled(true);
     Fform->SetBusy(true);

@@ -232,12 +232,18 @@ void TestPageCommands::moves_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("order");
     QTest::addColumn<QList<int>>("selectedAfter");
-    QTest::newRow("Move up") << "actMoveup" << "21435" << QList<int>{0, 2};
-    QTest::newRow("Move down") << "actMovedown" << "13254" << QList<int>{2, 4};
-    QTest::newRow("Move last") << "actMovelast" << "13254" << QList<int>{2, 4};
-    QTest::newRow("Move first") << "actMovefirst" << "21435" << QList<int>{0, 2};
-    QTest::newRow("drag to the top") << "drag 0" << "24135" << QList<int>{0, 1};
-    QTest::newRow("drag to the end") << "drag 5" << "13524" << QList<int>{3, 4};
+    QTest::newRow("Move up") << "actMoveup"
+                             << "21435" << QList<int>{0, 2};
+    QTest::newRow("Move down") << "actMovedown"
+                               << "13254" << QList<int>{2, 4};
+    QTest::newRow("Move last") << "actMovelast"
+                               << "13254" << QList<int>{2, 4};
+    QTest::newRow("Move first") << "actMovefirst"
+                                << "21435" << QList<int>{0, 2};
+    QTest::newRow("drag to the top") << "drag 0"
+                                     << "24135" << QList<int>{0, 1};
+    QTest::newRow("drag to the end") << "drag 5"
+                                     << "13524" << QList<int>{3, 4};
 }
 
 void TestPageCommands::moves()
@@ -309,10 +315,14 @@ void TestPageCommands::remove_data()
     QTest::addColumn<QString>("order");
     QTest::addColumn<QString>("currentAfter");
     // Page 2 current in every case.
-    QTest::newRow("the current page") << QList<int>{1} << QMessageBox::Yes << "13" << "3";
-    QTest::newRow("answered No") << QList<int>{1} << QMessageBox::No << "123" << "2";
-    QTest::newRow("current and the rest after it") << QList<int>{1, 2} << QMessageBox::Yes << "1" << "1";
-    QTest::newRow("another page") << QList<int>{2} << QMessageBox::Yes << "12" << "2";
+    QTest::newRow("the current page") << QList<int>{1} << QMessageBox::Yes << "13"
+                                      << "3";
+    QTest::newRow("answered No") << QList<int>{1} << QMessageBox::No << "123"
+                                 << "2";
+    QTest::newRow("current and the rest after it") << QList<int>{1, 2} << QMessageBox::Yes << "1"
+                                                   << "1";
+    QTest::newRow("another page") << QList<int>{2} << QMessageBox::Yes << "12"
+                                  << "2";
 }
 
 void TestPageCommands::remove()
@@ -371,8 +381,8 @@ void TestPageCommands::clearAll()
     QCOMPARE(Fform->pageList()->count(), 0);
     QCOMPARE(ImagePool().count(), 0);
     QVERIFY(!View()->hasImage());
-    for (const char *name : {"actSaveProject", "actExportProject", "actBuild", "actClear", "actSelectAll",
-                             "actRemove", "actMoveup", "actSelectAudio"})
+    for (const char *name : {"actSaveProject", "actExportProject", "actBuild", "actClear", "actSelectAll", "actRemove",
+                             "actMoveup", "actSelectAudio"})
         QVERIFY2(!Action(name)->isEnabled(), name);
     QCOMPARE(Fform->statusText(), Msg(102, 0));
     QVERIFY(Fform->findChild<QLineEdit *>(QStringLiteral("edtAudio"))->isReadOnly());
@@ -552,8 +562,8 @@ void TestPageCommands::zoomBar()
 
     // The view's own zooming is followed by the label 50 ms later.
     view->setFocus();
-    QWheelEvent wheel(QPointF(20, 20), view->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
-                      QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(20, 20), view->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view->viewport(), &wheel);
     QTRY_COMPARE(label->text(), QString::number(int(view->zoom())) + QLatin1Char('%'));
 

@@ -214,7 +214,7 @@ private slots:
         QVERIFY(!act("actSaveProject")->isEnabled());
         QVERIFY(!act("actExportProject")->isEnabled());
         QVERIFY(!act("actCloseProject")->isEnabled());
-        QVERIFY(!act("actBuild")->isEnabled());  // no pages to build
+        QVERIFY(!act("actBuild")->isEnabled()); // no pages to build
         for (const char *name : {"actLoadProject", "actSaveProjectAs", "actRenameProject", "actImportProject"})
             QVERIFY2(act(name)->isEnabled(), name);
 
@@ -415,7 +415,8 @@ private slots:
         first.file(package).box(QMessageBox::Ok).start();
         act("actExportProject")->trigger();
         QVERIFY2(first.done(), qPrintable(first.unexpected()));
-        QVERIFY2(first.proposals.value(0).endsWith(QStringLiteral("/Spring 12.qbx")), qPrintable(first.proposals.value(0)));
+        QVERIFY2(first.proposals.value(0).endsWith(QStringLiteral("/Spring 12.qbx")),
+                 qPrintable(first.proposals.value(0)));
         QCOMPARE(first.texts.value(0), QStringLiteral("Android magazine files(*.qbx) (*.qbx)"));
         QCOMPARE(first.texts.value(1), Msg(98, package));
         QCOMPARE(first.icons.value(0), QMessageBox::Information);

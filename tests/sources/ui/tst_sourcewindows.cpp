@@ -135,8 +135,8 @@ private slots:
         QVERIFY(!window.udQualityDPI()->isEnabled());
         window.qualityButton(3)->click();
         QVERIFY(window.udQualityDPI()->isEnabled());
-        QCOMPARE(window.udQualityDPI()->value(), 144);  // Custom keeps the value
-        window.udQualityDPI()->setValue(5000);          // beyond the range
+        QCOMPARE(window.udQualityDPI()->value(), 144); // Custom keeps the value
+        window.udQualityDPI()->setValue(5000); // beyond the range
         QCOMPARE(window.udQualityDPI()->value(), 1000);
         window.udQualityDPI()->setValue(200);
         window.chkClearCache()->setChecked(false);
@@ -231,9 +231,9 @@ private slots:
     void passwordAskedOnTheInterfaceThread()
     {
         const QString pdf = path("Secret.pdf");
-        QVERIFY(fixtures::MakePdf(pdf, fixtures::NumberedPages(2), {},
-                                  {"-sOwnerPassword=o", "-sUserPassword=letmein",
-                                   "-dEncryptionR=3", "-dKeyLength=128"}));
+        QVERIFY(
+            fixtures::MakePdf(pdf, fixtures::NumberedPages(2), {},
+                              {"-sOwnerPassword=o", "-sUserPassword=letmein", "-dEncryptionR=3", "-dKeyLength=128"}));
         QStringList answers{"guess", "letmein"};
         QStringList captions;
         TfrmTranslating window;
