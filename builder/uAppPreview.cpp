@@ -94,6 +94,7 @@ void WritePreviewFolder(const QString &folder, const TImageInfoList &pages, cons
 
     publish.WriteImages(a, withAds ? settings.admobPublishId : QString());
     publish.WriteSearch(a + QStringLiteral("search.xml"));
+    publish.WriteContents(a + QStringLiteral("contents.xml"));
     publish.WriteCover(a + QStringLiteral("cover.xml"));
 
     for (const char *sub : {"res/raw/", "res/drawable/"}) {

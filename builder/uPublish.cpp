@@ -157,6 +157,7 @@ void TPublish::PublishBook(const QString &storeFile, const QString &storePasswor
 
     step(TPublishStep::WriteSearch);
     WriteSearch(assets + QStringLiteral("search.xml"));
+    WriteContents(assets + QStringLiteral("contents.xml"));
 
     step(TPublishStep::WriteCover);
     WriteCover(assets + QStringLiteral("cover.xml"));
@@ -757,6 +758,36 @@ void TPublish::WriteSearch(const QString &searchPath)
         QFile::remove(searchPath);
 }
 
+bool TPublish::WriteContents(const QString &contentsPath)
+{
+    // The outline of every PDF the pages come from, in order of first use; entries whose page
+    // is not part of the magazine are left out.
+    QStringList pdfs;
+    for (const TImageInfo *page : FimagePool)
+        if (IsPdfPage(*page) && !pdfs.contains(page->resourceFile()))
+            pdfs.append(page->resourceFile());
+    QFile::remove(contentsPath);
+    TXmlHelper xml(contentsPath, TXmlOpenMode::xhm_write_file);
+    xml.CreateRoot(QStringLiteral("contents"));
+    int count = 0;
+    for (const QString &pdf : pdfs) {
+        for (const PdfOutlineEntry &entry : PDF_ReadOutline(pdf)) {
+            const int position = FindPdfPage(FimagePool, pdf, entry.pageNumber);
+            if (position < 0 || entry.title.isEmpty())
+                continue;
+            QDomElement node = xml.AddEmptyNodeToRoot(QStringLiteral("entry"));
+            xml.AddAttribute(node, QStringLiteral("page"), position);
+            xml.AddAttribute(node, QStringLiteral("level"), entry.level);
+            xml.AddValue(node, entry.title);
+            ++count;
+        }
+    }
+    if (count == 0)
+        return false; // no file: the app shows no contents
+    xml.Save();
+    return true;
+}
+
 // ---------------------------------------------------------------- files and pictures
 
 int TPublish::CopyAssetFile(const QString &source, const QString &target)
@@ -810,6 +841,16 @@ bool TPublish::ConvertToPng(const QString &source, const QString &target)
     return QFile::copy(source, target);
 }
 
+QSize TPublish::PageThumbnailSize(const QSize &page)
+{
+    // The app's strip shows thumbnails 100 CSS pixels high, which is about 250 device pixels on
+    // a phone: at this size a page number and a headline stay readable there.
+    const QSize box(240, 300);
+    if (!page.isValid() || page.isEmpty())
+        return box;
+    return page.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
 bool TPublish::MakePageThumbnail(const QString &source, const QString &target)
 {
     if (source.isEmpty() || !QFileInfo::exists(source))
@@ -818,10 +859,11 @@ bool TPublish::MakePageThumbnail(const QString &source, const QString &target)
     // A JPEG decodes much faster at a reduced DCT scale; keeping at least three source pixels
     // per thumbnail pixel leaves the Hermite result close to the one from the full picture.
     const QSize full = reader.size();
+    const QSize size = PageThumbnailSize(full);
     if (reader.format() == "jpeg" && full.isValid()) {
         int d = 8;
         auto scaled = [&](int n, int by) { return (n + by - 1) / by; };
-        while (d > 1 && (scaled(full.width(), d) < 3 * 40 || scaled(full.height(), d) < 3 * 50))
+        while (d > 1 && (scaled(full.width(), d) < 3 * size.width() || scaled(full.height(), d) < 3 * size.height()))
             d /= 2;
         if (d > 1)
             reader.setScaledSize(QSize(scaled(full.width(), d), scaled(full.height(), d)));
@@ -829,7 +871,7 @@ bool TPublish::MakePageThumbnail(const QString &source, const QString &target)
     const QImage image = reader.read();
     if (image.isNull())
         return false;
-    const QImage thumbnail = HermiteResize(image, 40, 50);
+    const QImage thumbnail = HermiteResize(image, size.width(), size.height());
     QImageWriter writer(target, "png");
     writer.setQuality(0); // zlib level 9
     return !thumbnail.isNull() && writer.write(thumbnail);

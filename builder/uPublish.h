@@ -6,6 +6,7 @@
 #include "uMagazineResource.h"
 #include "uPdfLinks.h"
 
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -113,6 +114,10 @@ public:
     // ---- PDF links and search text ----
     void ParsePdfLinks(const TImageInfoList &pages, TLinkResponseList &links);
     static TLinkResponseList LinksOfPage(const TLinkResponseList &links, int position);
+    // Writes "contents.xml" (root "contents", one "entry" per outline entry of the magazine's
+    // PDFs whose page is in the magazine: attributes page (0-based position) and level, the
+    // title as text). True when it was written; nothing is written without entries.
+    bool WriteContents(const QString &contentsPath);
     static int FindPdfPage(const TImageInfoList &pages, const QString &pdfPath, int pageNumber);
     void WriteSearch(const QString &searchPath);
 
@@ -125,8 +130,10 @@ public:
     // The cover and the icons must decode whole within the picture size limit: throws message
     // 93 when source is missing, otherwise a QbError naming the file.
     static void RequirePicture(const QString &source);
-    // A 40 x 50 Hermite-resized PNG (compression level 9) of the picture.
+    // A Hermite-resized PNG (compression level 9) of the picture, PageThumbnailSize large.
     static bool MakePageThumbnail(const QString &source, const QString &target);
+    // The page's shape fitted into 240 x 300 pixels.
+    static QSize PageThumbnailSize(const QSize &page);
     // A stored colour (red in the low byte) as the app's signed ARGB value, fully opaque.
     static qint32 ToArgb(qint32 color);
     static bool IsPdfPage(const TImageInfo &page);

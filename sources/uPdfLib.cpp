@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QRectF>
+#include <QRegularExpression>
 
 #include <map>
 #include <mutex>
@@ -102,6 +103,17 @@ QString XmlSafeText(const QString& text)
     return out;
 }
 
+// A word broken across lines ("manip-" / "ulation") is found by search only when whole again:
+// a hyphen at a line's end between letters, with a lower-case letter going on, is dropped with
+// the line break. A capital after the break ("Anglo-" / "Saxon") keeps both.
+QString JoinHyphenatedLines(const QString& text)
+{
+    static const QRegularExpression broken(
+        QStringLiteral("(\\p{L})[-\\x{00AD}\\x{2010}][ \\t]*\\r?\\n[ \\t]*(?=\\p{Ll})"));
+    QString joined = text;
+    return joined.replace(broken, QStringLiteral("\\1"));
+}
+
 QString TextOfPdfPage(Poppler::Document& doc, int pdfIndex)
 {
     if (pdfIndex < 0 || pdfIndex >= doc.numPages())
@@ -110,7 +122,7 @@ QString TextOfPdfPage(Poppler::Document& doc, int pdfIndex)
     if (!page)
         return {};
     // An empty rectangle misses text on rotated pages; a huge one takes all of it.
-    return XmlSafeText(page->text(QRectF(-1e6, -1e6, 2e6, 2e6)));
+    return XmlSafeText(JoinHyphenatedLines(page->text(QRectF(-1e6, -1e6, 2e6, 2e6))));
 }
 
 // Requests name the same PDF for many pages: open each file once per call.
@@ -250,4 +262,28 @@ bool PDF_ParseSearchText(const QString& requestPath, const QString& outputPath)
     } catch (const QbError&) {
         return false;
     }
+}
+
+namespace {
+
+void AddOutline(const QVector<Poppler::OutlineItem>& items, int level, QList<PdfOutlineEntry>& out)
+{
+    for (const Poppler::OutlineItem& item : items) {
+        const auto dest = item.destination();
+        if (dest && dest->pageNumber() > 0 && item.externalFileName().isEmpty())
+            out.append({XmlSafeText(item.name().simplified()), level, dest->pageNumber()});
+        if (item.hasChildren())
+            AddOutline(item.children(), level + 1, out);
+    }
+}
+
+} // namespace
+
+QList<PdfOutlineEntry> PDF_ReadOutline(const QString& pdfPath)
+{
+    QList<PdfOutlineEntry> entries;
+    const auto doc = OpenPdf(pdfPath, nullptr);
+    if (doc)
+        AddOutline(doc->outline(), 0, entries);
+    return entries;
 }

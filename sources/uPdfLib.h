@@ -3,6 +3,7 @@
 // The two parse functions talk through request and response files in the temporary work
 // folder, so the builder does not depend on how the PDF is read.
 
+#include <QList>
 #include <QString>
 
 // True when the document opens with the password; a null password tries none.
@@ -29,3 +30,14 @@ bool PDF_ParsePageLinks(const QString& requestPath, const QString& responsePath)
 // request entry with its 0-based "index" and the search text, followed for a PDF page by a
 // line break and the text of that page. True when the search file was written.
 bool PDF_ParseSearchText(const QString& requestPath, const QString& outputPath);
+
+// One entry of a PDF's outline (its bookmarks), in document order, children after their parent.
+struct PdfOutlineEntry {
+    QString title;
+    int level = 0; // 0 for top-level entries
+    int pageNumber = 0; // 1-based page the entry goes to
+};
+
+// The outline of the document; entries that go to no page of the document (web addresses,
+// other files) are left out. Empty when the file does not open or has no outline.
+QList<PdfOutlineEntry> PDF_ReadOutline(const QString& pdfPath);

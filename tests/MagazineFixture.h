@@ -184,8 +184,11 @@ struct Magazine {
         QDir().mkpath(dir);
         std::vector<fixtures::Link> linksA = {{1, QRectF(60, 100, 240, 100), 3, QString()},
                                               {1, QRectF(300, 400, 150, 50), 0, "https://example.org/a"}};
-        if (!fixtures::MakePdf(pdfA, fixtures::NumberedPages(3, "A"), linksA)
-            || !fixtures::MakePdf(pdfB, fixtures::NumberedPages(2, "B"), {{1, QRectF(0, 0, 300, 400), 2, QString()}}))
+        // Outlines: a.pdf's second page is not part of the magazine.
+        if (!fixtures::MakePdf(pdfA, fixtures::NumberedPages(3, "A"), linksA, {},
+                               {{"Part A", 1}, {"A two", 2, 1}, {"A three", 3, 1}})
+            || !fixtures::MakePdf(pdfB, fixtures::NumberedPages(2, "B"), {{1, QRectF(0, 0, 300, 400), 2, QString()}},
+                                  {}, {{"Part B", 1}}))
             return false;
         MakePicture(dir + "a-1.jpg", Qt::red, {600, 800});
         MakePicture(dir + "a-3.jpg", Qt::green, {600, 800});

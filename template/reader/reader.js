@@ -31,6 +31,8 @@ var QB = (function () {
   var pageMusic = null, flipAudio = null;
   var pdfDocs = {}, pdfLib = null;
   var toastTimer = null, dialogDone = null;
+  var hitWord = "";       // the searched word, marked on the pages opened from the results
+  var pendingHit = "";
 
   function $(id) { return document.getElementById(id); }
   function show(el, on) { el.classList[on === false ? "add" : "remove"]("hidden"); }
@@ -136,6 +138,27 @@ var QB = (function () {
     });
   }
 
+  // contents.xml: the magazine's table of contents (from the PDFs' outlines), when it has one.
+  var contents = [];
+  function readContents(root) {
+    contents = children(root, "entry").map(function (e) {
+      return { page: parseInt(attr(e, "page", "-1"), 10), level: parseInt(attr(e, "level", "0"), 10) || 0,
+        title: e.textContent };
+    }).filter(function (c) { return c.page >= 0 && c.page < book.pages.length && c.title; });
+  }
+  function showContents() {
+    var body = panel("\u2630", "contents");
+    contents.forEach(function (c) {
+      var row = el("div", "row entry"), main = el("div", "main", c.title);
+      row.style.paddingLeft = Math.min(c.level, 6) * 18 + "px";
+      row.setAttribute("data-page", c.page);
+      main.appendChild(el("div", "sub", String(c.page + 1)));
+      main.onclick = function () { closeLayer(); goTo(c.page); };
+      row.appendChild(main);
+      body.appendChild(row);
+    });
+  }
+
   function readSearch(root) {
     searchTexts = children(root, "page").map(function (p) {
       return { index: parseInt(attr(p, "index", "-1"), 10), text: p.textContent };
@@ -183,16 +206,39 @@ var QB = (function () {
   }
 
   // ------------------------------------------------------------------ views
-  function isSpread() {
-    var v = $("viewport");
-    return book.pages.length > 1 && v.clientWidth > v.clientHeight;
+  // The viewport's size, read once per resize: reading it after changes to the page would
+  // force the browser to lay the page out on the spot.
+  var sizeCache = null;
+  function viewSize() {
+    if (sizeCache) return sizeCache;
+    var v = $("viewport"), size = { w: v.clientWidth, h: v.clientHeight };
+    if (size.w && size.h) sizeCache = size;
+    // While the reader is hidden (the cover shows), as it will be: the window less the ad slot.
+    else size = { w: window.innerWidth, h: window.innerHeight - ($("ad").classList.contains("hidden") ? 0 : 50) };
+    return size;
   }
-  function viewStart(i) { return isSpread() ? i - (i % 2) : i; }
+  function isSpread() {
+    var size = viewSize();
+    return book.pages.length > 1 && size.w > size.h;
+  }
+  // Spreads pair pages as print does: the first page stands alone as a right-hand page
+  // (left-hand in right-to-left magazines), then 2-3, 4-5, ...; a last even page stands alone.
+  function viewStart(i) {
+    if (!isSpread() || i <= 0) return Math.max(0, i);
+    return i % 2 ? i : i - 1;
+  }
   function viewPages(start) {
     var list = [start];
-    if (isSpread() && start + 1 < book.pages.length) list.push(start + 1);
+    if (isSpread() && start > 0 && start + 1 < book.pages.length) list.push(start + 1);
     return book.rtl ? list.reverse() : list;
   }
+  function nextViewStart(start, delta) {
+    if (!isSpread()) return start + delta;
+    if (delta > 0) return start === 0 ? 1 : start + 2;
+    return start <= 1 ? start - 1 : start - 2;
+  }
+  // Odd-numbered pages (index 0, 2, ...) are right-hand pages in print, even-numbered ones left-hand.
+  function isRightHand(i) { return (i % 2 === 0) !== book.rtl; }
 
   function linkTarget(value) {
     var v = (value || "").trim();
@@ -226,10 +272,12 @@ var QB = (function () {
     box.style.height = o.height * 100 + "%";
     switch (o.kind) {
       case 0:
-        box.className = "obj link";
+        box.className = "obj link kind0";
         box.setAttribute("data-link", o.value);
+        box.linkRect = o;
         box.onclick = function (ev) {
           ev.stopPropagation();
+          flashLink(box);
           if (attr(e, "linkType", "1") === "0") goPageText(o.value); else openOutside(o.value);
         };
         return box;
@@ -288,15 +336,66 @@ var QB = (function () {
     return box;
   }
 
+  function pageText(i) {
+    for (var k = 0; k < searchTexts.length; k++) if (searchTexts[k].index === i) return searchTexts[k].text.trim();
+    return "";
+  }
+  // A tapped link lights up briefly, so the reader sees what the tap hit.
+  function flashLink(box) {
+    box.classList.add("tapped");
+    setTimeout(function () { box.classList.remove("tapped"); }, 400);
+  }
+
+  // Link areas of PDFs are often a few pixels, smaller than a finger. Each link answers taps in
+  // at least MIN_TAP x MIN_TAP CSS pixels, grown around its centre, but never into a
+  // neighbouring link: where two grown areas would meet, both end halfway between the links.
+  var MIN_TAP = 44;
+  function growLinks(page, W, H) {
+    var boxes = Array.prototype.slice.call(page.querySelectorAll(".obj.kind0"));
+    var R = boxes.map(function (b) {
+      var o = b.linkRect;
+      return { l: o.left * W, t: o.top * H, r: (o.left + o.width) * W, b: (o.top + o.height) * H };
+    });
+    function grow(lo, hi, size) {
+      if (hi - lo >= MIN_TAP) return [lo, hi];
+      var a = (lo + hi) / 2 - MIN_TAP / 2;
+      a = Math.max(0, Math.min(size - MIN_TAP, a));  // inside the page, still full size
+      return [Math.min(a, lo), Math.max(a + MIN_TAP, hi)];
+    }
+    var G = R.map(function (r) {
+      var x = grow(r.l, r.r, W), y = grow(r.t, r.b, H);
+      return { l: x[0], r: x[1], t: y[0], b: y[1] };
+    });
+    function overlap(a, b) { return a.l < b.r && b.l < a.r && a.t < b.b && b.t < a.b; }
+    for (var i = 0; i < G.length; i++) {
+      for (var j = i + 1; j < G.length; j++) {
+        if (!overlap(G[i], G[j])) continue;
+        var a = R[i], b = R[j];
+        var gapX = Math.max(b.l - a.r, a.l - b.r), gapY = Math.max(b.t - a.b, a.t - b.b);
+        if (gapX < 0 && gapY < 0) continue;  // the links themselves overlap: leave them be
+        var first = gapX >= gapY ? (a.r <= b.l ? i : j) : (a.b <= b.t ? i : j), second = first === i ? j : i;
+        var lo = gapX >= gapY ? "r" : "b", hi = gapX >= gapY ? "l" : "t";
+        var m = (R[first][lo] + R[second][hi]) / 2;
+        G[first][lo] = Math.min(G[first][lo], m);
+        G[second][hi] = Math.max(G[second][hi], m);
+      }
+    }
+    boxes.forEach(function (box, k) {
+      var g = G[k];
+      box.style.left = g.l + "px";
+      box.style.top = g.t + "px";
+      box.style.width = g.r - g.l + "px";
+      box.style.height = g.b - g.t + "px";
+    });
+  }
+
   function buildPage(i) {
     var p = book.pages[i], page = el("div", "page");
     page.setAttribute("data-index", i);
     page.aspect = 0.75;
     page.naturalWidth = 0;
     if (p.type === 1) {
-      var note = el("div", "pageNote", T("nextnotready"));
-      page.appendChild(note);
-      renderPdf(p, page, note);
+      buildPdfPage(i, page);
     } else {
       var img = el("img", "pageImage");
       img.onload = function () {
@@ -307,6 +406,9 @@ var QB = (function () {
       img.onerror = function () { page.appendChild(el("div", "pageNote", T("error"))); };
       img.src = p.src;
       page.appendChild(img);
+      // A picture page offers its search text to screen readers.
+      var said = pageText(i);
+      if (said) page.appendChild(el("div", "srText", said));
     }
     var objects = el("div", "objects");
     p.objects.forEach(function (o) {
@@ -318,69 +420,314 @@ var QB = (function () {
   }
 
   // ------------------------------------------------------------------ PDF pages (pdf.js)
+  // Pages are drawn one at a time through a queue: the shown pages first, then the pages of the
+  // next and previous views, so a turn usually finds its page drawn. Renders of pages that are
+  // no longer wanted are cancelled. Drawn pages are kept in a small cache of canvases.
+  var PDF_MAX_PIXELS = 8 * 1024 * 1024;  // one canvas: bounds the memory of a zoomed page
+  var PDF_CACHE_PAGES = 6;  // a spread and the spreads before and after it
+  var pdfCache = {};    // page index -> { canvas, width, zoomed, aspect, baseWidth, pg, text }
+  var pdfUsed = [];     // cached page indexes, most recently used last
+  var pdfQueue = [];    // waiting renders { i, zoom }
+  var pdfJob = null;    // the running render
+  var pdfDropped = 0;   // pages dropped since pdf.js last freed what it keeps of them
+  var pdfCancelled = 0;
+
+  // pdf.js is loaded once, in steps that each leave the page's thread free in between: its
+  // script compiles from a blob address off the thread, and its worker parses and prepares
+  // pages off the thread too (should the worker not start, pdf.js runs it in the page).
+  var pdfLibReady = null;
   function pdfjs() {
-    if (pdfLib || !app) return pdfLib;
-    // Both scripts come from res/raw; with the worker script on the page pdf.js runs it in-line.
-    [QB_RES.pdfjsWorker, QB_RES.pdfjs].forEach(function (r) {
+    if (pdfLibReady) return pdfLibReady;
+    pdfLibReady = new Promise(function (resolve, reject) {
+      if (!app) { reject(new Error("pdf.js")); return; }
+      function blobUrl(r) { return URL.createObjectURL(new Blob([app.text(r[0])], { type: "text/javascript" })); }
       var s = document.createElement("script");
-      s.text = app.text(r[0]);
+      s.onload = function () {
+        setTimeout(function () {
+          pdfLib = window.pdfjsLib || null;
+          if (!pdfLib) { reject(new Error("pdf.js")); return; }
+          pdfLib.GlobalWorkerOptions.workerSrc = blobUrl(QB_RES.pdfjsWorker);
+          resolve(pdfLib);
+        }, 0);
+      };
+      s.onerror = function () { reject(new Error("pdf.js")); };
+      s.src = blobUrl(QB_RES.pdfjs);
       document.head.appendChild(s);
     });
-    pdfLib = window.pdfjsLib || null;
-    return pdfLib;
+    return pdfLibReady;
   }
-  function pdfDocument(file, done) {
-    if (pdfDocs[file]) { pdfDocs[file].then(done, function () { done(null); }); return; }
-    var lib = pdfjs();
-    if (!lib) { done(null); return; }
-    pdfDocs[file] = new Promise(function (resolve, reject) {
-      load(file, true, function (data) {
-        if (!data) { reject(new Error(file)); return; }
-        lib.getDocument({ data: new Uint8Array(data), isEvalSupported: false }).promise.then(resolve, reject);
-      });
-    });
-    pdfDocs[file].then(done, function () { done(null); });
+  // Called once the cover or the first page shows: a magazine with PDF pages gets pdf.js and
+  // its first PDF ready meanwhile, and on the cover the page that Start opens is drawn ahead.
+  var prepared = false;
+  function preparePdfjs() {
+    var any = book.pages.some(function (p) { return p.type === 1; });
+    if (prepared || !any || !app) return;
+    prepared = true;
+    setTimeout(function () {
+      var opens = startPage(), first = book.pages[opens].type === 1 ? book.pages[opens] :
+        book.pages.filter(function (p) { return p.type === 1; })[0];
+      pdfDocument(first.src).then(function () {
+        if ($("reader").classList.contains("hidden")) {
+          viewPages(viewStart(opens)).forEach(function (i) { if (book.pages[i].type === 1) requestPdf(i, 1, false); });
+        }
+      }, function () {});
+    }, 300);
   }
-  function renderPdf(p, page, note) {
-    pdfDocument(p.src, function (doc) {
-      if (!doc) { note.textContent = T("error"); return; }
-      doc.getPage(p.index + 1).then(function (pg) {
-        var base = pg.getViewport({ scale: 1 });
-        page.aspect = base.width / base.height;
-        page.naturalWidth = base.width * 96 / 72;  // the editor shows PDF pages rendered at 96 dpi
-        layout();
-        var ratio = window.devicePixelRatio || 1;
-        // Sharp enough to zoom in a little; capped so a large page does not exhaust memory.
-        var scale = Math.max(1, page.clientWidth * ratio * 1.5) / base.width;
-        scale = Math.min(scale, 4096 / Math.max(base.width, base.height));
-        var vp = pg.getViewport({ scale: scale });
-        var canvas = el("canvas", "pageImage");
-        canvas.width = Math.round(vp.width);
-        canvas.height = Math.round(vp.height);
-        return pg.render({ canvasContext: canvas.getContext("2d"), viewport: vp }).promise.then(function () {
-          if (note.parentNode) page.replaceChild(canvas, note);
-          page.setAttribute("data-rendered", "1");
+  function pdfDocument(file) {
+    if (!pdfDocs[file]) {
+      pdfDocs[file] = pdfjs().then(function (lib) {
+        return new Promise(function (resolve, reject) {
+          load(file, true, function (data) {
+            if (!data) { reject(new Error(file)); return; }
+            lib.getDocument({ data: new Uint8Array(data), isEvalSupported: false }).promise.then(resolve, reject);
+          });
         });
-      }).then(null, function () { note.textContent = T("bitmapoom"); });
+      });
+    }
+    return pdfDocs[file];
+  }
+  function pdfPage(i) {
+    var p = book.pages[i];
+    return pdfDocument(p.src).then(function (doc) { return doc.getPage(p.index + 1); });
+  }
+  function shownPage(i) { return $("stage").querySelector('.page[data-index="' + i + '"]'); }
+
+  // The page's width in CSS pixels: as laid out when shown, otherwise as it will be.
+  function pageCssWidth(i, aspect) {
+    var page = shownPage(i);
+    if (page && page.cssWidth) return page.cssWidth;
+    var sum = isSpread() ? 2 * aspect : aspect;
+    var size = viewSize();
+    return Math.min(size.h - 16, (size.w - 16) / sum) * aspect;
+  }
+  // Device pixels, so a page at rest is drawn pixel for pixel; zoom draws it finer.
+  function pdfTargetWidth(i, aspect, zoomFactor) {
+    var w = pageCssWidth(i, aspect) * (window.devicePixelRatio || 1) * zoomFactor;
+    return Math.max(1, Math.round(Math.min(w, Math.sqrt(PDF_MAX_PIXELS * aspect))));
+  }
+  function pdfFresh(e, i, zoomFactor) {
+    return e && e.canvas && e.width >= pdfTargetWidth(i, e.aspect, zoomFactor) * 0.95;
+  }
+
+  function requestPdf(i, zoomFactor, urgent) {
+    var e = pdfCache[i];
+    if (pdfFresh(e, i, zoomFactor)) { touchPdf(i); return; }
+    if (e && e.failed) return;
+    if (pdfJob && pdfJob.i === i && pdfJob.zoom >= zoomFactor && !pdfJob.cancelled) return;
+    for (var k = 0; k < pdfQueue.length; k++) {
+      if (pdfQueue[k].i !== i) continue;
+      var queued = pdfQueue.splice(k, 1)[0];
+      queued.zoom = Math.max(queued.zoom, zoomFactor);
+      if (urgent) pdfQueue.unshift(queued); else pdfQueue.splice(k, 0, queued);
+      return;
+    }
+    var job = { i: i, zoom: zoomFactor };
+    if (urgent) pdfQueue.unshift(job); else pdfQueue.push(job);
+    // A page drawn ahead gives way to a page being shown; it is drawn again afterwards.
+    if (urgent && pdfJob && !pdfJob.cancelled && shownPages().indexOf(pdfJob.i) < 0) {
+      pdfQueue.push({ i: pdfJob.i, zoom: pdfJob.zoom });
+      pdfJob.cancelled = true;
+      if (pdfJob.task) pdfJob.task.cancel();
+    }
+    runPdfQueue();
+  }
+  function touchPdf(i) {
+    var k = pdfUsed.indexOf(i);
+    if (k >= 0) pdfUsed.splice(k, 1);
+    pdfUsed.push(i);
+  }
+  function dropPdf(i) {
+    var e = pdfCache[i];
+    if (!e) return;
+    if (e.canvas) { e.canvas.width = 0; e.canvas.height = 0; }  // frees the pixels at once
+    if (e.text && e.text.parentNode) e.text.parentNode.removeChild(e.text);
+    if (e.pg) e.pg.cleanup();
+    delete pdfCache[i];
+    pdfDropped++;
+    var k = pdfUsed.indexOf(i);
+    if (k >= 0) pdfUsed.splice(k, 1);
+  }
+  // Keeps what the shown and neighbouring views need; cancels and forgets the rest.
+  function keepPdf(wanted) {
+    pdfQueue = pdfQueue.filter(function (j) { return wanted.indexOf(j.i) >= 0; });
+    if (pdfJob && wanted.indexOf(pdfJob.i) < 0 && !pdfJob.cancelled) {
+      pdfJob.cancelled = true;
+      pdfCancelled++;
+      if (pdfJob.task) pdfJob.task.cancel();
+    }
+    var shown = shownPages();
+    Object.keys(pdfCache).forEach(function (key) {
+      var i = +key, e = pdfCache[i];
+      // A page drawn finer for zooming goes when it is left: it holds many pixels.
+      if (e.zoomed && shown.indexOf(i) < 0) dropPdf(i);
     });
+    while (pdfUsed.length > PDF_CACHE_PAGES) {
+      var old = pdfUsed.filter(function (i) { return wanted.indexOf(i) < 0; })[0];
+      if (old === undefined) break;
+      dropPdf(old);
+    }
+  }
+
+  function runPdfQueue() {
+    if (pdfJob) return;
+    if (!pdfQueue.length) {
+      // Idle: every so often pdf.js lets go of the parsed pages it keeps in its worker,
+      // so memory stays flat however many pages are read (loaded fonts stay).
+      if (pdfDropped >= 6) {
+        pdfDropped = 0;
+        Object.keys(pdfDocs).forEach(function (f) { pdfDocs[f].then(function (d) { return d.cleanup(true); }).then(null, function () {}); });
+      }
+      return;
+    }
+    var job = pdfJob = pdfQueue.shift(), i = job.i;
+    pdfPage(i).then(function (pg) {
+      if (job.cancelled) throw new Error("cancelled");
+      var base = pg.getViewport({ scale: 1 }), aspect = base.width / base.height;
+      var width = pdfTargetWidth(i, aspect, job.zoom);
+      var vp = pg.getViewport({ scale: width / base.width });
+      var canvas = el("canvas", "pageImage");
+      canvas.width = Math.round(vp.width);
+      canvas.height = Math.round(vp.height);
+      // Drawn in the processor's memory, op by op, so the drawing work stays in pdf.js's short
+      // steps instead of landing in one long raster task; the page element is the white paper.
+      job.task = pg.render({ canvasContext: canvas.getContext("2d", { willReadFrequently: true }), viewport: vp,
+        background: "rgba(0,0,0,0)" });
+      return job.task.promise.then(function () {
+        var old = pdfCache[i];
+        pdfCache[i] = { canvas: canvas, width: canvas.width, zoomed: job.zoom > 1, aspect: aspect,
+          baseWidth: base.width, pg: pg, text: old ? old.text : null };
+        touchPdf(i);
+        var page = shownPage(i);
+        if (page) attachPdf(page, i);
+        if (old && old.canvas && old.canvas !== canvas) { old.canvas.width = 0; old.canvas.height = 0; }
+        if (!pdfCache[i].text) buildTextLayer(i, pdfCache[i]);
+      });
+    }).then(null, function () {
+      if (job.cancelled) return;
+      pdfCache[i] = { failed: true };
+      var page = shownPage(i), note = page && page.querySelector(".pageNote");
+      if (note) note.textContent = job.task ? T("bitmapoom") : T("error");
+    }).then(function () {
+      pdfJob = null;
+      runPdfQueue();
+    });
+  }
+
+  // The page's text as transparent, selectable text over the picture: it can be copied, read
+  // aloud by screen readers and marked by search. Laid out once; --scale-factor sizes it.
+  function buildTextLayer(i, e) {
+    var div = el("div", "textLayer");
+    e.text = div;
+    var task = pdfLib.renderTextLayer({ textContentSource: textInSteps(e.pg), container: div,
+      viewport: e.pg.getViewport({ scale: 1 }) });
+    task.promise.then(function () {
+      div.setAttribute("data-ready", "1");
+      if (hitWord && shownPages().indexOf(i) >= 0) markHits(div, hitWord);
+    }, function () {});
+    var page = shownPage(i);
+    if (page) attachPdf(page, i);
+  }
+
+  // Marks every occurrence of the word in a text layer (or a text object), dropping old marks.
+  function markHits(root, word) {
+    Array.prototype.forEach.call(root.querySelectorAll("mark.hit"), function (m) {
+      var parent = m.parentNode;
+      parent.replaceChild(document.createTextNode(m.textContent), m);
+      parent.normalize();
+    });
+    var w = (word || "").toLowerCase();
+    if (!w) return 0;
+    var count = 0;
+    Array.prototype.forEach.call(root.querySelectorAll("span:not(.markedContent), .obj.text"), function (span) {
+      var text = span.textContent, low = text.toLowerCase(), at = low.indexOf(w);
+      if (at < 0 || span.children.length) return;
+      span.textContent = "";
+      var from = 0;
+      while (at >= 0) {
+        span.appendChild(document.createTextNode(text.slice(from, at)));
+        span.appendChild(el("mark", "hit", text.slice(at, at + w.length)));
+        count++;
+        from = at + w.length;
+        at = low.indexOf(w, from);
+      }
+      span.appendChild(document.createTextNode(text.slice(from)));
+    });
+    return count;
+  }
+
+  // The page's text handed to the text layer a few dozen pieces per task: laying out a whole
+  // page of text at once would hold the page's thread for long.
+  function textInSteps(pg) {
+    return new ReadableStream({
+      start: function (out) {
+        pg.getTextContent().then(function (tc) {
+          var k = 0;
+          (function next() {
+            if (k >= tc.items.length) { out.close(); return; }
+            out.enqueue({ items: tc.items.slice(k, k + 40), styles: k ? {} : tc.styles, lang: tc.lang });
+            k += 40;
+            setTimeout(next, 0);
+          })();
+        }, function (err) { out.error(err); });
+      }
+    });
+  }
+
+  // Puts the drawn page (and its text layer) into the shown page element.
+  function attachPdf(page, i) {
+    var e = pdfCache[i];
+    if (!e || !e.canvas) return;
+    var before = page.querySelector(".pageImage, .pageNote");
+    if (before !== e.canvas) {
+      if (before) page.replaceChild(e.canvas, before); else page.insertBefore(e.canvas, page.firstChild);
+    }
+    page.setAttribute("data-rendered", "1");
+    if (e.text && e.text.parentNode !== page) page.insertBefore(e.text, e.canvas.nextSibling);
+    if (e.text && e.text.getAttribute("data-ready")) markHits(e.text, hitWord);
+    var changed = Math.abs(page.aspect - e.aspect) > 1e-6 || !page.pdfBaseWidth;
+    page.aspect = e.aspect;
+    page.pdfBaseWidth = e.baseWidth;
+    page.naturalWidth = e.baseWidth * 96 / 72;  // the editor shows PDF pages rendered at 96 dpi
+    if (changed) layout();
+  }
+
+  function buildPdfPage(i, page) {
+    var e = pdfCache[i];
+    if (e && e.failed) {
+      page.appendChild(el("div", "pageNote", T("error")));
+      return;
+    }
+    page.appendChild(el("div", "pageNote", T("nextnotready")));
+    if (e && e.canvas) {
+      page.aspect = e.aspect;
+      attachPdf(page, i);
+    }
+    requestPdf(i, 1, true);
   }
 
   // ------------------------------------------------------------------ layout and zoom
   function layout() {
-    var v = $("viewport"), stage = $("stage");
+    var stage = $("stage");
     var pages = Array.prototype.slice.call(stage.querySelectorAll(".page"));
     if (!pages.length) return;
-    var W = v.clientWidth, H = v.clientHeight, gap = 0, sum = 0, margin = 8;
+    var size = viewSize(), W = size.w, H = size.h, gap = 0, sum = 0, margin = 8;
     pages.forEach(function (p) { sum += p.aspect; });
+    // A page alone in a spread keeps its side: sized as half a spread, on its own half.
+    var alone = pages.length === 1 && isSpread();
+    if (alone) sum *= 2;
     var h = Math.min(H - 2 * margin, (W - 2 * margin - gap) / sum);
     var x = (W - h * sum) / 2;
+    if (alone && isRightHand(+pages[0].getAttribute("data-index"))) x += h * pages[0].aspect;
     pages.forEach(function (p) {
       var w = h * p.aspect;
       p.style.left = x + "px";
       p.style.top = (H - h) / 2 + "px";
       p.style.width = w + "px";
       p.style.height = h + "px";
+      p.cssWidth = w;
       x += w;
+      if (p.pdfBaseWidth) p.style.setProperty("--scale-factor", w / p.pdfBaseWidth);
+      growLinks(p, w, h);
       // Text sizes are points on the page picture as the editor showed it (96 dpi).
       var factor = p.naturalWidth ? w / p.naturalWidth : w / 600;
       Array.prototype.forEach.call(p.querySelectorAll(".obj.text"), function (t) {
@@ -390,23 +737,43 @@ var QB = (function () {
     applyZoom();
   }
   function applyZoom() {
-    var v = $("viewport");
-    var maxX = v.clientWidth * (zoom.s - 1) / 2, maxY = v.clientHeight * (zoom.s - 1) / 2;
+    var size = viewSize(), maxX = size.w * (zoom.s - 1) / 2, maxY = size.h * (zoom.s - 1) / 2;
     zoom.x = Math.max(-maxX, Math.min(maxX, zoom.x));
     zoom.y = Math.max(-maxY, Math.min(maxY, zoom.y));
     $("stage").style.transform = zoom.s === 1 ? "" :
       "translate(" + zoom.x + "px," + zoom.y + "px) scale(" + zoom.s + ")";
   }
   function resetZoom() { zoom = { s: 1, x: 0, y: 0 }; applyZoom(); }
+  // Double tap: 2.5x with the tapped point kept under the finger, or back to the whole view.
+  var DOUBLE_TAP_MS = 280, tapTimer = null;
+  function zoomAt(x, y) {
+    if (zoom.s > 1) { resetZoom(); return; }
+    var r = $("viewport").getBoundingClientRect(), s = 2.5;
+    zoom = { s: s, x: (x - r.left - r.width / 2) * (1 - s), y: (y - r.top - r.height / 2) * (1 - s) };
+    applyZoom();
+    redrawZoomed();
+  }
+  // After a pinch, PDF pages are drawn again at the zoomed size, so they stay sharp.
+  function redrawZoomed() {
+    if (zoom.s <= 1) return;
+    shownPages().forEach(function (i) { if (book.pages[i].type === 1) requestPdf(i, zoom.s, true); });
+  }
 
   // ------------------------------------------------------------------ showing pages
   function shownPages() { return viewPages(cur).slice().sort(function (a, b) { return a - b; }); }
   function render(direction) {
     var stage = $("stage");
     cur = viewStart(cur);
+    stage.style.transition = "";
     resetZoom();
     stage.innerHTML = "";
-    viewPages(cur).forEach(function (i) { stage.appendChild(buildPage(i)); });
+    hitWord = pendingHit;
+    pendingHit = "";
+    viewPages(cur).forEach(function (i) {
+      var page = buildPage(i);
+      stage.appendChild(page);
+      if (hitWord) markHits(page.querySelector(".objects"), hitWord);
+    });
     stage.className = direction > 0 ? "enterNext" : direction < 0 ? "enterPrev" : "";
     layout();
     var shown = shownPages();
@@ -418,7 +785,28 @@ var QB = (function () {
     Array.prototype.forEach.call($("thumbs").children, function (t, i) {
       t.classList[shown.indexOf(i) >= 0 ? "add" : "remove"]("current");
     });
+    prepareNeighbours();
+    store("page", shown[0]);
     playPageMusic();
+  }
+  // Draws the pages of the next and previous views ahead, and loads their pictures.
+  var preloaded = [];
+  function prepareNeighbours() {
+    var wanted = shownPages().slice(), ahead = [];
+    [1, -1].forEach(function (d) {
+      var s = nextViewStart(cur, d);
+      if (s >= 0 && s < book.pages.length) ahead = ahead.concat(viewPages(s));
+    });
+    wanted = wanted.concat(ahead);
+    keepPdf(wanted);
+    preloaded = [];
+    ahead.forEach(function (i) {
+      var p = book.pages[i];
+      if (p.type === 1) { requestPdf(i, 1, false); return; }
+      var img = new Image();
+      img.src = p.src;
+      preloaded.push(img);
+    });
   }
   function goTo(i) {
     i = Math.max(0, Math.min(book.pages.length - 1, i));
@@ -428,7 +816,7 @@ var QB = (function () {
     render(dir);
   }
   function step(delta) {
-    var size = isSpread() ? 2 : 1, next = viewStart(cur) + delta * size;
+    var next = nextViewStart(viewStart(cur), delta);
     if (next < 0) { toast(T("firstpage")); return; }
     if (next >= book.pages.length) { toast(T("lastpage")); return; }
     goTo(next);
@@ -596,7 +984,7 @@ var QB = (function () {
       var row = el("div", "row result");
       var main = el("div", "main", String(p.index + 1));
       main.appendChild(snippet(text, at, w.length));
-      main.onclick = function () { closeLayer(); goTo(p.index); };
+      main.onclick = function () { closeLayer(); pendingHit = w; goTo(p.index); };
       row.setAttribute("data-page", p.index);
       row.appendChild(main);
       results.appendChild(row);
@@ -619,20 +1007,39 @@ var QB = (function () {
     input.focus();
   }
 
+  // PDF pages are drawn on a transparent canvas over the white page: the picture handed out
+  // gets the white paper under it.
+  function onWhite(canvas) {
+    var out = el("canvas"), ctx;
+    out.width = canvas.width;
+    out.height = canvas.height;
+    ctx = out.getContext("2d");
+    ctx.fillStyle = "#fff";
+    ctx.fillRect(0, 0, out.width, out.height);
+    ctx.drawImage(canvas, 0, 0);
+    return out;
+  }
   function setWallpaper(index) {
     dialog(T("setWallpaper"), null, function () {
       var page = $("stage").querySelector('.page[data-index="' + index + '"]');
       var canvas = page && page.querySelector("canvas");
-      var source = canvas ? canvas.toDataURL("image/png") : book.pages[index].src;
+      var source = canvas ? onWhite(canvas).toDataURL("image/png") : book.pages[index].src;
       if (!(app && app.setWallpaper(source))) toast(T("error"));
     });
   }
 
   // ------------------------------------------------------------------ screens
+  // Reading goes on where it stopped, also after a restart.
+  function startPage() {
+    var last = parseInt(stored("page", 0), 10);
+    return last >= 0 && last < book.pages.length ? last : 0;
+  }
   function showReader() {
     hide($("cover"));
     show($("reader"));
+    cur = startPage();
     render(0);
+    preparePdfjs();
   }
   function startReading() {
     openLayer("reader", function () { stopPageMusic(); hide($("reader")); show($("cover")); });
@@ -646,7 +1053,7 @@ var QB = (function () {
 
   // ------------------------------------------------------------------ touch: swipe, tap, pinch
   function bindGestures() {
-    var v = $("viewport"), t0 = null;
+    var v = $("viewport"), stage = $("stage"), t0 = null;
     function dist(a, b) { return Math.sqrt(Math.pow(a.clientX - b.clientX, 2) + Math.pow(a.clientY - b.clientY, 2)); }
     v.addEventListener("touchstart", function (ev) {
       var t = ev.touches;
@@ -666,6 +1073,8 @@ var QB = (function () {
         var dx = t[0].clientX - t0.x, dy = t[0].clientY - t0.y;
         if (Math.abs(dx) > 10 || Math.abs(dy) > 10) t0.moved = true;
         if (zoom.s > 1) { zoom.x = t0.zx + dx; zoom.y = t0.zy + dy; applyZoom(); }
+        // The page follows the finger while it swipes.
+        else if (t0.moved) { stage.className = ""; stage.style.transition = "none"; stage.style.transform = "translateX(" + dx + "px)"; }
         t0.dx = dx; t0.dy = dy;
       }
       if (ev.cancelable) ev.preventDefault();
@@ -674,16 +1083,42 @@ var QB = (function () {
       if (!t0 || ev.touches.length) return;
       var g = t0;
       t0 = null;
+      if (g.pinch) redrawZoomed();
       if (g.pinch || zoom.s > 1 || !g.moved) return;
-      if (Math.abs(g.dx) > 50 && Math.abs(g.dx) > Math.abs(g.dy) * 1.5) stepScreen(g.dx < 0);
+      if (Math.abs(g.dx) > 50 && Math.abs(g.dx) > Math.abs(g.dy) * 1.5) {
+        stage.style.transition = "";
+        stage.style.transform = "";
+        stepScreen(g.dx < 0);
+      } else {
+        // Not far enough: the page slides back.
+        stage.style.transition = "transform 0.2s ease-out";
+        stage.style.transform = "";
+      }
     });
-    // A tap: the outer thirds turn the page, the middle shows or hides the bars.
+    // A tap: the outer thirds turn the page, the middle shows or hides the bars; a double tap
+    // zooms in at that point, or back out. A single tap waits briefly for a second one.
+    var lastTap = null;
     v.addEventListener("click", function (ev) {
+      var now = Date.now();
+      if (lastTap && now - lastTap.time < DOUBLE_TAP_MS && Math.abs(ev.clientX - lastTap.x) < 40 &&
+          Math.abs(ev.clientY - lastTap.y) < 40) {
+        clearTimeout(tapTimer);
+        tapTimer = null;
+        lastTap = null;
+        zoomAt(ev.clientX, ev.clientY);
+        return;
+      }
+      lastTap = { time: now, x: ev.clientX, y: ev.clientY };
       var r = v.getBoundingClientRect(), third = (ev.clientX - r.left) / r.width;
-      if (zoom.s > 1 || (third > 0.3 && third < 0.7)) toggleBars();
-      else stepScreen(third >= 0.7);
+      clearTimeout(tapTimer);
+      tapTimer = setTimeout(function () {
+        lastTap = null;
+        tapTimer = null;
+        if (zoom.s > 1 || (third > 0.3 && third < 0.7)) toggleBars();
+        else stepScreen(third >= 0.7);
+      }, DOUBLE_TAP_MS);
     });
-    window.addEventListener("resize", function () { if (!$("reader").classList.contains("hidden")) render(0); });
+    window.addEventListener("resize", function () { sizeCache = null; if (!$("reader").classList.contains("hidden")) render(0); });
   }
 
   function bindButtons() {
@@ -702,6 +1137,7 @@ var QB = (function () {
       }, true);
     });
     on("btnSearch", showSearch);
+    on("btnContents", showContents);
     on("btnAuthor", showAuthor);
     on("btnBlog", showBlog);
     on("btnContact", showContact);
@@ -719,6 +1155,7 @@ var QB = (function () {
     on("btnWallpaper", function () { setWallpaper(cur); });
     on("btnWallpaperLeft", function () { setWallpaper(viewPages(cur)[0]); });
     on("btnWallpaperRight", function () { var v = viewPages(cur); setWallpaper(v[v.length - 1]); });
+    on("btnNight", function () { setNight(!settings.night); store("night", settings.night); });
     on("btnReturn", closeLayer);
     on("dialogOk", function () { dialogAnswer(true); });
     on("dialogCancel", function () { dialogAnswer(false); });
@@ -743,9 +1180,18 @@ var QB = (function () {
     });
   }
 
+  // Night mode: dark surroundings, text pages shown light on dark, pictures dimmed.
+  function setNight(on) {
+    settings.night = on;
+    document.body.classList[on ? "add" : "remove"]("night");
+    $("btnNight").classList[on ? "add" : "remove"]("on");
+  }
+
   function buildThumbs() {
     var box = $("thumbs");
     box.innerHTML = "";
+    // Right-to-left magazines run their strip right to left, as their pages turn.
+    box.classList[book.rtl ? "add" : "remove"]("rtl");
     if (!book.showThumbnail) return;
     show(box);
     var fallback = resourceUrl("thumbnail", "image/png");
@@ -785,24 +1231,31 @@ var QB = (function () {
         load("search.xml", false, function (s) {
           var sr = parseXml(s);
           if (sr) readSearch(sr);
-          settings.flip = stored("flip", !!cover.needAudio);
-          settings.music = stored("music", true);
-          $("btnFlipSound").classList[settings.flip ? "add" : "remove"]("on");
-          $("btnPageMusic").classList[settings.music ? "add" : "remove"]("on");
-          // Orientation values of ActivityInfo: 1 portrait, 0 landscape.
-          if (cover.lock && app) app.setOrientation(cover.orientation === 1 ? 0 : 1);
-          applyTexts();
-          buildThumbs();
-          buildAd();
-          hide($("loading"));
-          document.body.setAttribute("data-ready", "1");
-          if (cover.addCover) {
-            $("coverImage").src = cover.image;
-            show($("cover"));
-          } else {
-            hide($("btnHome"));
-            showReader();
-          }
+          load("contents.xml", false, function (c) {
+            var cr = parseXml(c);
+            if (cr) readContents(cr);
+            show($("btnContents"), contents.length > 0);
+            settings.flip = stored("flip", !!cover.needAudio);
+            settings.music = stored("music", true);
+            setNight(!!stored("night", false));
+            $("btnFlipSound").classList[settings.flip ? "add" : "remove"]("on");
+            $("btnPageMusic").classList[settings.music ? "add" : "remove"]("on");
+            // Orientation values of ActivityInfo: 1 portrait, 0 landscape.
+            if (cover.lock && app) app.setOrientation(cover.orientation === 1 ? 0 : 1);
+            applyTexts();
+            buildThumbs();
+            buildAd();
+            hide($("loading"));
+            document.body.setAttribute("data-ready", "1");
+            if (cover.addCover) {
+              $("coverImage").src = cover.image;
+              show($("cover"));
+              preparePdfjs();
+            } else {
+              hide($("btnHome"));
+              showReader();
+            }
+          });
         });
       });
     });
@@ -812,6 +1265,10 @@ var QB = (function () {
   // For a look from outside (the browser tests): what is shown, without reaching into closures.
   return {
     current: shownPages,
+    goTo: goTo,
+    tapPending: function () { return tapTimer !== null; },
+    pdfCancelled: function () { return pdfCancelled; },
+    pdfDrawn: function (i) { var e = pdfCache[i]; return e && e.canvas ? e.canvas.width : 0; },
     book: book,
     cover: cover
   };

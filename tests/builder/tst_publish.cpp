@@ -422,7 +422,7 @@ private slots:
         // b.pdf is rendered into pictures: it is not shipped, and no third PDF appears.
         QVERIFY(!QFileInfo::exists(a + "pdffile2.pdf"));
         QVERIFY(!QFileInfo::exists(a + "image1.jpg"));
-        QCOMPARE(QImage(a + "thumbnail2.png").size(), QSize(40, 50));
+        QCOMPARE(QImage(a + "thumbnail2.png").size(), TPublish::PageThumbnailSize(QImage(a + "image2.png").size()));
         // A JPEG cover keeps its bytes under the name the app looks for.
         QCOMPARE(ReadAll(a + "cover.png"), ReadAll(mag.dir + "cover.jpg"));
         // A PDF page is shipped whole: the native library folder stays.
@@ -542,6 +542,29 @@ private slots:
         QVERIFY(ReadAll(a + "cover.xml").contains("<![CDATA[true]]>"));
     }
 
+    void contentsFromPdfOutlines()
+    {
+        Magazine mag;
+        QVERIFY(mag.make(fTmp.filePath("mag-contents")));
+        const QString path = fTmp.filePath("contents.xml");
+        TPublish publish(mag.pages, mag.cover, mag.settings.get());
+        QVERIFY(publish.WriteContents(path));
+        // Entries of both PDFs, in order, each with the magazine position of its page; a.pdf's
+        // page 2 is not in the magazine, so its entry is left out.
+        const QDomElement root = parseXml(ReadAll(path)).documentElement();
+        QCOMPARE(root.tagName(), QString("contents"));
+        QStringList entries;
+        for (const QDomElement &e : childElements(root, "entry"))
+            entries << attrs(e, {"page", "level"}) + " " + e.text();
+        QCOMPARE(entries, QStringList({"page=0 level=0 Part A", "page=2 level=1 A three", "page=3 level=0 Part B"}));
+        QVERIFY(ReadAll(path).contains("<![CDATA[Part A]]>"));
+
+        // Pictures only: no contents, and an old file does not stay behind.
+        TPublish pictures({mag.pages[1]}, mag.cover, mag.settings.get());
+        QVERIFY(!pictures.WriteContents(path));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
     void dataFileOptions()
     {
         Magazine mag;
@@ -654,7 +677,10 @@ private slots:
         QVERIFY(!TPublish::MakePageThumbnail(dir + "none.jpg", dir + "t.png"));
         QVERIFY(!TPublish::MakePageThumbnail(dir + "notes.txt", dir + "t.png"));
         QVERIFY(TPublish::MakePageThumbnail(dir + "photo.jpg", dir + "t.png"));
-        QCOMPARE(QImage(dir + "t.png").size(), QSize(40, 50));
+        // Large enough to read in the app's strip, in the page's own shape (120 x 90 here).
+        QCOMPARE(QImage(dir + "t.png").size(), QSize(240, 180));
+        QCOMPARE(TPublish::PageThumbnailSize(QSize(1240, 1754)), QSize(212, 300));
+        QCOMPARE(TPublish::PageThumbnailSize(QSize(10, 1000)), QSize(3, 300));
         // A large JPEG is decoded at a reduced scale first: the thumbnail stays close to the
         // Hermite result from the full picture.
         QImage page(1240, 1754, QImage::Format_RGB32);
@@ -665,10 +691,10 @@ private slots:
         QVERIFY(page.save(dir + "page.jpg", "JPEG", 95));
         QVERIFY(TPublish::MakePageThumbnail(dir + "page.jpg", dir + "page-thumb.png"));
         const QImage fast(dir + "page-thumb.png");
-        const QImage exact = HermiteResize(QImage(dir + "page.jpg"), 40, 50);
+        const QImage exact = HermiteResize(QImage(dir + "page.jpg"), fast.width(), fast.height());
         int worst = 0;
-        for (int y = 0; y < 50; ++y)
-            for (int x = 0; x < 40; ++x)
+        for (int y = 0; y < fast.height(); ++y)
+            for (int x = 0; x < fast.width(); ++x)
                 for (int shift : {0, 8, 16})
                     worst = qMax(
                         worst, qAbs(int((fast.pixel(x, y) >> shift) & 255) - int((exact.pixel(x, y) >> shift) & 255)));

@@ -25,6 +25,12 @@ struct Link {
     bool named = false; // reach the target through a named destination
 };
 
+struct OutlineItem {
+    QString title;
+    int page; // 1-based target page
+    int level = 0; // children follow their parent one level deeper
+};
+
 inline QString PsString(const QString& text)
 {
     QString s = text;
@@ -57,7 +63,7 @@ inline bool RunGs(const QStringList& args, QString* output = nullptr)
 
 // Writes a PDF with one page per text. extraArgs go to the PDF writer (passwords).
 inline bool MakePdf(const QString& pdfPath, const QStringList& pageTexts, const std::vector<Link>& links = {},
-                    const QStringList& extraArgs = {})
+                    const QStringList& extraArgs = {}, const std::vector<OutlineItem>& outline = {})
 {
     QString ps = QStringLiteral("%!PS\n<< /PageSize [%1 %2] >> setpagedevice\n").arg(kPageWidth).arg(kPageHeight);
     for (const Link& l : links) {
@@ -66,8 +72,12 @@ inline bool MakePdf(const QString& pdfPath, const QStringList& pageTexts, const 
                       .arg(l.targetPage);
     }
     for (int p = 1; p <= pageTexts.size(); ++p) {
-        ps += QStringLiteral("/Helvetica findfont 24 scalefont setfont 60 700 moveto %1 show\n")
-                  .arg(PsString(pageTexts[p - 1]));
+        // A '\n' in a page's text starts a line below.
+        const QStringList lines = pageTexts[p - 1].split(QLatin1Char('\n'));
+        for (int k = 0; k < lines.size(); ++k)
+            ps += QStringLiteral("/Helvetica findfont 24 scalefont setfont 60 %1 moveto %2 show\n")
+                      .arg(700 - 30 * k)
+                      .arg(PsString(lines[k]));
         for (const Link& l : links) {
             if (l.page != p)
                 continue;
@@ -81,6 +91,15 @@ inline bool MakePdf(const QString& pdfPath, const QStringList& pageTexts, const 
             ps += QStringLiteral("/Subtype /Link /ANN pdfmark\n");
         }
         ps += QStringLiteral("showpage\n");
+    }
+    for (size_t i = 0; i < outline.size(); ++i) {
+        int children = 0;
+        for (size_t k = i + 1; k < outline.size() && outline[k].level > outline[i].level; ++k)
+            children += outline[k].level == outline[i].level + 1;
+        ps += QStringLiteral("[/Title %1 /Page %2 ").arg(PsString(outline[i].title)).arg(outline[i].page);
+        if (children)
+            ps += QStringLiteral("/Count %1 ").arg(children);
+        ps += QStringLiteral("/OUT pdfmark\n");
     }
     // Ghostscript would take a '%' of the wanted name for a page number format.
     const QString folder = QFileInfo(pdfPath).absolutePath();

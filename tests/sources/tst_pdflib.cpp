@@ -246,6 +246,31 @@ private slots:
         QVERIFY(QFile(output).size() > 0);
     }
 
+    void searchTextJoinsWordsBrokenAtLineEnds()
+    {
+        // Words hyphenated across lines are whole in the search text; a hyphen before a capital
+        // or inside a line stays.
+        const QString pdf = path("hyphens.pdf");
+        QVERIFY(fixtures::MakePdf(pdf, {"The manip-\nulation of files\nby Anglo-\nSaxon well-known tools"}));
+        const QString request = path("hyphen-request.xml");
+        {
+            TXmlHelper xml(request, TXmlOpenMode::xhm_write_file);
+            xml.CreateRoot("pages");
+            QDomElement e = xml.AddEmptyNodeToRoot("page");
+            xml.AddValue(e, "own note-\nbook");
+            xml.AddAttribute(e, "pdfFile", pdf);
+            xml.AddAttribute(e, "pdfIndex", 0);
+            xml.Save();
+        }
+        const QString output = path("hyphen-search.xml");
+        QVERIFY(PDF_ParseSearchText(request, output));
+        TXmlHelper xml(output, TXmlOpenMode::xhm_read_file);
+        const QString text = xml.getValue(xml.getChildOfRoot("page", 0));
+        QVERIFY2(text.contains("The manipulation of files"), qPrintable(text));
+        QVERIFY2(text.contains("Anglo-\nSaxon well-known"), qPrintable(text));
+        QVERIFY2(text.startsWith("own note-\nbook\n"), qPrintable(text)); // the user's own text is as typed
+    }
+
     void searchWithoutRequestAnswersFalse()
     {
         const QString output = path("search-none.xml");

@@ -71,9 +71,10 @@ def wav(path, seconds=0.5, rate=8000):
 
 
 def pdf(path):
-    """Two A5 pages drawn by Ghostscript; page 1 is the one the magazine ships."""
+    """Two A5 pages drawn by Ghostscript; page 1 is the one the magazine ships (blue but for a
+    white strip at the top)."""
     ps = ("/Helvetica findfont 36 scalefont setfont "
-          "0.85 0.9 1 setrgbcolor 0 0 420 595 rectfill 0 0 0.5 setrgbcolor 60 400 moveto (PDF page one) show "
+          "0.85 0.9 1 setrgbcolor 0 0 420 560 rectfill 0 0 0.5 setrgbcolor 60 400 moveto (PDF page one) show "
           "/Helvetica findfont 18 scalefont setfont 60 340 moveto (Quarterly harvest report) show showpage "
           "0 0 0 setrgbcolor 60 400 moveto (PDF page two) show showpage")
     subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-dDEVICEWIDTHPOINTS=420",
@@ -99,7 +100,7 @@ TEXTS = {
 }
 
 
-def images_xml(publish_id="", ad_position=0, rtl=False):
+def images_xml(publish_id="", ad_position=0, rtl=False, page_count=5):
     def obj(kind, left, top, width, height, extra="", text=""):
         return ('<embedded embeddedType="%d" left="%.6f" top="%.6f" width="%.6f" height="%.6f" transparency="100"%s>%s'
                 "</embedded>" % (kind, left, top, width, height, extra, cdata(text)))
@@ -107,7 +108,10 @@ def images_xml(publish_id="", ad_position=0, rtl=False):
     page1 = [obj(0, 0.1, 0.55, 0.8, 0.06, ' linkType="0"', "2"),
              obj(1, 0.1, 0.66, 0.8, 0.1, ' fontType="1" fontSize="10.00" fontColor="-65536" bold="True" italic="False"'
                  ' underline="True" fillBackground="True" backgroundColor="-1"', "Red bold words\nsecond line"),
-             obj(0, 0.1, 0.8, 0.8, 0.06, ' linkType="1"', "www.example.org/news")]
+             obj(0, 0.1, 0.8, 0.8, 0.06, ' linkType="1"', "www.example.org/news"),
+             # Two tiny neighbouring page links, as PDFs make them (a few pixels each).
+             obj(0, 0.40, 0.30, 0.02, 0.015, ' linkType="0"', "3"),
+             obj(0, 0.45, 0.30, 0.02, 0.015, ' linkType="0"', "4")]
     page2 = [obj(2, 0.1, 0.55, 0.3, 0.2, ' imageSource="embedded_image2_1.png" clickType="0"', "0"),
              obj(3, 0.5, 0.55, 0.4, 0.08, ' resourceType="0"', "embedded_audio2_2.wav"),
              obj(5, 0.5, 0.7, 0.2, 0.15, "", "embedded_gif2_3.gif")]
@@ -125,7 +129,7 @@ def images_xml(publish_id="", ad_position=0, rtl=False):
     out = ['<?xml version="1.0" encoding="utf-8"?>',
            '<images publishId="%s" ApplicationName="Harvest Monthly" adPosition="%d" showThumbnail="true" '
            'textDirection="%d">' % (publish_id, ad_position, 1 if rtl else 0)]
-    for kind, index, src, thumb, audio, objs in pages:
+    for kind, index, src, thumb, audio, objs in pages[:page_count]:
         out.append('<image imageType="%d" imageIndex="%d" imageSource="%s" thumbnailSource="%s" imageAudio="%s">'
                    "<embeddeds>%s</embeddeds></image>" % (kind, index, src, thumb, audio, "".join(objs)))
     out.append("</images>")
@@ -176,7 +180,20 @@ def write_media(folder):
     pdf(os.path.join(folder, "pdffile1.pdf"))
 
 
-def write_data_files(folder, **options):
+CONTENTS = [(0, 0, "Spring"), (2, 1, "Harvest report"), (4, 0, "Index")]
+
+
+def contents_xml():
+    """The table of contents as the builder writes it from a PDF outline."""
+    return ('<?xml version="1.0" encoding="utf-8"?><contents>' +
+            "".join('<entry page="%d" level="%d">%s</entry>' % (p, lv, cdata(t)) for p, lv, t in CONTENTS) +
+            "</contents>")
+
+
+def write_data_files(folder, contents=False, **options):
+    if contents:
+        with open(os.path.join(folder, "contents.xml"), "w", encoding="utf-8") as f:
+            f.write(contents_xml())
     cover_options = {k: options.pop(k) for k in ("add_cover", "lock", "orientation") if k in options}
     for name, text in (("images.xml", images_xml(**options)), ("cover.xml", cover_xml(**cover_options)),
                        ("search.xml", search_xml())):

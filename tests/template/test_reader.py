@@ -43,7 +43,7 @@ window.QuillboxApp = {
     return btoa(b);
   },
   openUrl: function (u) { __qb.opened.push(u); return true; },
-  setWallpaper: function (s) { __qb.wallpapers.push(s.slice(0, 30)); return true; },
+  setWallpaper: function (s) { __qb.wallpapers.push(s.slice(0, 30)); __qb.wallpaper = s; return true; },
   setOrientation: function (v) { __qb.orientation.push(v); }
 };
 """
@@ -64,9 +64,10 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
     def setUpClass(cls):
         cls.root = tempfile.mkdtemp(prefix="qb-reader-")
         variants = {
-            "ltr": ("ZodeZevizera", {}),
+            "ltr": ("ZodeZevizera", {"contents": True}),
             "rtl": ("ZodeZevizera", {"rtl": True, "add_cover": False, "lock": False}),
             "ad": ("ZodeZevizeraAdMob", {"publish_id": "pub-1234567890", "ad_position": 1}),
+            "even": ("ZodeZevizera", {"page_count": 4, "add_cover": False}),
         }
         media = os.path.join(cls.root, "media")
         fixtures.write_media(media)
@@ -89,12 +90,14 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         shutil.rmtree(cls.root, ignore_errors=True)
 
     # ------------------------------------------------------------ helpers
-    def open(self, variant="ltr", width=400, height=700):
+    def open(self, variant="ltr", width=400, height=700, keep_place=False):
         self.w, self.h = width, height
         # A fresh tab for every page load: Back must only walk the page's own layers, and an
-        # earlier pinch must not leave touch input behind. Local storage stays (one profile).
+        # earlier pinch must not leave touch input behind. Local storage stays (one profile);
+        # the place reached by an earlier test is forgotten unless the test is about it.
         self.b.new_page()
-        self.b.call("Page.addScriptToEvaluateOnNewDocument", source=BRIDGE_DOUBLE)
+        self.b.call("Page.addScriptToEvaluateOnNewDocument", source=BRIDGE_DOUBLE + (
+            "" if keep_place else "localStorage.removeItem('quillbox.Harvest Monthly.page');"))
         self.b.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
         self.b.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1, mobile=True)
         self.b.call("Page.navigate", url=self.base + variant + "/reader.html")
@@ -110,9 +113,11 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
     def click(self, selector):
         self.js("document.querySelector(%r).click()" % selector)
 
-    def tap(self, x, y):
+    def tap(self, x, y, settle=True):
         for kind in ("mousePressed", "mouseReleased"):
             self.b.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+        if settle:  # a single tap acts once no second tap can follow
+            self.b.wait_for("!QB.tapPending()")
 
     def swipe(self, x0, x1, y=None):
         y = y or self.h // 2
@@ -228,6 +233,207 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertEqual(self.js("document.querySelector('#stage video').getAttribute('poster')"),
                          "embedded_preview4_1.png")
 
+    def test_pdf_pages_drawn_ahead_in_the_worker(self):
+        self.open()
+        self.start()
+        self.js("QB.goTo(1)")
+        # The PDF page after the shown one is drawn before anyone turns to it, and pdf.js runs in
+        # its worker: the in-page fallback would have put its script on the page.
+        self.b.wait_for("QB.pdfDrawn(2) > 0", timeout=30)
+        self.assertFalse(self.js("!!window.pdfjsWorker"))
+        self.tap(self.w - 30, self.h // 2)
+        self.assertEqual(self.current(), [2])
+        self.assertTrue(self.js("!!document.querySelector('#stage .page[data-rendered] canvas')"))
+        # Drawn pixel for pixel: the canvas is as wide as the page's device pixels.
+        self.assertAlmostEqual(self.js("QB.pdfDrawn(2)"), self.js("document.querySelector('#stage .page').clientWidth"),
+                               delta=2)
+        # As wallpaper, the PDF page comes with its white paper, not transparent.
+        self.tap(self.w // 2, self.h // 2)
+        self.click("#btnWallpaper")
+        self.click("#dialogOk")
+        corner = self.js("new Promise(function(done){var i = new Image(); i.onload = function(){"
+                         "var c = document.createElement('canvas'); c.width = i.width; c.height = i.height;"
+                         "var x = c.getContext('2d'); x.drawImage(i, 0, 0);"
+                         "done([].slice.call(x.getImageData(2, 2, 1, 1).data))};"
+                         "i.src = __qb.wallpaper})")
+        self.assertEqual(corner, [255, 255, 255, 255])
+
+    def test_render_of_a_page_left_behind_is_cancelled(self):
+        self.open()
+        self.start()
+        # Through the PDF page and on before it is drawn: its render is cancelled, not finished.
+        self.js("QB.goTo(2); QB.goTo(4)")
+        self.assertEqual(self.js("QB.pdfCancelled()"), 1)
+        self.js("QB.goTo(0)")
+        self.b.wait_for("!!document.querySelector('#stage .page img.pageImage').complete")
+        self.assertEqual(self.js("QB.pdfDrawn(2)"), 0)
+        # Coming back draws it.
+        self.js("QB.goTo(2)")
+        self.b.wait_for("QB.pdfDrawn(2) > 0", timeout=30)
+
+    def test_pdf_page_drawn_again_when_zoomed(self):
+        self.open()
+        self.start()
+        self.js("QB.goTo(2)")
+        self.b.wait_for("!!document.querySelector('#stage .page[data-rendered]')", timeout=30)
+        width = self.js("QB.pdfDrawn(2)")
+        cx, cy = self.w // 2, self.h // 2
+        self.b.call("Input.dispatchTouchEvent", type="touchStart",
+                    touchPoints=[{"x": cx - 40, "y": cy, "id": 1}, {"x": cx + 40, "y": cy, "id": 2}])
+        self.b.call("Input.dispatchTouchEvent", type="touchMove",
+                    touchPoints=[{"x": cx - 120, "y": cy, "id": 1}, {"x": cx + 120, "y": cy, "id": 2}])
+        self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        # Three times the size after the pinch: the page is drawn three times finer.
+        self.b.wait_for("QB.pdfDrawn(2) >= %d" % (3 * width - 3), timeout=30)
+        self.assertTrue(self.js("document.querySelector('#stage .page canvas').width === QB.pdfDrawn(2)"))
+        self.shot("14-pdf-zoomed")
+        # The fine drawing goes once the page is left.
+        self.js("QB.goTo(0)")
+        self.assertEqual(self.js("QB.pdfDrawn(2) === 0 || QB.pdfDrawn(2) < %d" % (2 * width)), True)
+
+    def test_text_of_pages_for_selection_and_screen_readers(self):
+        self.open()
+        self.start()
+        # A picture page carries its search text for screen readers, out of sight.
+        self.assertEqual(self.js("document.querySelector('#stage .srText').textContent"),
+                         "Spring planting starts early this year.")
+        self.assertLessEqual(self.js("document.querySelector('#stage .srText').getBoundingClientRect().width"), 1)
+        # A PDF page has pdf.js's text layer: transparent text over the words of the picture.
+        self.js("QB.goTo(2)")
+        self.b.wait_for("!!document.querySelector('#stage .textLayer[data-ready]')", timeout=30)
+        self.assertIn("Quarterly harvest report", self.js("document.querySelector('#stage .textLayer').textContent"))
+        span = self.js("(function(){var s = [].filter.call(document.querySelectorAll('#stage .textLayer span'),"
+                       "function(e){return e.textContent === 'PDF page one'})[0], r = s.getBoundingClientRect(),"
+                       "p = s.closest('.page').getBoundingClientRect();"
+                       "return [(r.left - p.left) / p.width, (r.top - p.top) / p.height, r.width / p.width,"
+                       "getComputedStyle(s).color]})()")
+        # Drawn at x 60 and baseline 400 of a 420 x 595 point page, 36 points high.
+        self.assertAlmostEqual(span[0], 60 / 420, delta=0.02)
+        self.assertAlmostEqual(span[1], (595 - 400 - 36 * 0.9) / 595, delta=0.03)
+        self.assertGreater(span[2], 0.4)
+        self.assertEqual(span[3], "rgba(0, 0, 0, 0)")
+        # Selectable and copyable: a selection over the layer reads its words.
+        self.js("getSelection().selectAllChildren(document.querySelector('#stage .textLayer'))")
+        self.assertIn("PDF page one", self.js("getSelection().toString()"))
+        self.shot("15-text-layer-selected")
+        self.js("getSelection().removeAllRanges()")
+
+    def test_small_links_answer_taps_around_them(self):
+        self.open()
+        self.start()
+        rects = "[].map.call(document.querySelectorAll('#stage .obj.kind0[data-link=\"%s\"]'), function(b){" \
+                "var r = b.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]})[0]"
+        page = self.js("(function(r){return [r.left, r.top, r.width, r.height]})"
+                       "(document.querySelector('#stage .page').getBoundingClientRect())")
+        three, four = self.js(rects % "3"), self.js(rects % "4")
+        # Each is at least 44 CSS pixels high, grown around its centre ...
+        for box, left in ((three, 0.40), (four, 0.45)):
+            self.assertGreaterEqual(box[3] - box[1], 44 - 0.01)
+            self.assertAlmostEqual((box[1] + box[3]) / 2, page[1] + page[3] * (0.30 + 0.0075), delta=0.6)
+            self.assertLessEqual(box[0], page[0] + page[2] * left + 0.01)
+            self.assertGreaterEqual(box[2], page[0] + page[2] * (left + 0.02) - 0.01)
+        # ... and the two neighbours share the gap between them instead of covering each other.
+        self.assertAlmostEqual(three[2], four[0], delta=0.01)
+        self.assertAlmostEqual(three[2], page[0] + page[2] * (0.42 + 0.45) / 2, delta=0.6)
+        self.assertAlmostEqual(three[0], page[0] + page[2] * 0.41 - 22, delta=0.6)  # the far side grows
+        # A tap 8 pixels above the drawn link still hits it, and it lights up.
+        link_top = page[1] + page[3] * 0.30
+        self.tap((three[0] + three[2]) / 2, link_top - 8)
+        self.assertTrue(self.js("document.querySelector('#stage .obj.kind0[data-link=\"4\"]') === null"))
+        self.assertEqual(self.current(), [3])
+        self.assertFalse(self.visible("#toolbar"))
+        self.js("QB.goTo(0)")
+        self.b.wait_for("document.getAnimations().length === 0")
+        self.js("document.querySelector('#stage .obj.kind0[data-link=\"3\"]').classList.add('tapped')")
+        self.shot("16-link-tap-area")
+        self.tap((four[0] + four[2]) / 2 + 5, link_top + 20)
+        self.assertEqual(self.current(), [4])
+
+    def test_resume_at_the_last_page_after_a_restart(self):
+        self.open()
+        self.start()
+        self.js("QB.goTo(3)")
+        self.open(keep_place=True)
+        self.start()
+        self.assertEqual(self.current(), [3])
+        self.open("rtl", keep_place=True)  # no cover: the reader opens on the page directly
+        self.assertEqual(self.current(), [3])
+        self.shot("18-resumed")
+
+    def test_double_tap_zooms_at_the_point_and_back(self):
+        self.open()
+        self.start()
+        x, y = 100, 200
+        self.tap(x, y, settle=False)
+        self.tap(x, y)
+        self.assertEqual(self.current(), [0])  # no page turned by the two taps on the left third
+        transform = self.js("document.getElementById('stage').style.transform")
+        self.assertIn("scale(2.5)", transform)
+        # The tapped point stays under the finger.
+        point = self.js("(function(){var r = document.getElementById('stage').getBoundingClientRect();"
+                        "var v = document.getElementById('viewport').getBoundingClientRect();"
+                        "return [r.left + (%d - v.left) / v.width * r.width, r.top + (%d - v.top) / v.height * r.height]})()"
+                        % (x, y))
+        self.assertAlmostEqual(point[0], x, delta=1)
+        self.assertAlmostEqual(point[1], y, delta=1)
+        self.shot("19-double-tap-zoom")
+        self.tap(x, y, settle=False)
+        self.tap(x, y)
+        self.assertEqual(self.js("document.getElementById('stage').style.transform"), "")
+
+    def test_page_follows_the_finger(self):
+        self.open()
+        self.start()
+        y = self.h // 2
+        self.b.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": 300, "y": y}])
+        self.b.call("Input.dispatchTouchEvent", type="touchMove", touchPoints=[{"x": 260, "y": y}])
+        self.b.call("Input.dispatchTouchEvent", type="touchMove", touchPoints=[{"x": 220, "y": y}])
+        self.assertEqual(self.js("document.getElementById('stage').style.transform"), "translateX(-80px)")
+        self.shot("20-swipe-follows")
+        # Let go short of a turn: the page slides back.
+        self.b.call("Input.dispatchTouchEvent", type="touchMove", touchPoints=[{"x": 270, "y": y}])
+        self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        self.assertEqual(self.current(), [0])
+        self.assertEqual(self.js("document.getElementById('stage').style.transform"), "")
+        self.swipe(350, 50)
+        self.assertEqual(self.current(), [1])
+
+    def test_night_mode_and_right_to_left_strip(self):
+        self.open("rtl")
+        self.js("QB.goTo(2)")
+        self.b.wait_for("!!document.querySelector('#stage .page[data-rendered]')", timeout=30)
+        self.tap(self.w // 2, self.h // 2)
+        self.click("#btnNight")
+        self.assertTrue(self.js("document.body.classList.contains('night')"))
+        self.assertIn("invert", self.js("getComputedStyle(document.querySelector('#stage canvas')).filter"))
+        # The strip runs right to left: page 1 at the right end.
+        xs = self.js("[].map.call(document.querySelectorAll('#thumbs .thumb'), function(t){"
+                     "return t.getBoundingClientRect().left})")
+        self.assertEqual(xs, sorted(xs, reverse=True))
+        self.shot("21-night-rtl-strip")
+        self.open("rtl")  # kept after a restart
+        self.assertTrue(self.js("document.body.classList.contains('night')"))
+        self.click("#btnNight")
+        self.assertFalse(self.js("document.body.classList.contains('night')"))
+
+    def test_table_of_contents(self):
+        self.open()
+        self.start()
+        self.tap(self.w // 2, self.h // 2)
+        self.assertTrue(self.visible("#btnContents"))
+        self.click("#btnContents")
+        rows = self.js("[].map.call(document.querySelectorAll('#panelBody .entry'), function(r){"
+                       "return [r.querySelector('.main').firstChild.textContent, +r.getAttribute('data-page'),"
+                       "parseFloat(r.style.paddingLeft)]})")
+        self.assertEqual(rows, [["Spring", 0, 0], ["Harvest report", 2, 18], ["Index", 4, 0]])
+        self.shot("22-contents")
+        self.click("#panelBody .entry[data-page='2'] .main")
+        self.assertEqual(self.current(), [2])
+        # A magazine without contents.xml shows no contents button.
+        self.open("rtl")
+        self.tap(self.w // 2, self.h // 2)
+        self.assertFalse(self.visible("#btnContents"))
+
     def test_page_music_and_flip_sound(self):
         self.open()
         self.js("localStorage.clear()")
@@ -266,6 +472,22 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.click("#searchResults .result .main")
         self.assertEqual(self.current(), [2])
         self.b.wait_for("document.getElementById('panel').classList.contains('hidden')")
+        # The word is marked on the opened PDF page, through its text layer, over the drawn word.
+        self.b.wait_for("document.querySelectorAll('#stage .textLayer mark.hit').length > 0", timeout=30)
+        self.assertEqual(self.js("[].map.call(document.querySelectorAll('#stage mark.hit'),"
+                                 "function(m){return m.textContent})"), ["harvest"])
+        mark = self.js("(function(r, p){return [(r.left - p.left) / p.width, (r.top - p.top) / p.height]})"
+                       "(document.querySelector('#stage mark.hit').getBoundingClientRect(),"
+                       "document.querySelector('#stage .page').getBoundingClientRect())")
+        self.assertAlmostEqual(mark[0], (60 + 18 * 4.3) / 420, delta=0.04)  # after "Quarterly "
+        self.assertAlmostEqual(mark[1], (595 - 340 - 18) / 595, delta=0.03)
+        self.b.wait_for("document.getAnimations().length === 0")
+        self.shot("17-search-mark")
+        # Turning away and back shows the page unmarked.
+        self.tap(self.w - 30, self.h // 2)
+        self.tap(30, self.h // 2)
+        self.b.wait_for("!!document.querySelector('#stage .textLayer[data-ready]')", timeout=30)
+        self.assertEqual(self.js("document.querySelectorAll('#stage mark.hit').length"), 0)
         self.click("#btnGoto")
         self.assertEqual(self.js("document.getElementById('dialogText').textContent"), "Input page number")
         self.js("document.getElementById('dialogInput').value = '4'")
@@ -333,15 +555,41 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.click("#dialogOk")
         self.assertEqual(self.js("document.querySelectorAll('.bookmark').length"), 0)
 
+    def spread(self):
+        """The shown pages left to right, each with the half of the viewport it lies in."""
+        return self.js("[].map.call(document.querySelectorAll('#stage .page'), function(p){"
+                       "var v = document.getElementById('viewport').clientWidth;"  # untransformed: no slide-in
+                       "return [+p.getAttribute('data-index'), p.offsetLeft + p.offsetWidth / 2 < v / 2 ? 'L' : 'R']})")
+
+    def test_spreads_pair_pages_as_in_print(self):
+        # Page 1 alone on the right (left in right-to-left), then 2-3, 4-5; a last even page alone.
+        cases = [("ltr", [[[0, "R"]], [[1, "L"], [2, "R"]], [[3, "L"], [4, "R"]]]),
+                 ("rtl", [[[0, "L"]], [[2, "L"], [1, "R"]], [[4, "L"], [3, "R"]]]),
+                 ("even", [[[0, "R"]], [[1, "L"], [2, "R"]], [[3, "L"]]])]
+        for variant, views in cases:
+            with self.subTest(variant=variant):
+                self.open(variant, width=900, height=500)
+                if self.visible("#btnStart"):
+                    self.start()
+                self.js("QB.goTo(0)")
+                for k, view in enumerate(views):
+                    if k:
+                        self.swipe(300, 800) if variant == "rtl" else self.swipe(800, 300)
+                    self.assertEqual(self.spread(), view)
+                    self.shot("13-spread-%s-%d" % (variant, k))
+                self.swipe(300, 800) if variant == "rtl" else self.swipe(800, 300)
+                self.assertEqual(self.toast(), "This is the last page.")
+
     def test_landscape_spread_zoom_and_wallpaper(self):
         self.open(width=900, height=500)
         self.start()
-        self.assertEqual(self.current(), [0, 1])
-        self.assertEqual(self.js("[].map.call(document.querySelectorAll('#stage .page'),"
-                                 "function(p){return +p.getAttribute('data-index')})"), [0, 1])
+        self.js("QB.goTo(0)")
+        self.assertEqual(self.current(), [0])
         self.shot("09-spread")
         self.swipe(800, 300)
-        self.assertEqual(self.current(), [2, 3])
+        self.assertEqual(self.current(), [1, 2])
+        self.swipe(800, 300)
+        self.assertEqual(self.current(), [3, 4])
         self.tap(450, 250)
         self.assertTrue(self.visible("#btnWallpaperRight"))
         self.assertFalse(self.visible("#btnWallpaper"))
@@ -349,7 +597,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertEqual(self.js("document.getElementById('dialogText').textContent"),
                          "Do you want to set this page as wallpaper?")
         self.click("#dialogOk")
-        self.assertEqual(self.js("__qb.wallpapers"), ["image4.png"])
+        self.assertEqual(self.js("__qb.wallpapers"), ["image5.png"])
         # Pinch: two fingers moving apart zoom the spread in; a swipe then pans instead of paging.
         cx, cy = 450, 250
         self.b.call("Input.dispatchTouchEvent", type="touchStart",
@@ -359,7 +607,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
         self.assertIn("scale(2.5)", self.js("document.getElementById('stage').style.transform"))
         self.swipe(600, 300)
-        self.assertEqual(self.current(), [2, 3])
+        self.assertEqual(self.current(), [3, 4])
         self.shot("10-zoomed")
 
     def test_right_to_left_without_cover(self):
@@ -367,12 +615,12 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         # No cover page: the reader opens on the first page; orientation is free.
         self.assertTrue(self.visible("#stage .page"))
         self.assertEqual(self.js("__qb.orientation"), [])
-        self.assertEqual(self.js("[].map.call(document.querySelectorAll('#stage .page'),"
-                                 "function(p){return +p.getAttribute('data-index')})"), [1, 0])
+        self.js("QB.goTo(0)")
+        self.assertEqual(self.current(), [0])
         self.swipe(300, 800)
-        self.assertEqual(self.current(), [2, 3])
+        self.assertEqual(self.current(), [1, 2])
         self.tap(30, 250)
-        self.assertEqual(self.current(), [4])
+        self.assertEqual(self.current(), [3, 4])
         self.shot("11-rtl")
 
     def test_ad_banner_variant(self):
