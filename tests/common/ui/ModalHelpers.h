@@ -3,6 +3,7 @@
 // test finds the modal window and answers it.
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -11,22 +12,25 @@
 #include <functional>
 #include <memory>
 
-// Runs `step` on the next modal window once it is open (for about two seconds at most). The
+// Runs `step` on the next modal window once it is open. It waits up to 30 seconds of wall
+// time: a file dialog on a loaded machine (or under the sanitizers) can take seconds to open,
+// and a step given up too early leaves the code under test blocked in exec() for good. The
 // polling timer belongs to the application and deletes itself when done.
 inline void WhenModal(std::function<void(QWidget *)> step)
 {
     auto *timer = new QTimer(qApp);
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, step = std::move(step), tries = 0]() mutable {
-        QWidget *modal = QApplication::activeModalWidget();
-        const bool open = modal && modal->isVisible();
-        if (open || ++tries >= 200) {
-            timer->stop();
-            timer->deleteLater();
-        }
-        if (open)
-            step(modal);
-    });
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [timer, step = std::move(step), deadline = QDeadlineTimer(30000)]() mutable {
+                         QWidget *modal = QApplication::activeModalWidget();
+                         const bool open = modal && modal->isVisible();
+                         if (open || deadline.hasExpired()) {
+                             timer->stop();
+                             timer->deleteLater();
+                         }
+                         if (open)
+                             step(modal);
+                     });
     timer->start();
 }
 

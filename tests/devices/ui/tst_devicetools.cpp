@@ -4,6 +4,7 @@
 // the SDK window.
 
 #include "common/FileFixtures.h"
+#include "common/ui/ModalHelpers.h"
 #include "devices/AdbStandIn.h"
 #include "uADB.h"
 #include "uDeviceTools.h"
@@ -31,24 +32,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Calls handler with the next modal window once it is open (about three seconds at most).
-void WhenModal(std::function<void(QWidget*)> handler)
-{
-    auto* timer = new QTimer(qApp);
-    auto tries = std::make_shared<int>(0);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, handler, tries] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if ((modal && modal->isVisible()) || ++*tries > 150) {
-            timer->stop();
-            timer->deleteLater();
-            if (modal)
-                handler(modal);
-        }
-    });
-    timer->start();
-}
 
 // A window with an empty Tool menu and the installation panel, as the main window has them.
 struct TToolWindow {
