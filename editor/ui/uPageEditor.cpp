@@ -60,56 +60,41 @@ void CopyInto(TEmbeddedInfo &to, const TEmbeddedInfo &from)
 // Undo steps. Each works on the entry with its handle in the list shown; the stack is emptied
 // whenever another page is drawn, so the handles stay valid.
 
-// An object placed with the mouse. The view already holds it when the step is pushed.
-class TPlaceCommand : public QUndoCommand
+// Placing and deleting are one step run in opposite directions: taking the object out of the
+// page and bringing it back. Taking keeps the handle rule (the last entry goes, any other is
+// only marked deleted). Both directions are unsaved changes: a delete that is not saved comes
+// back on the next load.
+class TPresenceCommand : public QUndoCommand
 {
 public:
-    TPlaceCommand(TPageEditor *editor, int handle)
-        : QUndoCommand(QStringLiteral("Place object")), Feditor(editor), Fhandle(handle)
+    enum class TKind {
+        Place, // the view already holds the object when the step is pushed
+        Delete
+    };
+    TPresenceCommand(TPageEditor *editor, int handle, TKind kind)
+        : QUndoCommand(kind == TKind::Place ? QStringLiteral("Place object") : QStringLiteral("Delete object")),
+          Feditor(editor), Fhandle(handle), Fplace(kind == TKind::Place)
     {
     }
-    void undo() override
+    void redo() override { Fplace ? BringBack() : Take(); }
+    void undo() override { Fplace ? Take() : BringBack(); }
+
+private:
+    void Take()
     {
         Ftaken = Feditor->TakeObject(Fhandle);
         Feditor->EmitModified();
     }
-    void redo() override
+    void BringBack()
     {
         if (Ftaken.kind < 0)
-            return; // first run: the object is in place already
+            return; // first run of a place: the object is in place already
         Feditor->BringBackObject(Fhandle, Ftaken);
         Feditor->EmitModified();
     }
-
-private:
     TPageEditor *Feditor;
     int Fhandle;
-    TPageEditor::TTakenObject Ftaken;
-};
-
-// Deleting keeps the handle rule: the last entry goes, any other is only marked deleted.
-class TDeleteCommand : public QUndoCommand
-{
-public:
-    TDeleteCommand(TPageEditor *editor, int handle)
-        : QUndoCommand(QStringLiteral("Delete object")), Feditor(editor), Fhandle(handle)
-    {
-    }
-    // A deleted object must be saved as gone, or it comes back on the next load.
-    void redo() override
-    {
-        Ftaken = Feditor->TakeObject(Fhandle);
-        Feditor->EmitModified();
-    }
-    void undo() override
-    {
-        Feditor->BringBackObject(Fhandle, Ftaken);
-        Feditor->EmitModified();
-    }
-
-private:
-    TPageEditor *Feditor;
-    int Fhandle;
+    bool Fplace;
     TPageEditor::TTakenObject Ftaken;
 };
 
@@ -428,7 +413,7 @@ void TPageEditor::ievPreviewNewObject(int handle)
         // Without a page (or out of step with the list) the object cannot stay.
         ievPreview->RemoveObject(handle);
     } else if (CreateObjectInfo(handle, kind) >= 0) {
-        FundoStack->push(new TPlaceCommand(this, handle));
+        FundoStack->push(new TPresenceCommand(this, handle, TPresenceCommand::TKind::Place));
         ievPreview->SelectObject(handle);
         ShowObjectProperties(handle);
         emit modified();
@@ -619,7 +604,7 @@ void TPageEditor::btnDeleteLinesClick()
     const int handle = SelectedHandle();
     if (handle < 0 || !CurrentObjectInfo(handle))
         return;
-    FundoStack->push(new TDeleteCommand(this, handle));
+    FundoStack->push(new TPresenceCommand(this, handle, TPresenceCommand::TKind::Delete));
     if (SelectedHandle() >= 0)
         ShowObjectProperties(SelectedHandle());
 }
