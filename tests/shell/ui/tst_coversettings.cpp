@@ -41,30 +41,48 @@ namespace {
 
 // Runs headless Chromium on an address while this thread's events (the preview server) go on;
 // answers what it printed. extra: --dump-dom or --screenshot=...
-QByteArray RunBrowser(const QUrl &url, const QStringList &extra)
+QByteArray RunBrowserOnce(const QString &chromium, const QUrl &url, const QStringList &extra)
 {
-    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
-    if (chromium.isEmpty())
-        return QByteArray();
     QTemporaryDir profile;
     QProcess browser;
-    browser.start(chromium, QStringList{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
-                                        QStringLiteral("--disable-gpu"), QStringLiteral("--no-first-run"),
-                                        QStringLiteral("--mute-audio"), QStringLiteral("--window-size=400,720"),
-                                        QStringLiteral("--virtual-time-budget=8000"),
-                                        QStringLiteral("--user-data-dir=") + profile.path()}
-                                + extra + QStringList{url.toString()});
+    // Containers give /dev/shm a few megabytes; a renderer that runs out of it dies without a word.
+    browser.start(chromium,
+                  QStringList{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                              QStringLiteral("--disable-gpu"), QStringLiteral("--disable-dev-shm-usage"),
+                              QStringLiteral("--no-first-run"), QStringLiteral("--mute-audio"),
+                              QStringLiteral("--window-size=400,720"), QStringLiteral("--virtual-time-budget=8000"),
+                              QStringLiteral("--user-data-dir=") + profile.path()}
+                      + extra + QStringList{url.toString()});
     QByteArray out;
+    QByteArray err;
     QElapsedTimer timer;
     timer.start();
     while (browser.state() != QProcess::NotRunning && timer.elapsed() < 60000) {
         QTest::qWait(20);
         out += browser.readAllStandardOutput();
+        err += browser.readAllStandardError();
     }
     if (browser.state() != QProcess::NotRunning)
         browser.kill();
     browser.waitForFinished();
-    return out + browser.readAllStandardOutput();
+    out += browser.readAllStandardOutput();
+    err += browser.readAllStandardError();
+    if (out.isEmpty())
+        qWarning("chromium printed nothing (exit %d after %lld ms): %s", browser.exitCode(), timer.elapsed(),
+                 err.right(3000).constData());
+    return out;
+}
+
+// A browser that dies before printing anything says nothing about the page; it gets one more try.
+QByteArray RunBrowser(const QUrl &url, const QStringList &extra)
+{
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        return QByteArray();
+    QByteArray out = RunBrowserOnce(chromium, url, extra);
+    if (out.isEmpty() && !extra.join(QString()).startsWith(QStringLiteral("--screenshot")))
+        out = RunBrowserOnce(chromium, url, extra);
+    return out;
 }
 } // namespace
 
