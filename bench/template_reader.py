@@ -7,6 +7,12 @@ time from Start to the first page, to the first PDF page (portrait 412x915) and 
 (landscape 1280x800); the longest main-thread task while turning 20 pages; memory after turning
 through all 100 pages. Targets: first PDF page < 1 s, no task > 100 ms, memory < 250 MB.
 
+Memory is the proportional set size of the page's renderer process. Desktop Chromium keeps the
+decoded pictures of pages left behind in a purgeable cache ("discardable" memory, given back under
+memory pressure) as large as its desktop budget allows, so the walk is also made in a browser
+started with --enable-low-end-device-mode, Chromium's own stand-in for a phone's budgets, and the
+figures of both are printed with the cache's share.
+
     bench/template_reader.py [--rate 4] [--keep DIR]
 """
 import argparse
@@ -136,9 +142,43 @@ def tree_memory_mb(pid, only=None):
     return total / 1024
 
 
+def discardable_mb(browser):
+    """Size of the discardable memory (Chromium's purgeable caches, chiefly decoded pictures) each
+    renderer process holds, from a memory-infra dump."""
+    browser.events.clear()
+    browser.call("Tracing.start", traceConfig={"includedCategories": ["disabled-by-default-memory-infra"],
+                                               "memoryDumpConfig": {"triggers": []}}, transferMode="ReportEvents")
+    browser.call("Tracing.requestMemoryDump", session=False)
+    browser.call("Tracing.end")
+    events, done, deadline = [], False, time.time() + 60
+    while not done and time.time() < deadline:
+        for e in browser.events:
+            if e.get("method") == "Tracing.dataCollected":
+                events += e["params"]["value"]
+            done = done or e.get("method") == "Tracing.tracingComplete"
+        browser.events.clear()
+        if not done:
+            try:
+                browser.events.append(browser._read_message(5))
+            except TimeoutError:
+                pass
+    sizes = {}
+    for e in events:
+        allocators = e.get("args", {}).get("dumps", {}).get("allocators", {}) if e.get("ph") == "v" else {}
+        size = allocators.get("cc/image_memory", {}).get("attrs", {}).get("size", {}).get("value")
+        if size:
+            sizes[e["pid"]] = max(sizes.get(e["pid"], 0), int(size, 16) / 1048576)
+    return sum(sizes.values())
+
+
 class Bench:
-    def __init__(self, base, rate):
-        self.b = cdp.Browser()
+    def __init__(self, base, rate, flags=()):
+        saved = cdp.Browser.FLAGS
+        cdp.Browser.FLAGS = saved + list(flags)
+        try:
+            self.b = cdp.Browser()
+        finally:
+            cdp.Browser.FLAGS = saved
         self.base, self.rate = base, rate
 
     def open(self, width, height):
@@ -177,6 +217,23 @@ class Bench:
                            for i in pages)
 
 
+def memory(bench, first, empty, label):
+    """Turns on through the last page and prints the memory figures."""
+    for k in range(first, PAGES):
+        bench.timed("QB.goTo(%d)" % k, bench.rendered([k]) if k >= 2 else "true")
+    bench.b.call("HeapProfiler.collectGarbage")
+    time.sleep(1)
+    bench.b.call("Performance.enable")
+    metrics = {m["name"]: m["value"] for m in bench.b.call("Performance.getMetrics").get("metrics", [])}
+    renderer = tree_memory_mb(bench.b.proc.pid, "--type=renderer")
+    cache = discardable_mb(bench.b)
+    print("  after all %d pages, %s: page's renderer process %.0f MB (target < 250 MB; an empty tab's "
+          "renderer takes %.0f MB), of which decoded-picture cache %.0f MB (purgeable), without it %.0f MB; "
+          "JS heap %.0f MB; whole browser %.0f MB (PSS)"
+          % (PAGES, label, renderer, empty, cache, renderer - cache, metrics.get("JSHeapUsedSize", 0) / 1048576,
+             tree_memory_mb(bench.b.proc.pid)))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--rate", type=float, default=4)
@@ -187,7 +244,8 @@ def main():
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(test_reader.Handler,
                                                                                  directory=root))
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    bench = Bench("http://127.0.0.1:%d/" % server.server_address[1], args.rate)
+    base = "http://127.0.0.1:%d/" % server.server_address[1]
+    bench = Bench(base, args.rate)
     try:
         empty = tree_memory_mb(bench.b.proc.pid, "--type=renderer")
         print("reader benchmark: %d pages, CPU throttled %gx, device scale 2.625; the cover is looked at for "
@@ -226,19 +284,17 @@ def main():
         print("  turning 20 PDF pages: longest main-thread task %4.0f ms (target < 100 ms), "
               "%d long tasks; page ready after a turn: median %.2f s, max %.2f s"
               % (longest, bench.b.eval("__tasks.length"), sorted(turns)[len(turns) // 2], max(turns)))
-        for k in range(31, PAGES):
-            bench.timed("QB.goTo(%d)" % k, bench.rendered([k]) if k >= 2 else "true")
-        bench.b.call("HeapProfiler.collectGarbage")
-        time.sleep(1)
-        metrics = {m["name"]: m["value"] for m in bench.b.call("Performance.getMetrics").get("metrics", [])} \
-            if bench.b.call("Performance.enable") is not None else {}
-        heap = metrics.get("JSHeapUsedSize", 0) / 1048576
-        print("  after all %d pages: page's renderer process %.0f MB (target < 250 MB; an empty tab's renderer "
-              "takes %.0f MB), JS heap %.0f MB, whole browser with its own processes %.0f MB (PSS)"
-              % (PAGES, tree_memory_mb(bench.b.proc.pid, "--type=renderer"), empty, heap,
-                 tree_memory_mb(bench.b.proc.pid)))
+        memory(bench, 31, empty, "desktop Chromium")
     finally:
         bench.b.close()
+    phone = Bench(base, args.rate, ["--enable-low-end-device-mode"])
+    try:
+        empty = tree_memory_mb(phone.b.proc.pid, "--type=renderer")
+        phone.open(412, 915)
+        phone.timed("document.getElementById('btnStart').click()", "QB.current().length > 0")
+        memory(phone, 2, empty, "low-end device mode")
+    finally:
+        phone.b.close()
         server.shutdown()
         if not args.keep:
             shutil.rmtree(root, ignore_errors=True)

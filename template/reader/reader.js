@@ -422,10 +422,11 @@ var QB = (function () {
   // ------------------------------------------------------------------ PDF pages (pdf.js)
   // Pages are drawn one at a time through a queue: the shown pages first, then the pages of the
   // next and previous views, so a turn usually finds its page drawn. Renders of pages that are
-  // no longer wanted are cancelled. Drawn pages are kept in a small cache of canvases.
-  var PDF_MAX_PIXELS = 8 * 1024 * 1024;  // one canvas: bounds the memory of a zoomed page
+  // no longer wanted are cancelled. Drawn pages are kept in a small cache of pictures.
+  var PDF_MAX_PIXELS = 8 * 1024 * 1024;  // one drawing: bounds the memory of a zoomed page
   var PDF_CACHE_PAGES = 6;  // a spread and the spreads before and after it
-  var pdfCache = {};    // page index -> { canvas, width, zoomed, aspect, baseWidth, pg, text }
+  var PDF_PICTURE_TYPE = "image/png";
+  var pdfCache = {};    // page index -> { img, url, width, zoomed, aspect, baseWidth, pg, text }
   var pdfUsed = [];     // cached page indexes, most recently used last
   var pdfQueue = [];    // waiting renders { i, zoom }
   var pdfJob = null;    // the running render
@@ -467,9 +468,10 @@ var QB = (function () {
       var opens = startPage(), first = book.pages[opens].type === 1 ? book.pages[opens] :
         book.pages.filter(function (p) { return p.type === 1; })[0];
       pdfDocument(first.src).then(function () {
-        if ($("reader").classList.contains("hidden")) {
-          viewPages(viewStart(opens)).forEach(function (i) { if (book.pages[i].type === 1) requestPdf(i, 1, false); });
-        }
+        if (!$("reader").classList.contains("hidden")) return;
+        var ahead = viewPages(viewStart(opens)).filter(function (i) { return book.pages[i].type === 1; });
+        ahead.forEach(function (i) { requestPdf(i, 1, false); });
+        if (!ahead.length) warmScratch(book.pages.indexOf(first));
       }, function () {});
     }, 300);
   }
@@ -506,7 +508,7 @@ var QB = (function () {
     return Math.max(1, Math.round(Math.min(w, Math.sqrt(PDF_MAX_PIXELS * aspect))));
   }
   function pdfFresh(e, i, zoomFactor) {
-    return e && e.canvas && e.width >= pdfTargetWidth(i, e.aspect, zoomFactor) * 0.95;
+    return e && e.img && e.width >= pdfTargetWidth(i, e.aspect, zoomFactor) * 0.95;
   }
 
   function requestPdf(i, zoomFactor, urgent) {
@@ -539,7 +541,7 @@ var QB = (function () {
   function dropPdf(i) {
     var e = pdfCache[i];
     if (!e) return;
-    if (e.canvas) { e.canvas.width = 0; e.canvas.height = 0; }  // frees the pixels at once
+    forgetPicture(e);
     if (e.text && e.text.parentNode) e.text.parentNode.removeChild(e.text);
     if (e.pg) e.pg.cleanup();
     delete pdfCache[i];
@@ -585,21 +587,21 @@ var QB = (function () {
       var base = pg.getViewport({ scale: 1 }), aspect = base.width / base.height;
       var width = pdfTargetWidth(i, aspect, job.zoom);
       var vp = pg.getViewport({ scale: width / base.width });
-      var canvas = el("canvas", "pageImage");
-      canvas.width = Math.round(vp.width);
-      canvas.height = Math.round(vp.height);
+      var canvas = scratchCanvas(Math.round(vp.width), Math.round(vp.height));
       // Drawn in the processor's memory, op by op, so the drawing work stays in pdf.js's short
-      // steps instead of landing in one long raster task; the page element is the white paper.
+      // steps; on opaque white, so the picture needs no transparency.
       job.task = pg.render({ canvasContext: canvas.getContext("2d", { willReadFrequently: true }), viewport: vp,
-        background: "rgba(0,0,0,0)" });
+        background: "#ffffff" });
       return job.task.promise.then(function () {
+        return pagePicture(canvas, job);
+      }).then(function (picture) {
         var old = pdfCache[i];
-        pdfCache[i] = { canvas: canvas, width: canvas.width, zoomed: job.zoom > 1, aspect: aspect,
-          baseWidth: base.width, pg: pg, text: old ? old.text : null };
+        pdfCache[i] = { img: picture.img, url: picture.url, width: canvas.width, zoomed: job.zoom > 1,
+          aspect: aspect, baseWidth: base.width, pg: pg, text: old ? old.text : null };
         touchPdf(i);
         var page = shownPage(i);
         if (page) attachPdf(page, i);
-        if (old && old.canvas && old.canvas !== canvas) { old.canvas.width = 0; old.canvas.height = 0; }
+        if (old && old.img !== picture.img) forgetPicture(old);
         if (!pdfCache[i].text) buildTextLayer(i, pdfCache[i]);
       });
     }).then(null, function () {
@@ -613,23 +615,98 @@ var QB = (function () {
     });
   }
 
+  // One canvas draws every page: a new canvas of a page's size costs a long pause for its
+  // memory, a cleared one nothing.
+  var pdfScratch = null;
+  // Gets the canvas's memory while the cover is looked at, in the first PDF page's size.
+  function warmScratch(i) {
+    pdfPage(i).then(function (pg) {
+      if (pdfScratch) return;
+      var base = pg.getViewport({ scale: 1 }), width = pdfTargetWidth(i, base.width / base.height, 1);
+      var canvas = scratchCanvas(width, Math.round(base.height * width / base.width));
+      var ctx = canvas.getContext("2d", { willReadFrequently: true });
+      ctx.fillStyle = "#fff";
+      ctx.fillRect(0, 0, canvas.width, canvas.height);
+    }, function () {});
+  }
+  function scratchCanvas(width, height) {
+    if (!pdfScratch) pdfScratch = el("canvas");
+    if (pdfScratch.width !== width || pdfScratch.height !== height) {
+      pdfScratch.width = width;
+      pdfScratch.height = height;
+    }
+    return pdfScratch;
+  }
+  // The drawing is shown as a picture, not as the canvas itself: a canvas in the page has all its
+  // pixels copied on the page's thread when shown, while a picture is encoded in idle time and
+  // decoded off the thread.
+  function pagePicture(canvas, job) {
+    return new Promise(function (resolve, reject) {
+      canvas.toBlob(function (blob) {
+        if (!blob) { reject(new Error("bitmap")); return; }
+        if (job.cancelled) { reject(new Error("cancelled")); return; }
+        var img = el("img", "pageImage pdfImage"), url = URL.createObjectURL(blob);
+        img.alt = "";
+        img.src = url;
+        img.decode().then(function () { resolve({ img: img, url: url }); }, function () {
+          URL.revokeObjectURL(url);
+          reject(new Error("bitmap"));
+        });
+      }, PDF_PICTURE_TYPE, 0.92);
+    });
+  }
+  function forgetPicture(e) {
+    if (!e.img) return;
+    if (e.img.parentNode) e.img.parentNode.removeChild(e.img);
+    e.img.removeAttribute("src");
+    URL.revokeObjectURL(e.url);
+    e.img = null;
+  }
+
   // The page's text as transparent, selectable text over the picture: it can be copied, read
-  // aloud by screen readers and marked by search. Laid out once; --scale-factor sizes it.
+  // aloud by screen readers and marked by search. Laid out once, out of the page (pdf.js adds it
+  // in one piece at the end); --scale-factor sizes it.
   function buildTextLayer(i, e) {
     var div = el("div", "textLayer");
     e.text = div;
     var task = pdfLib.renderTextLayer({ textContentSource: textInSteps(e.pg), container: div,
       viewport: e.pg.getViewport({ scale: 1 }) });
     task.promise.then(function () {
+      groupText(div);
       div.setAttribute("data-ready", "1");
-      if (hitWord && shownPages().indexOf(i) >= 0) markHits(div, hitWord);
+      var page = shownPage(i);
+      if (page && pdfCache[i] && pdfCache[i].text === div) attachPdf(page, i);
     }, function () {});
-    var page = shownPage(i);
-    if (page) attachPdf(page, i);
+  }
+  // A finished text layer is kept in parts of a few dozen lines. Shown again on a page, it gets
+  // one part per frame: styling and laying out a whole page of text at once holds the page's
+  // thread for long on a slow phone, and nobody selects text in the first tenth of a second.
+  var TEXT_PART = 40;
+  function groupText(layer) {
+    var nodes = Array.prototype.slice.call(layer.childNodes), parts = [];
+    for (var k = 0; k < nodes.length; k += TEXT_PART) {
+      var part = el("div", "textPart");
+      nodes.slice(k, k + TEXT_PART).forEach(function (n) { part.appendChild(n); });
+      parts.push(part);
+    }
+    layer.parts = parts;
+    parts.forEach(function (part) { layer.appendChild(part); });
+  }
+  function showText(page, layer, after) {
+    layer.parts.forEach(function (part) { if (part.parentNode) layer.removeChild(part); });
+    page.insertBefore(layer, after);
+    var k = 0, run = layer.showing = {};
+    (function next() {
+      if (layer.showing !== run || layer.parentNode !== page || k >= layer.parts.length) return;
+      layer.appendChild(layer.parts[k++]);
+      requestAnimationFrame(next);
+    })();
   }
 
   // Marks every occurrence of the word in a text layer (or a text object), dropping old marks.
   function markHits(root, word) {
+    // A text layer's parts are marked whether shown yet or not.
+    if (root.parts) return root.parts.reduce(function (sum, part) { return sum + markHits(part, word); }, 0);
     Array.prototype.forEach.call(root.querySelectorAll("mark.hit"), function (m) {
       var parent = m.parentNode;
       parent.replaceChild(document.createTextNode(m.textContent), m);
@@ -676,14 +753,16 @@ var QB = (function () {
   // Puts the drawn page (and its text layer) into the shown page element.
   function attachPdf(page, i) {
     var e = pdfCache[i];
-    if (!e || !e.canvas) return;
+    if (!e || !e.img) return;
     var before = page.querySelector(".pageImage, .pageNote");
-    if (before !== e.canvas) {
-      if (before) page.replaceChild(e.canvas, before); else page.insertBefore(e.canvas, page.firstChild);
+    if (before !== e.img) {
+      if (before) page.replaceChild(e.img, before); else page.insertBefore(e.img, page.firstChild);
     }
     page.setAttribute("data-rendered", "1");
-    if (e.text && e.text.parentNode !== page) page.insertBefore(e.text, e.canvas.nextSibling);
-    if (e.text && e.text.getAttribute("data-ready")) markHits(e.text, hitWord);
+    if (e.text && e.text.parts) {
+      if (e.text.parentNode !== page) showText(page, e.text, e.img.nextSibling);
+      markHits(e.text, hitWord);
+    }
     var changed = Math.abs(page.aspect - e.aspect) > 1e-6 || !page.pdfBaseWidth;
     page.aspect = e.aspect;
     page.pdfBaseWidth = e.baseWidth;
@@ -698,7 +777,7 @@ var QB = (function () {
       return;
     }
     page.appendChild(el("div", "pageNote", T("nextnotready")));
-    if (e && e.canvas) {
+    if (e && e.img) {
       page.aspect = e.aspect;
       attachPdf(page, i);
     }
@@ -1007,23 +1086,19 @@ var QB = (function () {
     input.focus();
   }
 
-  // PDF pages are drawn on a transparent canvas over the white page: the picture handed out
-  // gets the white paper under it.
-  function onWhite(canvas) {
-    var out = el("canvas"), ctx;
-    out.width = canvas.width;
-    out.height = canvas.height;
-    ctx = out.getContext("2d");
-    ctx.fillStyle = "#fff";
-    ctx.fillRect(0, 0, out.width, out.height);
-    ctx.drawImage(canvas, 0, 0);
-    return out;
+  // A drawn PDF page is handed out as its picture (drawn on white paper).
+  function pictureData(img) {
+    var out = el("canvas");
+    out.width = img.naturalWidth;
+    out.height = img.naturalHeight;
+    out.getContext("2d").drawImage(img, 0, 0);
+    return out.toDataURL("image/png");
   }
   function setWallpaper(index) {
     dialog(T("setWallpaper"), null, function () {
       var page = $("stage").querySelector('.page[data-index="' + index + '"]');
-      var canvas = page && page.querySelector("canvas");
-      var source = canvas ? onWhite(canvas).toDataURL("image/png") : book.pages[index].src;
+      var drawn = page && page.querySelector("img.pdfImage");
+      var source = drawn ? pictureData(drawn) : book.pages[index].src;
       if (!(app && app.setWallpaper(source))) toast(T("error"));
     });
   }
@@ -1268,7 +1343,7 @@ var QB = (function () {
     goTo: goTo,
     tapPending: function () { return tapTimer !== null; },
     pdfCancelled: function () { return pdfCancelled; },
-    pdfDrawn: function (i) { var e = pdfCache[i]; return e && e.canvas ? e.canvas.width : 0; },
+    pdfDrawn: function (i) { var e = pdfCache[i]; return e && e.img ? e.width : 0; },
     book: book,
     cover: cover
   };

@@ -213,9 +213,11 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertEqual(self.current(), [2])
         # The PDF page is drawn by pdf.js; its link points at a PDF page left out of the magazine.
         self.b.wait_for("!!document.querySelector('#stage .page[data-rendered]')", timeout=30)
-        self.assertTrue(self.js("(function(c){var d=c.getContext('2d').getImageData(c.width/2, c.height/10, 1, 1)"
-                                ".data; return d[2] > 200 && d[0] < 240})"
-                                "(document.querySelector('#stage canvas'))"))
+        self.assertTrue(self.js("(function(i){var c = document.createElement('canvas'); c.width = i.naturalWidth;"
+                                "c.height = i.naturalHeight; var x = c.getContext('2d'); x.drawImage(i, 0, 0);"
+                                "var d = x.getImageData(c.width/2, c.height/10, 1, 1).data;"
+                                "return d[2] > 200 && d[0] < 240})"
+                                "(document.querySelector('#stage img.pdfImage'))"))
         self.shot("04-pdf-page")
         self.click("#stage .obj.link")
         self.assertEqual(self.toast(), "Page numbering does not exists.")
@@ -243,8 +245,10 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertFalse(self.js("!!window.pdfjsWorker"))
         self.tap(self.w - 30, self.h // 2)
         self.assertEqual(self.current(), [2])
-        self.assertTrue(self.js("!!document.querySelector('#stage .page[data-rendered] canvas')"))
-        # Drawn pixel for pixel: the canvas is as wide as the page's device pixels.
+        # Shown as a picture, not as a canvas: a canvas in the page is copied on the page's thread.
+        self.assertTrue(self.js("!!document.querySelector('#stage .page[data-rendered] img.pdfImage')"))
+        self.assertFalse(self.js("!!document.querySelector('#stage canvas')"))
+        # Drawn pixel for pixel: the picture is as wide as the page's device pixels.
         self.assertAlmostEqual(self.js("QB.pdfDrawn(2)"), self.js("document.querySelector('#stage .page').clientWidth"),
                                delta=2)
         # As wallpaper, the PDF page comes with its white paper, not transparent.
@@ -285,7 +289,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
         # Three times the size after the pinch: the page is drawn three times finer.
         self.b.wait_for("QB.pdfDrawn(2) >= %d" % (3 * width - 3), timeout=30)
-        self.assertTrue(self.js("document.querySelector('#stage .page canvas').width === QB.pdfDrawn(2)"))
+        self.assertTrue(self.js("document.querySelector('#stage .page img.pdfImage').naturalWidth === QB.pdfDrawn(2)"))
         self.shot("14-pdf-zoomed")
         # The fine drawing goes once the page is left.
         self.js("QB.goTo(0)")
@@ -300,7 +304,10 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertLessEqual(self.js("document.querySelector('#stage .srText').getBoundingClientRect().width"), 1)
         # A PDF page has pdf.js's text layer: transparent text over the words of the picture.
         self.js("QB.goTo(2)")
+        # It comes in parts, a part per frame, until the whole page's text is there.
         self.b.wait_for("!!document.querySelector('#stage .textLayer[data-ready]')", timeout=30)
+        self.b.wait_for("(function(l){return l.parts.length > 0 && l.parts.every(function(p){"
+                        "return p.parentNode === l})})(document.querySelector('#stage .textLayer'))", timeout=10)
         self.assertIn("Quarterly harvest report", self.js("document.querySelector('#stage .textLayer').textContent"))
         span = self.js("(function(){var s = [].filter.call(document.querySelectorAll('#stage .textLayer span'),"
                        "function(e){return e.textContent === 'PDF page one'})[0], r = s.getBoundingClientRect(),"
@@ -405,7 +412,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.tap(self.w // 2, self.h // 2)
         self.click("#btnNight")
         self.assertTrue(self.js("document.body.classList.contains('night')"))
-        self.assertIn("invert", self.js("getComputedStyle(document.querySelector('#stage canvas')).filter"))
+        self.assertIn("invert", self.js("getComputedStyle(document.querySelector('#stage img.pdfImage')).filter"))
         # The strip runs right to left: page 1 at the right end.
         xs = self.js("[].map.call(document.querySelectorAll('#thumbs .thumb'), function(t){"
                      "return t.getBoundingClientRect().left})")
