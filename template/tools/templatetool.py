@@ -72,10 +72,11 @@ def load_pixel(x, y):
 
 
 def thumbnail_pixel(x, y):
-    # A blank page with text lines, for pages without their own thumbnail.
-    if x == 0 or y == 0 or x == 39 or y == 49:
+    # A blank page with text lines, for pages without their own thumbnail; as large as the
+    # thumbnails the builder makes, so it is as sharp in the strip.
+    if x < 3 or y < 3 or x > 236 or y > 296:
         return (150, 150, 150, 255)
-    if 6 <= x <= 33 and 8 <= y <= 42 and (y - 8) % 5 < 2:
+    if 36 <= x <= 203 and 48 <= y <= 255 and (y - 48) % 30 < 12:
         return (190, 190, 200, 255)
     return (255, 255, 255, 255)
 
@@ -98,7 +99,7 @@ def write_flip_sound(path):
 def cmd_pictures(drawable_dir, raw_dir):
     write_png(drawable_dir + "/icon.png", 96, 96, icon_pixel)
     write_png(drawable_dir + "/load.png", 32, 32, load_pixel)
-    write_png(drawable_dir + "/thumbnail.png", 40, 50, thumbnail_pixel)
+    write_png(drawable_dir + "/thumbnail.png", 240, 300, thumbnail_pixel)
     write_flip_sound(raw_dir + "/flip.wav")
 
 
