@@ -704,18 +704,21 @@ var QB = (function () {
   }
 
   // Marks every occurrence of the word in a text layer (or a text object), dropping old marks.
+  // A text layer's parts are marked whether shown yet or not.
   function markHits(root, word) {
-    // A text layer's parts are marked whether shown yet or not.
-    if (root.parts) return root.parts.reduce(function (sum, part) { return sum + markHits(part, word); }, 0);
-    Array.prototype.forEach.call(root.querySelectorAll("mark.hit"), function (m) {
-      var parent = m.parentNode;
-      parent.replaceChild(document.createTextNode(m.textContent), m);
-      parent.normalize();
+    var spans = [];
+    (root.parts || [root]).forEach(function (box) {
+      Array.prototype.forEach.call(box.querySelectorAll("mark.hit"), function (m) {
+        var parent = m.parentNode;
+        parent.replaceChild(document.createTextNode(m.textContent), m);
+        parent.normalize();
+      });
+      spans = spans.concat(Array.prototype.slice.call(box.querySelectorAll("span:not(.markedContent), .obj.text")));
     });
     var w = (word || "").toLowerCase();
     if (!w) return 0;
     var count = 0;
-    Array.prototype.forEach.call(root.querySelectorAll("span:not(.markedContent), .obj.text"), function (span) {
+    spans.forEach(function (span) {
       var text = span.textContent, low = text.toLowerCase(), at = low.indexOf(w);
       if (at < 0 || span.children.length) return;
       span.textContent = "";
@@ -729,7 +732,36 @@ var QB = (function () {
       }
       span.appendChild(document.createTextNode(text.slice(from)));
     });
+    if (root.classList.contains("textLayer")) count += markHyphenated(spans, w);
     return count;
+  }
+  // A word hyphenated at a line's end (found because the search text joins it): its head and
+  // hyphen end one line of the text layer, its tail starts the next.
+  function markHyphenated(spans, w) {
+    var count = 0;
+    for (var k = 0; k + 1 < spans.length; k++) {
+      var a = spans[k], b = spans[k + 1];
+      if (a.children.length || b.children.length) continue;
+      var head = a.textContent.replace(/\s+$/, ""), tail = b.textContent;
+      if (!/[-\u00ad\u2010]$/.test(head)) continue;
+      head = head.slice(0, -1).toLowerCase();
+      var lead = tail.length - tail.replace(/^\s+/, "").length;
+      for (var n = Math.min(w.length - 1, head.length); n >= 1; n--) {
+        if (head.slice(-n) !== w.slice(0, n) || tail.toLowerCase().indexOf(w.slice(n), lead) !== lead) continue;
+        markRange(a, head.length - n, head.length + 1);
+        markRange(b, lead, lead + w.length - n);
+        count++;
+        break;
+      }
+    }
+    return count;
+  }
+  function markRange(span, from, to) {
+    var text = span.textContent;
+    span.textContent = "";
+    span.appendChild(document.createTextNode(text.slice(0, from)));
+    span.appendChild(el("mark", "hit", text.slice(from, to)));
+    span.appendChild(document.createTextNode(text.slice(to)));
   }
 
   // The page's text handed to the text layer a few dozen pieces per task: laying out a whole

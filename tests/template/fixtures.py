@@ -75,7 +75,8 @@ def pdf(path):
     white strip at the top)."""
     ps = ("/Helvetica findfont 36 scalefont setfont "
           "0.85 0.9 1 setrgbcolor 0 0 420 560 rectfill 0 0 0.5 setrgbcolor 60 400 moveto (PDF page one) show "
-          "/Helvetica findfont 18 scalefont setfont 60 340 moveto (Quarterly harvest report) show showpage "
+          "/Helvetica findfont 18 scalefont setfont 60 340 moveto (Quarterly harvest report) show "
+          "60 260 moveto (Notes on plant-) show 60 236 moveto (ing and pruning) show showpage "
           "0 0 0 setrgbcolor 60 400 moveto (PDF page two) show showpage")
     subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-dDEVICEWIDTHPOINTS=420",
                     "-dDEVICEHEIGHTPOINTS=595", "-dFIXEDMEDIA", "-o", path, "-c", ps],
@@ -154,7 +155,7 @@ def cover_xml(add_cover=True, lock=True, orientation=0):
 SEARCH = [
     "Spring planting starts early this year.",
     "Tools for the orchard and the greenhouse.",
-    "Quarterly harvest\nPDF page one\nQuarterly harvest report",
+    "Quarterly harvest\nPDF page one\nQuarterly harvest report\nNotes on planting and pruning",
     "Recipes with apples.",
     "Index and credits.",
 ]

@@ -506,6 +506,28 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertEqual(self.current(), [3])
         self.assertEqual(self.toast(), "Page numbering does not exists.")
 
+    def test_search_marks_a_word_hyphenated_across_lines(self):
+        self.open()
+        self.start()
+        self.click("#btnSearch")
+        self.js("document.getElementById('searchInput').value = 'planting'")
+        self.click("#searchBox button")
+        self.assertEqual(self.js("[].map.call(document.querySelectorAll('#searchResults .result'),"
+                                 "function(r){return +r.getAttribute('data-page')})"), [0, 2])
+        self.click("#searchResults .result[data-page='2'] .main")
+        self.assertEqual(self.current(), [2])
+        # "plant-" ends one line and "ing" starts the next: both pieces are marked, on their lines.
+        self.b.wait_for("document.querySelectorAll('#stage .textLayer mark.hit').length > 1", timeout=30)
+        self.assertEqual(self.js("[].map.call(document.querySelectorAll('#stage mark.hit'),"
+                                 "function(m){return m.textContent})"), ["plant-", "ing"])
+        tops = self.js("[].map.call(document.querySelectorAll('#stage mark.hit'), function(m){"
+                       "var p = m.closest('.page').getBoundingClientRect();"
+                       "return (m.getBoundingClientRect().top - p.top) / p.height})")
+        self.assertAlmostEqual(tops[0], (595 - 260 - 18) / 595, delta=0.03)
+        self.assertAlmostEqual(tops[1], (595 - 236 - 18) / 595, delta=0.03)
+        self.b.wait_for("document.getAnimations().length === 0")
+        self.shot("18-search-mark-hyphenated")
+
     def test_author_blog_contact_pages_and_back(self):
         self.open()
         self.click("#btnCoverAuthor")
