@@ -638,23 +638,74 @@ var QB = (function () {
     return pdfScratch;
   }
   // The drawing is shown as a picture, not as the canvas itself: a canvas in the page has all its
-  // pixels copied on the page's thread when shown, while a picture is encoded in idle time and
-  // decoded off the thread.
+  // pixels copied on the page's thread when shown, while a picture decodes off the thread. The
+  // picture is encoded by a worker of its own where the browser has one, so the page's thread
+  // stays free; otherwise by the canvas, in the page's idle time.
   function pagePicture(canvas, job) {
-    return new Promise(function (resolve, reject) {
-      canvas.toBlob(function (blob) {
-        if (!blob) { reject(new Error("bitmap")); return; }
-        if (job.cancelled) { reject(new Error("cancelled")); return; }
-        var img = el("img", "pageImage pdfImage"), url = URL.createObjectURL(blob);
-        img.alt = "";
-        img.src = url;
-        img.decode().then(function () { resolve({ img: img, url: url }); }, function () {
-          URL.revokeObjectURL(url);
-          reject(new Error("bitmap"));
-        });
-      }, PDF_PICTURE_TYPE, 0.92);
+    return encodePicture(canvas).then(function (blob) {
+      if (!blob) throw new Error("bitmap");
+      if (job.cancelled) throw new Error("cancelled");
+      var img = el("img", "pageImage pdfImage"), url = URL.createObjectURL(blob);
+      img.alt = "";
+      img.src = url;
+      return img.decode().then(function () { return { img: img, url: url }; }, function () {
+        URL.revokeObjectURL(url);
+        throw new Error("bitmap");
+      });
     });
   }
+  function encodeOnCanvas(canvas) {
+    return new Promise(function (resolve) { canvas.toBlob(resolve, PDF_PICTURE_TYPE); });
+  }
+  // The worker lets go of the pixels before it answers: while it holds them, the next drawing on
+  // the canvas would first have to copy them all.
+  var ENCODER = "onmessage = function (e) {" +
+    "  var c = new OffscreenCanvas(e.data.bitmap.width, e.data.bitmap.height), r = c.getContext('bitmaprenderer');" +
+    "  r.transferFromImageBitmap(e.data.bitmap);" +
+    "  function answer(blob) { r.transferFromImageBitmap(null); postMessage({ id: e.data.id, blob: blob }); }" +
+    "  c.convertToBlob({ type: e.data.type }).then(answer, function () { answer(null); });" +
+    "};";
+  var encoder = null, encoderBroken = false, encodings = {}, encodingId = 0;
+  function encodePicture(canvas) {
+    if (encoderBroken || typeof Worker === "undefined" || typeof OffscreenCanvas === "undefined" ||
+        typeof createImageBitmap === "undefined") return encodeOnCanvas(canvas);
+    if (!encoder) {
+      try {
+        encoder = new Worker(URL.createObjectURL(new Blob([ENCODER], { type: "text/javascript" })));
+      } catch (err) {
+        encoderBroken = true;
+        return encodeOnCanvas(canvas);
+      }
+      encoder.onmessage = function (e) {
+        var pending = encodings[e.data.id];
+        delete encodings[e.data.id];
+        if (pending) pending.done(e.data.blob);
+      };
+      // A worker that cannot start (or dies) hands its waiting pictures back to the canvas.
+      encoder.onerror = function () { stopEncoder(); };
+    }
+    // The worker gets a copy of the pixels; the canvas is not drawn on before the picture is made,
+    // so a worker that fails leaves the canvas to encode it.
+    return createImageBitmap(canvas).then(function (bitmap) {
+      return new Promise(function (resolve) {
+        var id = ++encodingId;
+        var timer = setTimeout(stopEncoder, 20000);
+        encodings[id] = {
+          done: function (blob) { clearTimeout(timer); resolve(blob || encodeOnCanvas(canvas)); },
+          fallback: function () { clearTimeout(timer); resolve(encodeOnCanvas(canvas)); }
+        };
+        encoder.postMessage({ id: id, bitmap: bitmap, type: PDF_PICTURE_TYPE }, [bitmap]);
+      });
+    }, function () { return encodeOnCanvas(canvas); });
+  }
+  function stopEncoder() {
+    encoderBroken = true;
+    if (encoder) encoder.terminate();
+    var waiting = encodings;
+    encodings = {};
+    Object.keys(waiting).forEach(function (id) { waiting[id].fallback(); });
+  }
+
   function forgetPicture(e) {
     if (!e.img) return;
     if (e.img.parentNode) e.img.parentNode.removeChild(e.img);
@@ -681,7 +732,7 @@ var QB = (function () {
   // A finished text layer is kept in parts of a few dozen lines. Shown again on a page, it gets
   // one part per frame: styling and laying out a whole page of text at once holds the page's
   // thread for long on a slow phone, and nobody selects text in the first tenth of a second.
-  var TEXT_PART = 40;
+  var TEXT_PART = 20;
   function groupText(layer) {
     var nodes = Array.prototype.slice.call(layer.childNodes), parts = [];
     for (var k = 0; k < nodes.length; k += TEXT_PART) {

@@ -90,14 +90,14 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         shutil.rmtree(cls.root, ignore_errors=True)
 
     # ------------------------------------------------------------ helpers
-    def open(self, variant="ltr", width=400, height=700, keep_place=False):
+    def open(self, variant="ltr", width=400, height=700, keep_place=False, before=""):
         self.w, self.h = width, height
         # A fresh tab for every page load: Back must only walk the page's own layers, and an
         # earlier pinch must not leave touch input behind. Local storage stays (one profile);
         # the place reached by an earlier test is forgotten unless the test is about it.
         self.b.new_page()
         self.b.call("Page.addScriptToEvaluateOnNewDocument", source=BRIDGE_DOUBLE + (
-            "" if keep_place else "localStorage.removeItem('quillbox.Harvest Monthly.page');"))
+            "" if keep_place else "localStorage.removeItem('quillbox.Harvest Monthly.page');") + before)
         self.b.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
         self.b.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1, mobile=True)
         self.b.call("Page.navigate", url=self.base + variant + "/reader.html")
@@ -261,6 +261,23 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
                          "done([].slice.call(x.getImageData(2, 2, 1, 1).data))};"
                          "i.src = __qb.wallpaper})")
         self.assertEqual(corner, [255, 255, 255, 255])
+
+    def test_pdf_pages_shown_when_the_picture_worker_fails(self):
+        # Every worker dies on the first picture handed to it, or the browser cannot copy the
+        # canvas for it: the canvas encodes the picture itself and the page is shown all the same.
+        dies = ("(function(W){window.Worker = function(url, options){var w = new W(url, options),"
+                "post = w.postMessage; w.postMessage = function(m, t){if (m && m.bitmap) {"
+                "setTimeout(function(){w.onerror(new Event('error'))}, 0); return;} return post.call(w, m, t)};"
+                "return w}})(window.Worker);")
+        no_copy = "window.createImageBitmap = function(){return Promise.reject(new Error('no copy'))};"
+        for before in (dies, no_copy):
+            self.open(before=before)
+            self.start()
+            self.js("QB.goTo(2)")
+            self.b.wait_for("!!document.querySelector('#stage .page[data-rendered] img.pdfImage')", timeout=30)
+            self.assertEqual(self.js("document.querySelector('#stage img.pdfImage').naturalWidth"),
+                             self.js("QB.pdfDrawn(2)"))
+            self.assertGreater(self.js("QB.pdfDrawn(2)"), 100)
 
     def test_render_of_a_page_left_behind_is_cancelled(self):
         self.open()
