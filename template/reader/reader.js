@@ -579,6 +579,11 @@ var QB = (function () {
         pdfDropped = 0;
         Object.keys(pdfDocs).forEach(function (f) { pdfDocs[f].then(function (d) { return d.cleanup(true); }).then(null, function () {}); });
       }
+      // The picture encoder is not kept while the reader looks at drawn pages: its memory goes.
+      if (encoder) {
+        encoder.terminate();
+        encoder = null;
+      }
       return;
     }
     var job = pdfJob = pdfQueue.shift(), i = job.i;
