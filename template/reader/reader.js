@@ -590,8 +590,7 @@ var QB = (function () {
     pdfPage(i).then(function (pg) {
       if (job.cancelled) throw new Error("cancelled");
       var base = pg.getViewport({ scale: 1 }), aspect = base.width / base.height;
-      var width = pdfTargetWidth(i, aspect, job.zoom);
-      var vp = pg.getViewport({ scale: width / base.width });
+      var vp = drawingViewport(pg, i, job.zoom);
       var canvas = scratchCanvas(Math.round(vp.width), Math.round(vp.height));
       // Drawn in the processor's memory, op by op, so the drawing work stays in pdf.js's short
       // steps; on opaque white, so the picture needs no transparency.
@@ -627,12 +626,17 @@ var QB = (function () {
   function warmScratch(i) {
     pdfPage(i).then(function (pg) {
       if (pdfScratch) return;
-      var base = pg.getViewport({ scale: 1 }), width = pdfTargetWidth(i, base.width / base.height, 1);
-      var canvas = scratchCanvas(width, Math.round(base.height * width / base.width));
+      var vp = drawingViewport(pg, i, 1);
+      var canvas = scratchCanvas(Math.round(vp.width), Math.round(vp.height));
       var ctx = canvas.getContext("2d", { willReadFrequently: true });
       ctx.fillStyle = "#fff";
       ctx.fillRect(0, 0, canvas.width, canvas.height);
     }, function () {});
+  }
+  // The page drawn at its target width for the zoom.
+  function drawingViewport(pg, i, zoomFactor) {
+    var base = pg.getViewport({ scale: 1 });
+    return pg.getViewport({ scale: pdfTargetWidth(i, base.width / base.height, zoomFactor) / base.width });
   }
   function scratchCanvas(width, height) {
     if (!pdfScratch) pdfScratch = el("canvas");
@@ -684,10 +688,10 @@ var QB = (function () {
       encoder.onmessage = function (e) {
         var pending = encodings[e.data.id];
         delete encodings[e.data.id];
-        if (pending) pending.done(e.data.blob);
+        if (pending) pending(e.data.blob);
       };
       // A worker that cannot start (or dies) hands its waiting pictures back to the canvas.
-      encoder.onerror = function () { stopEncoder(); };
+      encoder.onerror = stopEncoder;
     }
     // The worker gets a copy of the pixels; the canvas is not drawn on before the picture is made,
     // so a worker that fails leaves the canvas to encode it.
@@ -695,10 +699,8 @@ var QB = (function () {
       return new Promise(function (resolve) {
         var id = ++encodingId;
         var timer = setTimeout(stopEncoder, 20000);
-        encodings[id] = {
-          done: function (blob) { clearTimeout(timer); resolve(blob || encodeOnCanvas(canvas)); },
-          fallback: function () { clearTimeout(timer); resolve(encodeOnCanvas(canvas)); }
-        };
+        // Answered with the worker's picture, or with none when the canvas must encode it.
+        encodings[id] = function (blob) { clearTimeout(timer); resolve(blob || encodeOnCanvas(canvas)); };
         encoder.postMessage({ id: id, bitmap: bitmap, type: PDF_PICTURE_TYPE }, [bitmap]);
       });
     }, function () { return encodeOnCanvas(canvas); });
@@ -708,7 +710,7 @@ var QB = (function () {
     if (encoder) encoder.terminate();
     var waiting = encodings;
     encodings = {};
-    Object.keys(waiting).forEach(function (id) { waiting[id].fallback(); });
+    Object.keys(waiting).forEach(function (id) { waiting[id](null); });
   }
 
   function forgetPicture(e) {
