@@ -77,6 +77,8 @@ function(qb_add_tests folder)
     add_test(NAME ${target} COMMAND ${target})
     set(home ${CMAKE_BINARY_DIR}/testhome/${target})
     file(MAKE_DIRECTORY ${home} ${home}/tmp ${home}/run)
+    # Qt ignores a runtime folder that others may read.
+    file(CHMOD ${home}/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     set_tests_properties(${target} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_RUNTIME_DIR=${home}/run;TMPDIR=${home}/tmp;LC_ALL=C.UTF-8;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1"
       TIMEOUT 600)

@@ -18,7 +18,9 @@ class Browser:
         exe = executable or shutil.which("chromium") or shutil.which("chromium-browser")
         if not exe:
             raise RuntimeError("chromium is not installed")
-        self.profile = tempfile.mkdtemp(prefix="qb-chromium-")
+        # Chromium's singleton socket lives in TMPDIR, and a socket path may not pass 107 bytes.
+        self.profile = tempfile.mkdtemp(prefix="qb-chromium-", dir="/tmp")
+        env = dict(os.environ, TMPDIR=self.profile)
         to_chrome_r, self.to_chrome = os.pipe()
         self.from_chrome, from_chrome_w = os.pipe()
 
@@ -30,7 +32,8 @@ class Browser:
 
         self.proc = subprocess.Popen([exe] + self.FLAGS + ["--user-data-dir=" + self.profile, "about:blank"],
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, preexec_fn=wire, pass_fds=(3, 4, to_chrome_r, from_chrome_w))
+                                     stderr=subprocess.DEVNULL, preexec_fn=wire, pass_fds=(3, 4, to_chrome_r, from_chrome_w),
+                                     env=env)
         os.close(to_chrome_r)
         os.close(from_chrome_w)
         self.buffer = b""

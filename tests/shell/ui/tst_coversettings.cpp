@@ -43,8 +43,13 @@ namespace {
 // answers what it printed. extra: --dump-dom or --screenshot=...
 QByteArray RunBrowserOnce(const QString &chromium, const QUrl &url, const QStringList &extra)
 {
-    QTemporaryDir profile;
+    // Chromium puts its singleton socket in TMPDIR; the test's own TMPDIR sits deep in the build
+    // tree, past the 107 bytes a socket path may have, so the browser gets a short one.
+    QTemporaryDir profile(QStringLiteral("/tmp/qbchrome-XXXXXX"));
     QProcess browser;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), profile.path());
+    browser.setProcessEnvironment(env);
     // Containers give /dev/shm a few megabytes; a renderer that runs out of it dies without a word.
     browser.start(chromium,
                   QStringList{QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
