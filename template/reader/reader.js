@@ -954,6 +954,7 @@ var QB = (function () {
     Array.prototype.forEach.call($("thumbs").children, function (t, i) {
       t.classList[shown.indexOf(i) >= 0 ? "add" : "remove"]("current");
     });
+    if (!$("bottom").classList.contains("hidden")) showCurrentThumb();
     prepareNeighbours();
     store("page", shown[0]);
     playPageMusic();
@@ -1214,6 +1215,14 @@ var QB = (function () {
     var on = $("toolbar").classList.contains("hidden");
     show($("toolbar"), on);
     show($("bottom"), on);
+    if (on) showCurrentThumb();
+  }
+  // The strip opens where the reader is, not at page 1.
+  function showCurrentThumb() {
+    var box = $("thumbs"), t = box.querySelector(".thumb.current");
+    if (!t || !box.clientWidth) return;
+    var a = t.getBoundingClientRect(), b = box.getBoundingClientRect();
+    box.scrollLeft += (a.left + a.width / 2) - (b.left + box.clientLeft + box.clientWidth / 2);
   }
 
   // ------------------------------------------------------------------ touch: swipe, tap, pinch
@@ -1362,6 +1371,9 @@ var QB = (function () {
     var fallback = resourceUrl("thumbnail", "image/png");
     book.pages.forEach(function (p, i) {
       var t = el("div", "thumb"), img = el("img");
+      // Only the thumbnails the strip shows are loaded: a long magazine's would all sit in memory.
+      img.loading = "lazy";
+      img.decoding = "async";
       img.src = p.thumb || fallback;
       t.appendChild(img);
       t.appendChild(el("div", "", String(i + 1)));

@@ -11,6 +11,7 @@ import shutil
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -76,12 +77,35 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
             shutil.copytree(media, folder)
             fixtures.write_data_files(folder, **options)
             shutil.copy(os.path.join(TEMPLATES, template, "res", "raw", "reader.html"), folder)
+        cls.long_magazine(os.path.join(cls.root, "long"), media)
         cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=cls.root))
         threading.Thread(target=cls.server.serve_forever, daemon=True).start()
         cls.base = "http://127.0.0.1:%d/" % cls.server.server_address[1]
         cls.shots = os.environ.get("QB_SCREENSHOT_DIR") or os.path.join(cls.root, "shots")
         os.makedirs(cls.shots, exist_ok=True)
         cls.b = cdp.Browser()
+
+    LONG_PAGES = 60
+
+    @classmethod
+    def long_magazine(cls, folder, media):
+        """A picture magazine of many pages, each with a thumbnail of its own."""
+        os.makedirs(folder)
+        shutil.copy(os.path.join(media, "image1.png"), folder)
+        out = ['<?xml version="1.0" encoding="utf-8"?>',
+               '<images publishId="" ApplicationName="Harvest Monthly" adPosition="0" showThumbnail="true" '
+               'textDirection="0">']
+        for n in range(cls.LONG_PAGES):
+            fixtures.page_picture(os.path.join(folder, "thumbnail%d.png" % n), str(n + 1), fixtures.COLOURS[n % 4],
+                                  60, 80)
+            out.append('<image imageType="0" imageIndex="0" imageSource="image1.png" thumbnailSource='
+                       '"thumbnail%d.png" imageAudio=""><embeddeds/></image>' % n)
+        out.append("</images>")
+        with open(os.path.join(folder, "images.xml"), "w") as f:
+            f.write("\n".join(out))
+        with open(os.path.join(folder, "cover.xml"), "w") as f:
+            f.write(fixtures.cover_xml(add_cover=False, lock=False))
+        shutil.copy(os.path.join(TEMPLATES, "ZodeZevizera", "res", "raw", "reader.html"), folder)
 
     @classmethod
     def tearDownClass(cls):
@@ -421,6 +445,33 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertEqual(self.js("document.getElementById('stage').style.transform"), "")
         self.swipe(350, 50)
         self.assertEqual(self.current(), [1])
+
+    def test_long_strip_loads_what_it_shows_and_opens_at_the_current_page(self):
+        self.open("long")
+        self.js("QB.goTo(45)")
+        self.b.wait_for("QB.current()[0] === 45")
+        loaded = ("[].filter.call(document.querySelectorAll('#thumbs img'), function(i){"
+                  "return i.complete && i.naturalWidth > 0}).length")
+        # The strip is hidden: none of its pictures are loaded yet.
+        time.sleep(0.5)
+        self.assertEqual(self.js(loaded), 0)
+        self.tap(self.w // 2, self.h // 2)
+        self.assertTrue(self.visible("#thumbs"))
+        inside = ("(function(){var t=document.querySelectorAll('#thumbs .thumb')[%d].getBoundingClientRect(),"
+                  "b=document.getElementById('thumbs').getBoundingClientRect();"
+                  "return t.left >= b.left && t.right <= b.right})()")
+        self.assertTrue(self.js(inside % 45))
+        self.b.wait_for("document.querySelectorAll('#thumbs img')[45].naturalWidth > 0")
+        time.sleep(0.5)
+        self.assertTrue(self.js(inside % 45))  # still there once its neighbours have loaded
+        count = self.js(loaded)
+        self.assertGreater(count, 0)
+        self.assertLess(count, self.LONG_PAGES // 2)
+        self.shot("23-long-strip-at-page-46")
+        # Turning pages with the strip open keeps the current page in it.
+        self.js("QB.goTo(5)")
+        self.b.wait_for("QB.current()[0] === 5")
+        self.assertTrue(self.js(inside % 5))
 
     def test_night_mode_and_right_to_left_strip(self):
         self.open("rtl")
