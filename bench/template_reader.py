@@ -85,15 +85,19 @@ def magazine(folder):
     manual_pdf(os.path.join(folder, "pdffile1.pdf"))
     for n in (1, 2):
         fixtures.page_picture(os.path.join(folder, "image%d.png" % n), str(n), fixtures.COLOURS[n], 620, 877)
+    # Every page has its thumbnail in the page's shape, as the builder makes them.
+    subprocess.run(["gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=png16m", "-r26",
+                    "-sOutputFile=" + os.path.join(folder, "thumbnail%d.png"), os.path.join(folder, "pdffile1.pdf")],
+                   check=True)
     out = ['<?xml version="1.0" encoding="utf-8"?>',
            '<images publishId="" ApplicationName="Bench" adPosition="0" showThumbnail="true" textDirection="0">']
     for n in range(PAGES):
         if n < 2:
-            out.append('<image imageType="0" imageIndex="0" imageSource="image%d.png" thumbnailSource="" '
-                       'imageAudio=""><embeddeds/></image>' % (n + 1))
+            out.append('<image imageType="0" imageIndex="0" imageSource="image%d.png" thumbnailSource='
+                       '"thumbnail%d.png" imageAudio=""><embeddeds/></image>' % (n + 1, n + 1))
         else:
-            out.append('<image imageType="1" imageIndex="%d" imageSource="pdffile1.pdf" thumbnailSource="" '
-                       'imageAudio=""><embeddeds/></image>' % n)
+            out.append('<image imageType="1" imageIndex="%d" imageSource="pdffile1.pdf" thumbnailSource='
+                       '"thumbnail%d.png" imageAudio=""><embeddeds/></image>' % (n, n + 1))
     out.append("</images>")
     with open(os.path.join(folder, "images.xml"), "w") as f:
         f.write("\n".join(out))
