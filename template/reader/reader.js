@@ -426,7 +426,7 @@ var QB = (function () {
   var PDF_MAX_PIXELS = 8 * 1024 * 1024;  // one drawing: bounds the memory of a zoomed page
   var PDF_CACHE_PAGES = 6;  // a spread and the spreads before and after it
   var PDF_PICTURE_TYPE = "image/png";
-  var pdfCache = {};    // page index -> { blob, view, width, zoomed, aspect, baseWidth, pg, text }
+  var pdfCache = {};    // page index -> { img, url, width, zoomed, aspect, baseWidth, pg, text }
   var pdfUsed = [];     // cached page indexes, most recently used last
   var pdfQueue = [];    // waiting renders { i, zoom }
   var pdfJob = null;    // the running render
@@ -508,7 +508,7 @@ var QB = (function () {
     return Math.max(1, Math.round(Math.min(w, Math.sqrt(PDF_MAX_PIXELS * aspect))));
   }
   function pdfFresh(e, i, zoomFactor) {
-    return e && e.blob && e.width >= pdfTargetWidth(i, e.aspect, zoomFactor) * 0.95;
+    return e && e.img && e.width >= pdfTargetWidth(i, e.aspect, zoomFactor) * 0.95;
   }
 
   function requestPdf(i, zoomFactor, urgent) {
@@ -568,12 +568,6 @@ var QB = (function () {
       if (old === undefined) break;
       dropPdf(old);
     }
-    // Only the pages shown and next to be shown keep their pixels; the rest keep their picture file.
-    Object.keys(pdfCache).forEach(function (key) {
-      var i = +key, e = pdfCache[i];
-      e.unwanted = wanted.indexOf(i) < 0;
-      if (e.unwanted) forgetView(e); else viewPdf(i);
-    });
   }
 
   function runPdfQueue() {
@@ -606,12 +600,12 @@ var QB = (function () {
         return pagePicture(canvas, job);
       }).then(function (picture) {
         var old = pdfCache[i];
-        pdfCache[i] = { blob: picture.blob, view: picture.view, width: canvas.width, zoomed: job.zoom > 1,
+        pdfCache[i] = { img: picture.img, url: picture.url, width: canvas.width, zoomed: job.zoom > 1,
           aspect: aspect, baseWidth: base.width, pg: pg, text: old ? old.text : null };
         touchPdf(i);
         var page = shownPage(i);
         if (page) attachPdf(page, i);
-        if (old && old.view !== picture.view) forgetView(old);
+        if (old && old.img !== picture.img) forgetPicture(old);
         if (!pdfCache[i].text) buildTextLayer(i, pdfCache[i]);
       });
     }).then(null, function () {
@@ -652,61 +646,21 @@ var QB = (function () {
     }
     return pdfScratch;
   }
-  // The drawing is kept as a picture file, small beside its pixels, and the drawing canvas is
-  // free for the next page at once. The picture is encoded by a worker of its own where the
-  // browser has one, so the page's thread stays free; otherwise by the canvas, in idle time.
+  // The drawing is shown as a picture, not as the canvas itself: a canvas in the page has all its
+  // pixels copied on the page's thread when shown, while a picture decodes off the thread. The
+  // picture is encoded by a worker of its own where the browser has one, so the page's thread
+  // stays free; otherwise by the canvas, in the page's idle time.
   function pagePicture(canvas, job) {
     return encodePicture(canvas).then(function (blob) {
       if (!blob) throw new Error("bitmap");
       if (job.cancelled) throw new Error("cancelled");
-      return pictureView(blob).then(function (view) {
-        if (!view) throw new Error("bitmap");
-        return { blob: blob, view: view };
+      var img = el("img", "pageImage pdfImage"), url = URL.createObjectURL(blob);
+      img.alt = "";
+      img.src = url;
+      return img.decode().then(function () { return { img: img, url: url }; }, function () {
+        URL.revokeObjectURL(url);
+        throw new Error("bitmap");
       });
-    });
-  }
-  // What shows a picture file: its pixels, decoded off the page's thread, handed to a canvas that
-  // owns them, so they go when the page is left. A picture element would do, but the browser
-  // keeps decoded pictures in a cache of its own long after they are gone from the page (on a
-  // desktop browser, hundreds of megabytes over a long magazine); it stands in where the browser
-  // cannot hand over decoded pixels.
-  var bitmapViews = typeof createImageBitmap === "function" && typeof ImageBitmapRenderingContext !== "undefined";
-  function pictureView(blob) {
-    if (bitmapViews) {
-      return createImageBitmap(blob).then(function (bitmap) {
-        var c = el("canvas", "pageImage pdfImage");
-        c.width = bitmap.width;
-        c.height = bitmap.height;
-        var ctx = c.getContext("bitmaprenderer");
-        if (!ctx) { bitmap.close(); bitmapViews = false; return imageView(blob); }
-        ctx.transferFromImageBitmap(bitmap);
-        return c;
-      }, function () { return imageView(blob); });
-    }
-    return imageView(blob);
-  }
-  function imageView(blob) {
-    var img = el("img", "pageImage pdfImage");
-    img.alt = "";
-    img.blobUrl = URL.createObjectURL(blob);
-    img.src = img.blobUrl;
-    return img.decode().then(function () { return img; }, function () {
-      URL.revokeObjectURL(img.blobUrl);
-      return null;
-    });
-  }
-  // Readies the view of a kept page that is about to be shown again.
-  function viewPdf(i) {
-    var e = pdfCache[i];
-    if (!e || !e.blob || e.view || e.viewing) return;
-    e.viewing = true;
-    pictureView(e.blob).then(function (view) {
-      e.viewing = false;
-      if (!view) return;
-      if (pdfCache[i] !== e || e.view || e.unwanted || !e.blob) { releaseView(view); return; }
-      e.view = view;
-      var page = shownPage(i);
-      if (page) attachPdf(page, i);
     });
   }
   function encodeOnCanvas(canvas) {
@@ -759,24 +713,12 @@ var QB = (function () {
     Object.keys(waiting).forEach(function (id) { waiting[id](null); });
   }
 
-  function releaseView(view) {
-    if (view.parentNode) view.parentNode.removeChild(view);
-    if (view.blobUrl) {
-      view.removeAttribute("src");
-      URL.revokeObjectURL(view.blobUrl);
-    } else {
-      view.getContext("bitmaprenderer").transferFromImageBitmap(null);
-      view.width = view.height = 0;
-    }
-  }
-  function forgetView(e) {
-    if (!e || !e.view) return;
-    releaseView(e.view);
-    e.view = null;
-  }
   function forgetPicture(e) {
-    forgetView(e);
-    e.blob = null;
+    if (!e.img) return;
+    if (e.img.parentNode) e.img.parentNode.removeChild(e.img);
+    e.img.removeAttribute("src");
+    URL.revokeObjectURL(e.url);
+    e.img = null;
   }
 
   // The page's text as transparent, selectable text over the picture: it can be copied, read
@@ -901,15 +843,14 @@ var QB = (function () {
   // Puts the drawn page (and its text layer) into the shown page element.
   function attachPdf(page, i) {
     var e = pdfCache[i];
-    if (!e || !e.blob) return;
-    if (!e.view) { viewPdf(i); return; }
+    if (!e || !e.img) return;
     var before = page.querySelector(".pageImage, .pageNote");
-    if (before !== e.view) {
-      if (before) page.replaceChild(e.view, before); else page.insertBefore(e.view, page.firstChild);
+    if (before !== e.img) {
+      if (before) page.replaceChild(e.img, before); else page.insertBefore(e.img, page.firstChild);
     }
     page.setAttribute("data-rendered", "1");
     if (e.text && e.text.parts) {
-      if (e.text.parentNode !== page) showText(page, e.text, e.view.nextSibling);
+      if (e.text.parentNode !== page) showText(page, e.text, e.img.nextSibling);
       markHits(e.text, hitWord);
     }
     var changed = Math.abs(page.aspect - e.aspect) > 1e-6 || !page.pdfBaseWidth;
@@ -926,7 +867,7 @@ var QB = (function () {
       return;
     }
     page.appendChild(el("div", "pageNote", T("nextnotready")));
-    if (e && e.blob) {
+    if (e && e.img) {
       page.aspect = e.aspect;
       attachPdf(page, i);
     }
@@ -1239,15 +1180,15 @@ var QB = (function () {
   // A drawn PDF page is handed out as its picture (drawn on white paper).
   function pictureData(img) {
     var out = el("canvas");
-    out.width = img.naturalWidth || img.width;
-    out.height = img.naturalHeight || img.height;
+    out.width = img.naturalWidth;
+    out.height = img.naturalHeight;
     out.getContext("2d").drawImage(img, 0, 0);
     return out.toDataURL("image/png");
   }
   function setWallpaper(index) {
     dialog(T("setWallpaper"), null, function () {
       var page = $("stage").querySelector('.page[data-index="' + index + '"]');
-      var drawn = page && page.querySelector(".pdfImage");
+      var drawn = page && page.querySelector("img.pdfImage");
       var source = drawn ? pictureData(drawn) : book.pages[index].src;
       if (!(app && app.setWallpaper(source))) toast(T("error"));
     });
@@ -1504,8 +1445,7 @@ var QB = (function () {
     goTo: goTo,
     tapPending: function () { return tapTimer !== null; },
     pdfCancelled: function () { return pdfCancelled; },
-    pdfDrawn: function (i) { var e = pdfCache[i]; return e && e.blob ? e.width : 0; },
-    pdfHeld: function (i) { var e = pdfCache[i]; return !!(e && e.view); },
+    pdfDrawn: function (i) { var e = pdfCache[i]; return e && e.img ? e.width : 0; },
     book: book,
     cover: cover
   };

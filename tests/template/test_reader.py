@@ -237,11 +237,11 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertEqual(self.current(), [2])
         # The PDF page is drawn by pdf.js; its link points at a PDF page left out of the magazine.
         self.b.wait_for("!!document.querySelector('#stage .page[data-rendered]')", timeout=30)
-        self.assertTrue(self.js("(function(i){var c = document.createElement('canvas'); c.width = i.width;"
-                                "c.height = i.height; var x = c.getContext('2d'); x.drawImage(i, 0, 0);"
+        self.assertTrue(self.js("(function(i){var c = document.createElement('canvas'); c.width = i.naturalWidth;"
+                                "c.height = i.naturalHeight; var x = c.getContext('2d'); x.drawImage(i, 0, 0);"
                                 "var d = x.getImageData(c.width/2, c.height/10, 1, 1).data;"
                                 "return d[2] > 200 && d[0] < 240})"
-                                "(document.querySelector('#stage canvas.pdfImage'))"))
+                                "(document.querySelector('#stage img.pdfImage'))"))
         self.shot("04-pdf-page")
         self.click("#stage .obj.link")
         self.assertEqual(self.toast(), "Page numbering does not exists.")
@@ -269,20 +269,12 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertFalse(self.js("!!window.pdfjsWorker"))
         self.tap(self.w - 30, self.h // 2)
         self.assertEqual(self.current(), [2])
-        # Shown by a canvas that owns the decoded pixels (they go with the page); the canvas pdf.js
-        # draws on never enters the page.
-        self.assertTrue(self.js("!!document.querySelector('#stage .page[data-rendered] canvas.pdfImage')"))
-        self.assertFalse(self.js("!!document.querySelector('#stage canvas:not(.pdfImage)')"))
+        # Shown as a picture, not as a canvas: a canvas in the page is copied on the page's thread.
+        self.assertTrue(self.js("!!document.querySelector('#stage .page[data-rendered] img.pdfImage')"))
+        self.assertFalse(self.js("!!document.querySelector('#stage canvas')"))
         # Drawn pixel for pixel: the picture is as wide as the page's device pixels.
         self.assertAlmostEqual(self.js("QB.pdfDrawn(2)"), self.js("document.querySelector('#stage .page').clientWidth"),
                                delta=2)
-        # Left behind, the page lets go of its pixels and keeps its picture; shown again, it is
-        # shown from that picture.
-        self.js("QB.goTo(4)")
-        self.b.wait_for("QB.current()[0] === 4 && !QB.pdfHeld(2)")
-        self.assertGreater(self.js("QB.pdfDrawn(2)"), 0)
-        self.js("QB.goTo(2)")
-        self.b.wait_for("!!document.querySelector('#stage .page[data-rendered] canvas.pdfImage') && QB.pdfHeld(2)")
         # As wallpaper, the PDF page comes with its white paper, not transparent.
         self.tap(self.w // 2, self.h // 2)
         self.click("#btnWallpaper")
@@ -295,9 +287,8 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertEqual(corner, [255, 255, 255, 255])
 
     def test_pdf_pages_shown_when_the_picture_worker_fails(self):
-        # Every worker dies on the first picture handed to it, or the browser cannot make bitmaps:
-        # the canvas encodes the picture itself, a picture element shows it, and the page is shown
-        # all the same.
+        # Every worker dies on the first picture handed to it, or the browser cannot copy the
+        # canvas for it: the canvas encodes the picture itself and the page is shown all the same.
         dies = ("(function(W){window.Worker = function(url, options){var w = new W(url, options),"
                 "post = w.postMessage; w.postMessage = function(m, t){if (m && m.bitmap) {"
                 "setTimeout(function(){w.onerror(new Event('error'))}, 0); return;} return post.call(w, m, t)};"
@@ -307,9 +298,9 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
             self.open(before=before)
             self.start()
             self.js("QB.goTo(2)")
-            self.b.wait_for("!!document.querySelector('#stage .page[data-rendered] .pdfImage')", timeout=30)
-            self.assertEqual(self.js("(function(v){return v.naturalWidth || v.width})"
-                                     "(document.querySelector('#stage .pdfImage'))"), self.js("QB.pdfDrawn(2)"))
+            self.b.wait_for("!!document.querySelector('#stage .page[data-rendered] img.pdfImage')", timeout=30)
+            self.assertEqual(self.js("document.querySelector('#stage img.pdfImage').naturalWidth"),
+                             self.js("QB.pdfDrawn(2)"))
             self.assertGreater(self.js("QB.pdfDrawn(2)"), 100)
 
     def test_render_of_a_page_left_behind_is_cancelled(self):
@@ -339,7 +330,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
         # Three times the size after the pinch: the page is drawn three times finer.
         self.b.wait_for("QB.pdfDrawn(2) >= %d" % (3 * width - 3), timeout=30)
-        self.assertTrue(self.js("document.querySelector('#stage .page canvas.pdfImage').width === QB.pdfDrawn(2)"))
+        self.assertTrue(self.js("document.querySelector('#stage .page img.pdfImage').naturalWidth === QB.pdfDrawn(2)"))
         self.shot("14-pdf-zoomed")
         # The fine drawing goes once the page is left.
         self.js("QB.goTo(0)")
@@ -489,7 +480,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.tap(self.w // 2, self.h // 2)
         self.click("#btnNight")
         self.assertTrue(self.js("document.body.classList.contains('night')"))
-        self.assertIn("invert", self.js("getComputedStyle(document.querySelector('#stage canvas.pdfImage')).filter"))
+        self.assertIn("invert", self.js("getComputedStyle(document.querySelector('#stage img.pdfImage')).filter"))
         # The strip runs right to left: page 1 at the right end.
         xs = self.js("[].map.call(document.querySelectorAll('#thumbs .thumb'), function(t){"
                      "return t.getBoundingClientRect().left})")
