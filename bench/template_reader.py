@@ -177,12 +177,7 @@ def discardable_mb(browser):
 
 class Bench:
     def __init__(self, base, rate, flags=()):
-        saved = cdp.Browser.FLAGS
-        cdp.Browser.FLAGS = saved + list(flags)
-        try:
-            self.b = cdp.Browser()
-        finally:
-            cdp.Browser.FLAGS = saved
+        self.b = cdp.Browser(extra_flags=flags)
         self.base, self.rate = base, rate
 
     def open(self, width, height):

@@ -14,7 +14,7 @@ class Browser:
              "--disable-component-update", "--disable-sync", "--disable-extensions", "--mute-audio",
              "--remote-debugging-pipe"]
 
-    def __init__(self, executable=None):
+    def __init__(self, executable=None, extra_flags=()):
         exe = executable or shutil.which("chromium") or shutil.which("chromium-browser")
         if not exe:
             raise RuntimeError("chromium is not installed")
@@ -30,7 +30,8 @@ class Browser:
             os.dup2(a, 3)
             os.dup2(b, 4)
 
-        self.proc = subprocess.Popen([exe] + self.FLAGS + ["--user-data-dir=" + self.profile, "about:blank"],
+        self.proc = subprocess.Popen([exe] + self.FLAGS + list(extra_flags) + ["--user-data-dir=" + self.profile,
+                                                                               "about:blank"],
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL, preexec_fn=wire, pass_fds=(3, 4, to_chrome_r, from_chrome_w),
                                      env=env)

@@ -6,6 +6,7 @@ running against an assets folder that the tests write. Set QB_SCREENSHOT_DIR to 
 """
 import functools
 import http.server
+import json
 import os
 import shutil
 import sys
@@ -733,6 +734,47 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.open("ltr")
         self.start()
         self.assertFalse(self.visible("#ad"))
+
+
+class ReaderFromFileUrlsTest(unittest.TestCase):
+    """The app loads the reader with a file: base address and lets file pages read files (and
+    nothing else); the page's workers start from blob addresses of that origin."""
+
+    def test_workers_start_and_pdf_pages_draw_under_file_urls(self):
+        root = tempfile.mkdtemp(prefix="qb-reader-file-")
+        browser = None
+        try:
+            fixtures.write_media(root)
+            fixtures.write_data_files(root)
+            shutil.copy(os.path.join(TEMPLATES, "ZodeZevizera", "res", "raw", "reader.html"), root)
+            res = "file://" + os.path.join(TEMPLATES, "ZodeZevizera", "res") + "/"
+            browser = cdp.Browser(extra_flags=["--allow-file-access-from-files"])
+            browser.new_page()
+            browser.call("Page.addScriptToEvaluateOnNewDocument", source=BRIDGE_DOUBLE.replace(
+                '"/__res/" + path', json.dumps(res) + " + path") + (
+                "window.__workers = []; (function(W){window.Worker = function(u, o){"
+                "var w = new W(u, o), seen = {scheme: String(u).split(':')[0], answers: 0, errors: 0};"
+                "__workers.push(seen); w.addEventListener('message', function(){seen.answers++});"
+                "w.addEventListener('error', function(){seen.errors++}); return w}})(window.Worker);"))
+            browser.call("Page.navigate", url="file://" + os.path.join(root, "reader.html"))
+            browser.wait_for("document.body && document.body.getAttribute('data-ready') === '1'")
+            self.assertEqual(browser.eval("location.protocol"), "file:")
+            browser.eval("document.getElementById('btnStart').click()")
+            browser.wait_for("QB.current().length > 0")
+            browser.eval("QB.goTo(2)")
+            browser.wait_for("!!document.querySelector('#stage .page[data-rendered] img.pdfImage')", timeout=30)
+            # pdf.js's worker and the picture encoder both started from blob addresses and answered;
+            # neither failed over to the page's thread.
+            workers = browser.eval("__workers")
+            self.assertEqual([w["scheme"] for w in workers], ["blob", "blob"])
+            self.assertTrue(all(w["answers"] > 0 and w["errors"] == 0 for w in workers), workers)
+            self.assertFalse(browser.eval("!!window.pdfjsWorker"))
+            self.assertEqual(browser.eval("document.querySelector('#stage img.pdfImage').naturalWidth"),
+                             browser.eval("QB.pdfDrawn(2)"))
+        finally:
+            if browser:
+                browser.close()
+            shutil.rmtree(root, ignore_errors=True)
 
 
 if __name__ == "__main__":
