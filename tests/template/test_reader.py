@@ -8,6 +8,7 @@ import functools
 import http.server
 import json
 import os
+import pathlib
 import shutil
 import sys
 import tempfile
@@ -747,7 +748,7 @@ class ReaderFromFileUrlsTest(unittest.TestCase):
             fixtures.write_media(root)
             fixtures.write_data_files(root)
             shutil.copy(os.path.join(TEMPLATES, "ZodeZevizera", "res", "raw", "reader.html"), root)
-            res = "file://" + os.path.join(TEMPLATES, "ZodeZevizera", "res") + "/"
+            res = pathlib.Path(TEMPLATES, "ZodeZevizera", "res").as_uri() + "/"
             browser = cdp.Browser(extra_flags=["--allow-file-access-from-files"])
             browser.new_page()
             browser.call("Page.addScriptToEvaluateOnNewDocument", source=BRIDGE_DOUBLE.replace(
@@ -756,7 +757,7 @@ class ReaderFromFileUrlsTest(unittest.TestCase):
                 "var w = new W(u, o), seen = {scheme: String(u).split(':')[0], answers: 0, errors: 0};"
                 "__workers.push(seen); w.addEventListener('message', function(){seen.answers++});"
                 "w.addEventListener('error', function(){seen.errors++}); return w}})(window.Worker);"))
-            browser.call("Page.navigate", url="file://" + os.path.join(root, "reader.html"))
+            browser.call("Page.navigate", url=pathlib.Path(root, "reader.html").as_uri())
             browser.wait_for("document.body && document.body.getAttribute('data-ready') === '1'")
             self.assertEqual(browser.eval("location.protocol"), "file:")
             browser.eval("document.getElementById('btnStart').click()")
