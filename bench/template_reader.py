@@ -89,18 +89,9 @@ def magazine(folder):
     subprocess.run(["gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=png16m", "-r26",
                     "-sOutputFile=" + os.path.join(folder, "thumbnail%d.png"), os.path.join(folder, "pdffile1.pdf")],
                    check=True)
-    out = ['<?xml version="1.0" encoding="utf-8"?>',
-           '<images publishId="" ApplicationName="Bench" adPosition="0" showThumbnail="true" textDirection="0">']
-    for n in range(PAGES):
-        if n < 2:
-            out.append('<image imageType="0" imageIndex="0" imageSource="image%d.png" thumbnailSource='
-                       '"thumbnail%d.png" imageAudio=""><embeddeds/></image>' % (n + 1, n + 1))
-        else:
-            out.append('<image imageType="1" imageIndex="%d" imageSource="pdffile1.pdf" thumbnailSource='
-                       '"thumbnail%d.png" imageAudio=""><embeddeds/></image>' % (n, n + 1))
-    out.append("</images>")
+    pages = [(0, 0, "image%d.png" % (n + 1)) if n < 2 else (1, n, "pdffile1.pdf") for n in range(PAGES)]
     with open(os.path.join(folder, "images.xml"), "w") as f:
-        f.write("\n".join(out))
+        f.write(fixtures.plain_images_xml("Bench", [p + ("thumbnail%d.png" % (n + 1),) for n, p in enumerate(pages)]))
     with open(os.path.join(folder, "cover.xml"), "w") as f:
         f.write(fixtures.cover_xml(add_cover=True, lock=False))
     fixtures.page_picture(os.path.join(folder, "cover.png"), "C", (250, 250, 250))

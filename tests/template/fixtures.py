@@ -140,6 +140,17 @@ def images_xml(publish_id="", ad_position=0, rtl=False, page_count=5):
     return "\n".join(out)
 
 
+def plain_images_xml(name, pages):
+    """images.xml of pages without objects or audio: (imageType, imageIndex, source, thumbnail)."""
+    out = ['<?xml version="1.0" encoding="utf-8"?>',
+           '<images publishId="" ApplicationName="%s" adPosition="0" showThumbnail="true" textDirection="0">' % name]
+    for kind, index, src, thumb in pages:
+        out.append('<image imageType="%d" imageIndex="%d" imageSource="%s" thumbnailSource="%s" imageAudio="">'
+                   "<embeddeds/></image>" % (kind, index, src, thumb))
+    out.append("</images>")
+    return "\n".join(out)
+
+
 def cover_xml(add_cover=True, lock=True, orientation=0):
     intl = "".join("<%s>%s</%s>" % (k, cdata(v), k) for k, v in TEXTS.items())
     flag = lambda b: "true" if b else "false"  # noqa: E731

@@ -94,17 +94,12 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         """A picture magazine of many pages, each with a thumbnail of its own."""
         os.makedirs(folder)
         shutil.copy(os.path.join(media, "image1.png"), folder)
-        out = ['<?xml version="1.0" encoding="utf-8"?>',
-               '<images publishId="" ApplicationName="Harvest Monthly" adPosition="0" showThumbnail="true" '
-               'textDirection="0">']
         for n in range(cls.LONG_PAGES):
             fixtures.page_picture(os.path.join(folder, "thumbnail%d.png" % n), str(n + 1), fixtures.COLOURS[n % 4],
                                   60, 80)
-            out.append('<image imageType="0" imageIndex="0" imageSource="image1.png" thumbnailSource='
-                       '"thumbnail%d.png" imageAudio=""><embeddeds/></image>' % n)
-        out.append("</images>")
         with open(os.path.join(folder, "images.xml"), "w") as f:
-            f.write("\n".join(out))
+            f.write(fixtures.plain_images_xml("Harvest Monthly", [(0, 0, "image1.png", "thumbnail%d.png" % n)
+                                                                  for n in range(cls.LONG_PAGES)]))
         with open(os.path.join(folder, "cover.xml"), "w") as f:
             f.write(fixtures.cover_xml(add_cover=False, lock=False))
         shutil.copy(os.path.join(TEMPLATES, "ZodeZevizera", "res", "raw", "reader.html"), folder)
