@@ -7,11 +7,14 @@ time from Start to the first page, to the first PDF page (portrait 412x915) and 
 (landscape 1280x800); the longest main-thread task while turning 20 pages; memory after turning
 through all 100 pages. Targets: first PDF page < 1 s, no task > 100 ms, memory < 250 MB.
 
-Memory is the proportional set size of the page's renderer process. Desktop Chromium keeps the
-decoded pictures of pages left behind in a purgeable cache ("discardable" memory, given back under
-memory pressure) as large as its desktop budget allows, so the walk is also made in a browser
-started with --enable-low-end-device-mode, Chromium's own stand-in for a phone's budgets, and the
-figures of both are printed with the cache's share.
+Memory is the proportional set size of the page's renderer process. Chromium keeps the decoded
+pictures of pages left behind in a purgeable cache ("discardable" memory) up to a budget of its
+own: 512 MB on a desktop, 128 MB on Android, 1/8 of that on low-end devices. It gives the cache
+back when the system runs short of memory. So the figures are printed three ways: at rest with
+the cache's share; after Chromium is sent the critical memory-pressure signal that a phone sends
+when memory runs short (what the reader itself holds); and Chromium's own private-footprint
+figure for the renderer. The walk is made in desktop Chromium and again in a browser started with
+--enable-low-end-device-mode, Chromium's stand-in for a phone's budgets.
 
     bench/template_reader.py [--rate 4] [--keep DIR]
 """
@@ -137,9 +140,9 @@ def tree_memory_mb(pid, only=None):
     return total / 1024
 
 
-def discardable_mb(browser):
-    """Size of the discardable memory (Chromium's purgeable caches, chiefly decoded pictures) each
-    renderer process holds, from a memory-infra dump."""
+def renderer_dump(browser):
+    """From a memory-infra dump of the renderer that draws pages: the size of its decoded-picture
+    cache (discardable memory) and Chromium's private-footprint figure for it, in MB."""
     browser.events.clear()
     browser.call("Tracing.start", traceConfig={"includedCategories": ["disabled-by-default-memory-infra"],
                                                "memoryDumpConfig": {"triggers": []}}, transferMode="ReportEvents")
@@ -157,13 +160,16 @@ def discardable_mb(browser):
                 browser.events.append(browser._read_message(5))
             except TimeoutError:
                 pass
-    sizes = {}
+    cache, footprint = {}, {}
     for e in events:
-        allocators = e.get("args", {}).get("dumps", {}).get("allocators", {}) if e.get("ph") == "v" else {}
-        size = allocators.get("cc/image_memory", {}).get("attrs", {}).get("size", {}).get("value")
+        dumps = e.get("args", {}).get("dumps", {}) if e.get("ph") == "v" else {}
+        size = dumps.get("allocators", {}).get("cc/image_memory", {}).get("attrs", {}).get("size", {}).get("value")
         if size:
-            sizes[e["pid"]] = max(sizes.get(e["pid"], 0), int(size, 16) / 1048576)
-    return sum(sizes.values())
+            cache[e["pid"]] = max(cache.get(e["pid"], 0), int(size, 16) / 1048576)
+        private = dumps.get("process_totals", {}).get("private_footprint_bytes")
+        if private:
+            footprint[e["pid"]] = int(private, 16) / 1048576
+    return sum(cache.values()), sum(footprint.get(pid, 0) for pid in cache)
 
 
 class Bench:
@@ -216,12 +222,15 @@ def memory(bench, first, empty, label):
     bench.b.call("Performance.enable")
     metrics = {m["name"]: m["value"] for m in bench.b.call("Performance.getMetrics").get("metrics", [])}
     renderer = tree_memory_mb(bench.b.proc.pid, "--type=renderer")
-    cache = discardable_mb(bench.b)
-    print("  after all %d pages, %s: page's renderer process %.0f MB (target < 250 MB; an empty tab's "
-          "renderer takes %.0f MB), of which decoded-picture cache %.0f MB (purgeable), without it %.0f MB; "
-          "JS heap %.0f MB; whole browser %.0f MB (PSS)"
-          % (PAGES, label, renderer, empty, cache, renderer - cache, metrics.get("JSHeapUsedSize", 0) / 1048576,
+    cache, footprint = renderer_dump(bench.b)
+    print("  after all %d pages, %s: page's renderer process %.0f MB at rest (an empty tab's renderer takes "
+          "%.0f MB), of which decoded-picture cache %.0f MB (purgeable); JS heap %.0f MB; whole browser %.0f MB"
+          % (PAGES, label, renderer, empty, cache, metrics.get("JSHeapUsedSize", 0) / 1048576,
              tree_memory_mb(bench.b.proc.pid)))
+    bench.b.call("Memory.simulatePressureNotification", level="critical")
+    time.sleep(2)
+    print("    after the memory-pressure signal: renderer %.0f MB (target < 250 MB); Chromium's private "
+          "footprint of the renderer %.0f MB" % (tree_memory_mb(bench.b.proc.pid, "--type=renderer"), footprint))
 
 
 def main():
