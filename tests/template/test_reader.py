@@ -154,6 +154,13 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
     def shot(self, name):
         self.b.screenshot(os.path.join(self.shots, name + ".png"))
 
+    def settle(self):
+        """Waits until the turn's slide-in has ended and the shown pages' pictures have loaded, so a
+        screenshot shows the view as the reader sees it at rest."""
+        self.b.wait_for("document.getAnimations().every(function(a){return a.playState !== 'running'}) && "
+                        "[].every.call(document.querySelectorAll('#stage .page img.pageImage'), "
+                        "function(i){return i.complete && i.naturalWidth > 0})")
+
     def start(self):
         self.click("#btnStart")
         self.b.wait_for("QB.current().length > 0 && !!document.querySelector('#stage .page')")
@@ -670,6 +677,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
                     if k:
                         self.swipe(300, 800) if variant == "rtl" else self.swipe(800, 300)
                     self.assertEqual(self.spread(), view)
+                    self.settle()
                     self.shot("13-spread-%s-%d" % (variant, k))
                 self.swipe(300, 800) if variant == "rtl" else self.swipe(800, 300)
                 self.assertEqual(self.toast(), "This is the last page.")
