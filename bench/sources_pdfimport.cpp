@@ -9,7 +9,9 @@
 //   Without files it makes a magazine-like PDF of N pages (default 40) with text and
 //   pictures. Figures are medians of R rounds (default 3). pdftoppm comes with poppler-utils.
 //   --variants also times bare Ghostscript runs with its own rendering threads
-//   (-dNumRenderingThreads, which work on bands, -dBufferSpace), alone and shared out.
+//   (-dNumRenderingThreads, which work on bands, -dBufferSpace), alone and shared out, and
+//   runs that smooth edges by drawing at twice the resolution and scaling down
+//   (-dDownScaleFactor=2) instead of by alpha bits, with their pages against the one run's.
 
 #include "uGhostscript.h"
 #include "uGlobal.h"
@@ -23,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -153,7 +156,10 @@ struct Difference {
     double differingPixels = 0; // share of all pixels
 };
 
-Difference Compare(const QStringList& imported, const QString& singleFolder, const QString& name)
+// Pixels are compared over the area both pages cover when `commonArea` is set, otherwise only
+// on pages of the same size.
+Difference Compare(const QStringList& imported, const QString& singleFolder, const QString& name,
+                   bool commonArea = false)
 {
     Difference d;
     qint64 pixels = 0, differing = 0;
@@ -166,13 +172,16 @@ Difference Compare(const QStringList& imported, const QString& singleFolder, con
             ++d.identicalFiles;
         const QImage x = QImage(imported[k - 1]).convertToFormat(QImage::Format_RGB888);
         const QImage y = QImage(before).convertToFormat(QImage::Format_RGB888);
-        if (x.isNull() || x.size() != y.size())
+        if (x.isNull() || y.isNull())
             continue;
-        ++d.sameSize;
-        for (int row = 0; row < x.height(); ++row) {
+        d.sameSize += x.size() == y.size();
+        if (x.size() != y.size() && !commonArea)
+            continue;
+        const int width = std::min(x.width(), y.width());
+        for (int row = 0; row < std::min(x.height(), y.height()); ++row) {
             const uchar* p = x.constScanLine(row);
             const uchar* q = y.constScanLine(row);
-            for (int col = 0; col < x.width(); ++col) {
+            for (int col = 0; col < width; ++col) {
                 bool differs = false;
                 for (int c = 0; c < 3; ++c) {
                     const int diff = std::abs(p[col * 3 + c] - q[col * 3 + c]);
@@ -182,7 +191,7 @@ Difference Compare(const QStringList& imported, const QString& singleFolder, con
                 }
                 differing += differs;
             }
-            pixels += x.width();
+            pixels += width;
         }
     }
     if (pixels > 0) {
@@ -196,13 +205,20 @@ Difference Compare(const QStringList& imported, const QString& singleFolder, con
 // sharing the pages as the import does, with extra options, into folder.
 QList<QStringList> VariantCommands(const QStringList& program, const QString& passwordFile, int dpi,
                                    const QString& folder, const QString& pdf, int pages, int runs,
-                                   const QStringList& extra)
+                                   const QStringList& extra, bool downscaled)
 {
     QList<QStringList> commands;
     const QList<QList<int>> shares = GhostscriptPageShares(pages, runs);
     for (qsizetype i = 0; i < shares.size(); ++i) {
         QStringList args = GhostscriptArguments(passwordFile, dpi, folder + QString::number(i) + QLatin1Char('-'),
                                                 QStringLiteral("p"), pdf, runs > 1 ? shares[i] : QList<int>());
+        if (downscaled) {
+            args.removeAll(QStringLiteral("-dTextAlphaBits=4"));
+            args.removeAll(QStringLiteral("-dGraphicsAlphaBits=4"));
+            args.replace(args.indexOf(QStringLiteral("-r") + QString::number(dpi)),
+                         QStringLiteral("-r") + QString::number(2 * dpi));
+            args.insert(args.indexOf(QStringLiteral("-o")), QStringLiteral("-dDownScaleFactor=2"));
+        }
         for (const QString& option : extra)
             args.insert(args.indexOf(QStringLiteral("-o")), option);
         commands.append(program + args);
@@ -211,13 +227,15 @@ QList<QStringList> VariantCommands(const QStringList& program, const QString& pa
 }
 
 void BenchVariants(const QStringList& program, const QString& passwordFile, int dpi, const QString& pdf, int pages,
-                   int rounds, const QString& scratch, const QProcessEnvironment& environment)
+                   int rounds, const QString& scratch, const QProcessEnvironment& environment,
+                   const QString& singleFolder, const QString& name)
 {
     const QStringList threads{QStringLiteral("-dNumRenderingThreads=2"), QStringLiteral("-dMaxBitmap=0")};
     const struct {
         const char* label;
         int runs;
         QStringList extra;
+        bool downscaled = false;
     } variants[] = {
         {"one run", 1, {}},
         {"one run, 2 threads", 1, threads},
@@ -225,11 +243,14 @@ void BenchVariants(const QStringList& program, const QString& passwordFile, int 
         {"one run, 2 threads, 1 MB buffer", 1, threads + QStringList{QStringLiteral("-dBufferSpace=1000000")}},
         {"shared runs", QThread::idealThreadCount(), {}},
         {"shared runs, 2 threads each", QThread::idealThreadCount(), threads},
+        {"shared runs, drawn 2x and scaled down", QThread::idealThreadCount(), {}, true},
+        {"one run, drawn 2x and scaled down", 1, {}, true},
     };
     const QString folder = scratch + QStringLiteral("variants/");
     for (const auto& variant : variants) {
         const QList<QStringList> commands =
-            VariantCommands(program, passwordFile, dpi, folder, pdf, pages, variant.runs, variant.extra);
+            VariantCommands(program, passwordFile, dpi, folder, pdf, pages, variant.runs, variant.extra,
+                            variant.downscaled);
         Timing timing;
         for (int r = 0; r < rounds; ++r) {
             DeleteFolder(folder);
@@ -239,8 +260,20 @@ void BenchVariants(const QStringList& program, const QString& passwordFile, int 
                 return std::all_of(codes.begin(), codes.end(), [](int c) { return c == 0; });
             });
         }
-        std::printf("  bare: %-34s %9.1f ms  cpu %6.2f s  (%d files)\n", variant.label, timing.wall(), timing.cpu(),
+        std::printf("  bare: %-38s %9.1f ms  cpu %6.2f s  (%d files)\n", variant.label, timing.wall(), timing.cpu(),
                     CountFilesWithExt(folder, QStringLiteral("jpg")));
+        if (variant.downscaled && variant.runs == 1) {
+            QStringList drawn;
+            for (int k = 1; k <= pages; ++k)
+                drawn.append(folder + QStringLiteral("0-p") + QString::number(k) + QStringLiteral(".jpg"));
+            const Difference d = Compare(drawn, singleFolder, name, true);
+            const QSize size = QImageReader(drawn.value(0)).size();
+            const QSize before = QImageReader(singleFolder + name + QStringLiteral("1.jpg")).size();
+            std::printf("    its pages against the one run's: %d/%d same size (page 1 %dx%d against %dx%d), "
+                        "over the common area max channel difference %d, mean %.4f, pixels differing %.4f%%\n",
+                        d.sameSize, d.pages, size.width(), size.height(), before.width(), before.height(),
+                        d.maxChannel, d.meanChannel, 100 * d.differingPixels);
+        }
     }
 }
 
@@ -314,7 +347,8 @@ bool BenchFile(const QString& pdf, int dpi, int rounds, bool variants, const QSt
                 "max channel difference %d, mean %.4f, pixels differing %.4f%%\n",
                 d.sameSize, d.pages, d.identicalFiles, d.pages, d.maxChannel, d.meanChannel, 100 * d.differingPixels);
     if (variants)
-        BenchVariants(program, passwordFile.fileName(), dpi, pdf, pages, rounds, scratch, environment);
+        BenchVariants(program, passwordFile.fileName(), dpi, pdf, pages, rounds, scratch, environment, singleFolder,
+                      name);
     std::fflush(stdout);
     return d.sameSize == d.pages;
 }
