@@ -39,6 +39,13 @@ import test_reader  # noqa: E402  (the bridge double and the file server)
 
 PAGES = 100
 COVER_SECONDS = 3
+ROUNDS = 3
+
+
+def spread_of(values, form="%.2f"):
+    """The median of the values and their range."""
+    ordered = sorted(values)
+    return (form + " (" + form + "-" + form + ")") % (ordered[len(ordered) // 2], ordered[0], ordered[-1])
 
 
 def manual_pdf(path, pages=PAGES):
@@ -249,26 +256,32 @@ def main():
         empty = tree_memory_mb(bench.b.proc.pid, "--type=renderer")
         print("reader benchmark: %d pages, CPU throttled %gx, device scale 2.625; the cover is looked at for "
               "%g s before Start" % (PAGES, args.rate, COVER_SECONDS))
-        bench.open(412, 915)
-        print("  throttling in effect: %.1fx (measured)" % bench.throttled())
-        time.sleep(COVER_SECONDS)
-        cover = bench.b.eval("Math.max.apply(null, [0].concat(__tasks))")
-        print("  longest main-thread task on the cover (pdf.js loading): %4.0f ms" % cover)
-        bench.b.eval("__tasks = []")
-        first = bench.timed("document.getElementById('btnStart').click()",
-                            "(function(i){return i && i.complete && i.naturalWidth > 0})"
-                            "(document.querySelector('#stage .page img.pageImage'))")
-        print("  Start to first page (picture), portrait:  %6.2f s" % first)
-        pdf = bench.timed("QB.goTo(2)", bench.rendered([2]))
-        print("  first PDF page (page 3) right after:      %6.2f s   (target < 1 s)" % pdf)
-        tasks = bench.b.eval("Math.max.apply(null, [0].concat(__tasks))")
-        print("  longest main-thread task after Start:     %6.0f ms" % tasks)
+        # Each opening is timed in a fresh tab, ROUNDS times, since one figure on a shared machine
+        # says little; the median and the range are printed.
+        covers, firsts, pdfs, after, spreads = [], [], [], [], []
+        for r in range(ROUNDS):
+            bench.open(412, 915)
+            if r == 0:
+                print("  throttling in effect: %.1fx (measured)" % bench.throttled())
+            time.sleep(COVER_SECONDS)
+            covers.append(bench.b.eval("Math.max.apply(null, [0].concat(__tasks))"))
+            bench.b.eval("__tasks = []")
+            firsts.append(bench.timed("document.getElementById('btnStart').click()",
+                                      "(function(i){return i && i.complete && i.naturalWidth > 0})"
+                                      "(document.querySelector('#stage .page img.pageImage'))"))
+            pdfs.append(bench.timed("QB.goTo(2)", bench.rendered([2])))
+            after.append(bench.b.eval("Math.max.apply(null, [0].concat(__tasks))"))
 
-        bench.open(1280, 800)
-        time.sleep(COVER_SECONDS)
-        bench.timed("document.getElementById('btnStart').click()", "QB.current().length > 0")
-        spread = bench.timed("QB.goTo(3)", bench.rendered([3, 4]))
-        print("  PDF spread 4-5, landscape, after Start:   %6.2f s" % spread)
+            bench.open(1280, 800)
+            time.sleep(COVER_SECONDS)
+            bench.timed("document.getElementById('btnStart').click()", "QB.current().length > 0")
+            spreads.append(bench.timed("QB.goTo(3)", bench.rendered([3, 4])))
+        print("  %d openings each; median (lowest-highest):" % ROUNDS)
+        print("  longest main-thread task on the cover (pdf.js loading): %s ms" % spread_of(covers, "%.0f"))
+        print("  Start to first page (picture), portrait:  %s s" % spread_of(firsts))
+        print("  first PDF page (page 3) right after:      %s s   (target < 1 s)" % spread_of(pdfs))
+        print("  longest main-thread task after Start:     %s ms" % spread_of(after, "%.0f"))
+        print("  PDF spread 4-5, landscape, after Start:   %s s" % spread_of(spreads))
 
         bench.open(412, 915)
         time.sleep(COVER_SECONDS)

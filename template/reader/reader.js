@@ -432,6 +432,8 @@ var QB = (function () {
   var pdfJob = null;    // the running render
   var pdfDropped = 0;   // pages dropped since pdf.js last freed what it keeps of them
   var pdfCancelled = 0;
+  var textShowing = 0;  // text layers being put into shown pages, a part per frame
+  var drawingPaused = null;  // how pdf.js goes on with a drawing held back meanwhile
 
   // pdf.js is loaded once, in steps that each leave the page's thread free in between: its
   // script compiles from a blob address off the thread, and its worker parses and prepares
@@ -533,6 +535,14 @@ var QB = (function () {
     }
     runPdfQueue();
   }
+  function drawingWaits(i) { return textShowing > 0 && shownPages().indexOf(i) < 0; }
+  function textShown() {
+    if (--textShowing > 0) return;
+    var go = drawingPaused;
+    drawingPaused = null;
+    if (go) go();
+    runPdfQueue();
+  }
   function touchPdf(i) {
     var k = pdfUsed.indexOf(i);
     if (k >= 0) pdfUsed.splice(k, 1);
@@ -586,6 +596,9 @@ var QB = (function () {
       }
       return;
     }
+    // Drawing ahead waits while a shown page's text is put in: pdf.js draws in animation frames
+    // too, and both in one frame make it a long one.
+    if (drawingWaits(pdfQueue[0].i)) return;
     var job = pdfJob = pdfQueue.shift(), i = job.i;
     pdfPage(i).then(function (pg) {
       if (job.cancelled) throw new Error("cancelled");
@@ -596,6 +609,10 @@ var QB = (function () {
       // steps; on opaque white, so the picture needs no transparency.
       job.task = pg.render({ canvasContext: canvas.getContext("2d", { willReadFrequently: true }), viewport: vp,
         background: "#ffffff" });
+      // pdf.js asks before each step of a drawing; a page drawn ahead holds still while text is put in.
+      job.task.onContinue = function (go) {
+        if (drawingWaits(i)) drawingPaused = go; else go();
+      };
       return job.task.promise.then(function () {
         return pagePicture(canvas, job);
       }).then(function (picture) {
@@ -754,11 +771,17 @@ var QB = (function () {
     layer.parts.forEach(function (part) { if (part.parentNode) layer.removeChild(part); });
     page.insertBefore(layer, after);
     var k = 0, run = layer.showing = {};
-    (function next() {
-      if (layer.showing !== run || layer.parentNode !== page || k >= layer.parts.length) return;
+    textShowing++;
+    function next() {
+      if (layer.showing !== run || layer.parentNode !== page || k >= layer.parts.length) {
+        textShown();
+        return;
+      }
       layer.appendChild(layer.parts[k++]);
       requestAnimationFrame(next);
-    })();
+    }
+    // The first part waits a frame: a step of pdf.js's drawing may be set for the next one.
+    requestAnimationFrame(function () { requestAnimationFrame(next); });
   }
 
   // Marks every occurrence of the word in a text layer (or a text object), dropping old marks.

@@ -86,6 +86,23 @@ def pdf(path):
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def text_pdf(path, pages, lines=100):
+    """A PDF of pages full of text lines, as a manual's: each page's text layer comes in several
+    parts."""
+    ps = ["/Times-Roman findfont 9 scalefont setfont"]
+    for p in range(pages):
+        for line in range(lines):
+            ps.append("40 %d moveto (Page %d line %d: the handling of configuration files and options) show"
+                      % (800 - line * 7.5, p + 1, line + 1))
+        ps.append("showpage")
+    # A file, not -c: Ghostscript's command line is too short for it.
+    with open(path + ".ps", "w") as f:
+        f.write("\n".join(ps))
+    subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sPAPERSIZE=a4", "-o", path,
+                    path + ".ps"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.remove(path + ".ps")
+
+
 def cdata(text):
     return "<![CDATA[" + text + "]]>"
 

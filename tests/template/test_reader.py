@@ -80,6 +80,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
             fixtures.write_data_files(folder, **options)
             shutil.copy(os.path.join(TEMPLATES, template, "res", "raw", "reader.html"), folder)
         cls.long_magazine(os.path.join(cls.root, "long"), media)
+        cls.text_magazine(os.path.join(cls.root, "text"), media)
         cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=cls.root))
         threading.Thread(target=cls.server.serve_forever, daemon=True).start()
         cls.base = "http://127.0.0.1:%d/" % cls.server.server_address[1]
@@ -100,6 +101,21 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         with open(os.path.join(folder, "images.xml"), "w") as f:
             f.write(fixtures.plain_images_xml("Harvest Monthly", [(0, 0, "image1.png", "thumbnail%d.png" % n)
                                                                   for n in range(cls.LONG_PAGES)]))
+        with open(os.path.join(folder, "cover.xml"), "w") as f:
+            f.write(fixtures.cover_xml(add_cover=False, lock=False))
+        shutil.copy(os.path.join(TEMPLATES, "ZodeZevizera", "res", "raw", "reader.html"), folder)
+
+    TEXT_PAGES = 6
+
+    @classmethod
+    def text_magazine(cls, folder, media):
+        """A magazine of PDF pages full of text."""
+        os.makedirs(folder)
+        fixtures.text_pdf(os.path.join(folder, "pdffile1.pdf"), cls.TEXT_PAGES)
+        shutil.copy(os.path.join(media, "thumbnail1.png"), folder)
+        with open(os.path.join(folder, "images.xml"), "w") as f:
+            f.write(fixtures.plain_images_xml("Harvest Monthly", [(1, n, "pdffile1.pdf", "thumbnail1.png")
+                                                                  for n in range(cls.TEXT_PAGES)]))
         with open(os.path.join(folder, "cover.xml"), "w") as f:
             f.write(fixtures.cover_xml(add_cover=False, lock=False))
         shutil.copy(os.path.join(TEMPLATES, "ZodeZevizera", "res", "raw", "reader.html"), folder)
@@ -319,6 +335,34 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         # Coming back draws it.
         self.js("QB.goTo(2)")
         self.b.wait_for("QB.pdfDrawn(2) > 0", timeout=30)
+
+    def test_drawing_ahead_holds_still_while_text_is_put_in(self):
+        # Each animation frame notes whether pdf.js drew on the (unshown) drawing canvas in it and
+        # whether a part of a text layer went into a page in it.
+        frames = ("window.__frame = 0; window.__drew = {}; window.__text = {};"
+                  "(function(raf){window.requestAnimationFrame = function(cb){return raf.call(window, function(t){"
+                  "__frame = t; cb(t)})}})(window.requestAnimationFrame);"
+                  "(function(P){['fillText', 'fill', 'stroke', 'drawImage'].forEach(function(m){var f = P[m];"
+                  "P[m] = function(){if (!this.canvas.isConnected) __drew[__frame] = 1; return f.apply(this, arguments)}})})"
+                  "(CanvasRenderingContext2D.prototype);"
+                  "new MutationObserver(function(l){l.forEach(function(r){[].forEach.call(r.addedNodes, function(n){"
+                  "if (n.classList && n.classList.contains('textPart') && n.closest('#stage')) __text[__frame] = 1})})})"
+                  ".observe(document, {childList: true, subtree: true});")
+        self.open("text", before=frames)
+        self.b.wait_for("QB.current().length > 0")
+        for k in range(1, self.TEXT_PAGES):
+            # Turned to as soon as it is drawn, while the page after it is being drawn ahead.
+            self.b.wait_for("QB.pdfDrawn(%d) > 0" % k, timeout=30)
+            self.js("QB.goTo(%d)" % k)
+            self.b.wait_for("!!document.querySelector('#stage .page[data-index=\"%d\"] .textLayer')" % k, timeout=30)
+        # The last page's text is all put in, in parts, and the drawing ahead went on afterwards.
+        self.b.wait_for("document.querySelectorAll('#stage .textLayer .textPart').length === "
+                        "document.querySelector('#stage .textLayer').parts.length")
+        self.b.wait_for("QB.pdfDrawn(%d) > 0" % (self.TEXT_PAGES - 2), timeout=30)
+        text, drew = self.js("Object.keys(__text)"), self.js("Object.keys(__drew)")
+        self.assertGreater(len(text), self.TEXT_PAGES)
+        self.assertGreater(len(drew), self.TEXT_PAGES)
+        self.assertEqual(sorted(set(text) & set(drew)), [])
 
     def test_pdf_page_drawn_again_when_zoomed(self):
         self.open()
