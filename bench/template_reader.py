@@ -82,12 +82,7 @@ def manual_pdf(path, pages=PAGES):
         ps.append("[/Title (Chapter %d) /Page %d /Count -2 /OUT pdfmark" % (ch + 1, ch * 10 + 1))
         ps.append("[/Title (Start of chapter %d) /Page %d /OUT pdfmark" % (ch + 1, ch * 10 + 1))
         ps.append("[/Title (Details %d) /Page %d /OUT pdfmark" % (ch + 1, ch * 10 + 5))
-    src = path + ".ps"
-    with open(src, "w") as f:
-        f.write("\n".join(ps))
-    subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sPAPERSIZE=a4",
-                    "-o", path, src], check=True, stdout=subprocess.DEVNULL)
-    os.remove(src)
+    fixtures.a4_pdf(path, ps)
 
 
 def magazine(folder):
@@ -115,6 +110,9 @@ try {
     .observe({ entryTypes: ["longtask"] });
 } catch (e) {}
 """
+
+
+LONGEST_TASK = "Math.max.apply(null, [0].concat(__tasks))"
 
 
 def tree_memory_mb(pid, only=None):
@@ -264,13 +262,13 @@ def main():
             if r == 0:
                 print("  throttling in effect: %.1fx (measured)" % bench.throttled())
             time.sleep(COVER_SECONDS)
-            covers.append(bench.b.eval("Math.max.apply(null, [0].concat(__tasks))"))
+            covers.append(bench.b.eval(LONGEST_TASK))
             bench.b.eval("__tasks = []")
             firsts.append(bench.timed("document.getElementById('btnStart').click()",
                                       "(function(i){return i && i.complete && i.naturalWidth > 0})"
                                       "(document.querySelector('#stage .page img.pageImage'))"))
             pdfs.append(bench.timed("QB.goTo(2)", bench.rendered([2])))
-            after.append(bench.b.eval("Math.max.apply(null, [0].concat(__tasks))"))
+            after.append(bench.b.eval(LONGEST_TASK))
 
             bench.open(1280, 800)
             time.sleep(COVER_SECONDS)
@@ -292,7 +290,7 @@ def main():
         for k in range(11, 31):
             turns.append(bench.timed("QB.goTo(%d)" % k, bench.rendered([k])))
             time.sleep(0.3)  # a reader looks at the page before turning on
-        longest = bench.b.eval("Math.max.apply(null, [0].concat(__tasks))")
+        longest = bench.b.eval(LONGEST_TASK)
         print("  turning 20 PDF pages: longest main-thread task %4.0f ms (target < 100 ms), "
               "%d long tasks; page ready after a turn: median %.2f s, max %.2f s"
               % (longest, bench.b.eval("__tasks.length"), sorted(turns)[len(turns) // 2], max(turns)))

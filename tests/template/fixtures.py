@@ -95,11 +95,16 @@ def text_pdf(path, pages, lines=100):
             ps.append("40 %d moveto (Page %d line %d: the handling of configuration files and options) show"
                       % (800 - line * 7.5, p + 1, line + 1))
         ps.append("showpage")
-    # A file, not -c: Ghostscript's command line is too short for it.
+    a4_pdf(path, ps)
+
+
+def a4_pdf(path, ps):
+    """Writes the PostScript lines as an A4 PDF with Ghostscript, through a file: its command line
+    is too short for pages of text."""
     with open(path + ".ps", "w") as f:
         f.write("\n".join(ps))
     subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sPAPERSIZE=a4", "-o", path,
-                    path + ".ps"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    path + ".ps"], check=True, stdout=subprocess.DEVNULL)
     os.remove(path + ".ps")
 
 

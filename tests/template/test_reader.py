@@ -98,12 +98,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         for n in range(cls.LONG_PAGES):
             fixtures.page_picture(os.path.join(folder, "thumbnail%d.png" % n), str(n + 1), fixtures.COLOURS[n % 4],
                                   60, 80)
-        with open(os.path.join(folder, "images.xml"), "w") as f:
-            f.write(fixtures.plain_images_xml("Harvest Monthly", [(0, 0, "image1.png", "thumbnail%d.png" % n)
-                                                                  for n in range(cls.LONG_PAGES)]))
-        with open(os.path.join(folder, "cover.xml"), "w") as f:
-            f.write(fixtures.cover_xml(add_cover=False, lock=False))
-        shutil.copy(os.path.join(TEMPLATES, "ZodeZevizera", "res", "raw", "reader.html"), folder)
+        cls.plain_magazine(folder, [(0, 0, "image1.png", "thumbnail%d.png" % n) for n in range(cls.LONG_PAGES)])
 
     TEXT_PAGES = 6
 
@@ -113,9 +108,13 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         os.makedirs(folder)
         fixtures.text_pdf(os.path.join(folder, "pdffile1.pdf"), cls.TEXT_PAGES)
         shutil.copy(os.path.join(media, "thumbnail1.png"), folder)
+        cls.plain_magazine(folder, [(1, n, "pdffile1.pdf", "thumbnail1.png") for n in range(cls.TEXT_PAGES)])
+
+    @staticmethod
+    def plain_magazine(folder, pages):
+        """The data files and the reader of a magazine without cover, objects or audio."""
         with open(os.path.join(folder, "images.xml"), "w") as f:
-            f.write(fixtures.plain_images_xml("Harvest Monthly", [(1, n, "pdffile1.pdf", "thumbnail1.png")
-                                                                  for n in range(cls.TEXT_PAGES)]))
+            f.write(fixtures.plain_images_xml("Harvest Monthly", pages))
         with open(os.path.join(folder, "cover.xml"), "w") as f:
             f.write(fixtures.cover_xml(add_cover=False, lock=False))
         shutil.copy(os.path.join(TEMPLATES, "ZodeZevizera", "res", "raw", "reader.html"), folder)
