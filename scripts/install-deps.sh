@@ -5,7 +5,7 @@ set -euo pipefail
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 # Building.
-PKGS=(build-essential cmake ninja-build pkg-config
+PKGS=(build-essential cmake ninja-build pkg-config ccache
       qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libpoppler-qt6-dev
       libzip-dev zipcmp zipmerge ziptool default-jdk-headless)
 # Running: picture formats, PDF rendering, the Android tools the builder and the Tool menu call
