@@ -219,8 +219,13 @@ void TJarSigner::signApkFile(const QString &storeFile, const QString &storePassw
                                QStringLiteral("env:") + kKeyPassVar, "--v1-signing-enabled", "true",
                                "--v2-signing-enabled", "true", "--v3-signing-enabled", "true", "--out", temp, aligned}),
                      passwordEnvironment(storePassword, keyPassword), &code);
-    if (code != 0 || output.contains(QLatin1String("Exception")) || !QFileInfo::exists(temp)
-        || !moveIntoPlace(temp, destApk))
+    if (code != 0 || output.contains(QLatin1String("Exception")) || !QFileInfo::exists(temp))
+        throw QbError(output.trimmed().isEmpty() ? QStringLiteral("apksigner failed (exit code %1)").arg(code)
+                                                 : withoutStackFrames(output));
+    // The last moment a cancel can keep the destination as it was: the signed file replaces it
+    // next.
+    CheckCancelled();
+    if (!moveIntoPlace(temp, destApk))
         throw QbError(output.trimmed().isEmpty() ? QStringLiteral("apksigner failed (exit code %1)").arg(code)
                                                  : withoutStackFrames(output));
     QFile::remove(apkFile);
@@ -239,6 +244,7 @@ void TJarSigner::signBundleFile(const QString &storeFile, const QString &storePa
         passwordEnvironment(storePassword, keyPassword), &code);
     if (output.contains(QLatin1String("Exception")) || output.contains(QLatin1String("jarsigner")) || code != 0)
         throw QbError(output);
+    CheckCancelled();
     if (!moveIntoPlace(bundleFile, destBundle))
         throw QbError(Msg(127, bundleFile, destBundle, errno));
 }

@@ -97,7 +97,9 @@ void TPublishRun::Run(const TPublishJob &job)
                 publish.setResourceRoot(job.resourceRoot);
             int number = 0;
             publish.onStep = [this, &number](TPublishStep step) {
-                CheckCancelled();
+                // Clean-up comes after the APK is in place: the build has succeeded by then.
+                if (step != TPublishStep::CleanUp)
+                    CheckCancelled();
                 emit stepStarted(++number, PublishStepText(step));
             };
             try {
@@ -107,11 +109,6 @@ void TPublishRun::Run(const TPublishJob &job)
                 if (fCancel)
                     RemoveLeftovers(publish, job, siblings);
                 throw;
-            }
-            // A cancel that came while the last step ran still counts: the user asked for no APK.
-            if (fCancel) {
-                RemoveLeftovers(publish, job, siblings);
-                outcome = TOutcome::Cancelled;
             }
         } catch (const QbError &e) {
             outcome = fCancel ? TOutcome::Cancelled : TOutcome::Failed;

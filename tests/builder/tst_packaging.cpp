@@ -10,6 +10,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <atomic>
+
 using namespace fixtures;
 
 namespace {
@@ -297,6 +299,30 @@ private slots:
         QVERIFY(!ZipFolderToApk(b, zip, &reason));
         QVERIFY(!ZipFolderToApk(fTmp.filePath("nothing/"), fTmp.filePath("x.apk"), &reason));
         QVERIFY(!QFile::exists(fTmp.filePath("x.apk")));
+    }
+
+    // Stopping a build in the middle of packing: the zip writer gives up at the cancel and
+    // leaves no archive behind.
+    void packingStopsAtCancel()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("build");
+        QVERIFY(WriteAll(folder + "/assets/page1.jpg", QByteArray(200000, 'p')));
+        QVERIFY(WriteAll(folder + "/classes.dex", QByteArray(1000, 'd')));
+        const QString apk = dir.filePath("out.apk");
+        std::atomic_bool cancel{true};
+        {
+            TCancelScope scope(&cancel);
+            QString reason;
+            QVERIFY(!ZipFolderToApk(folder, apk, &reason));
+            QVERIFY(!reason.isEmpty());
+        }
+        QVERIFY(!QFileInfo::exists(apk));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        // Without the cancel the same folder packs.
+        QString reason;
+        QVERIFY2(ZipFolderToApk(folder, apk, &reason), qPrintable(reason));
+        QVERIFY(QFileInfo(apk).size() > 0);
     }
 };
 

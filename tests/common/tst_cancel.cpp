@@ -47,7 +47,7 @@ private slots:
                 threw = true;
             }
         });
-        QTRY_VERIFY(QFileInfo(pidFile).size() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 30000);
         QFile f(pidFile);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const pid_t pid = pid_t(f.readAll().trimmed().toInt());

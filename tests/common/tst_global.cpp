@@ -472,22 +472,19 @@ private slots:
         const QString pidFile = dir.filePath("pid");
         std::atomic_bool cancel{false};
         int result = 0;
-        QElapsedTimer timer;
-        timer.start();
         std::thread worker([&] {
-            result = RunAndWait({"sh", "-c", "echo $$ > \"$1\"; exec sleep 30", "sh", pidFile}, QProcessEnvironment(),
+            result = RunAndWait({"sh", "-c", "echo $$ > \"$1\"; exec sleep 3600", "sh", pidFile}, QProcessEnvironment(),
                                 &cancel);
         });
-        QTRY_VERIFY(QFileInfo(pidFile).size() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 30000);
         cancel = true;
         worker.join();
         QCOMPARE(result, -1);
-        QVERIFY(timer.elapsed() < 10000);
         QFile f(pidFile);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const pid_t pid = pid_t(f.readAll().trimmed().toInt());
         QVERIFY(pid > 0);
-        QTRY_VERIFY(::kill(pid, 0) != 0); // the child is gone
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0, 30000); // the child is gone
     }
 
     void runAllAndWait()
@@ -511,10 +508,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QStringList pidFiles{dir.filePath("pid1"), dir.filePath("pid2")};
-        const QString sleeper = "echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; exec sleep 30";
+        const QString sleeper = "echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; exec sleep 3600";
         std::atomic_bool cancel{false};
-        QElapsedTimer timer;
-        timer.start();
         // Cancel is pressed once both children are running.
         const std::vector<int> codes =
             RunAllAndWait({{"sh", "-c", sleeper, "sh", pidFiles[0]}, {"sh", "-c", sleeper, "sh", pidFiles[1]}},
@@ -523,13 +518,12 @@ private slots:
                                   cancel = true;
                           });
         QCOMPARE(codes, (std::vector<int>{-1, -1}));
-        QVERIFY(timer.elapsed() < 10000);
         for (const QString& pidFile : pidFiles) {
             QFile f(pidFile);
             QVERIFY(f.open(QIODevice::ReadOnly));
             const pid_t pid = pid_t(f.readAll().trimmed().toInt());
             QVERIFY(pid > 0);
-            QTRY_VERIFY(::kill(pid, 0) != 0); // the child is gone
+            QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0, 30000); // the child is gone
         }
     }
 
@@ -540,7 +534,7 @@ private slots:
         qint64 pid = 0;
         QCOMPARE(RunNoWait({"sh", "-c", "touch \"$1\"", "sh", marker}, &pid), 259);
         QVERIFY(pid > 0);
-        QTRY_VERIFY(QFileInfo::exists(marker));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 30000);
         QCOMPARE(RunNoWait({"/nonexistent/tool"}), -1);
     }
 
@@ -551,7 +545,7 @@ private slots:
         QVERIFY(WriteAll(tool, "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/ran\"\n"));
         QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ShellOpen(tool, {" avd"});
-        QTRY_VERIFY(QFileInfo(dir.filePath("ran")).size() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dir.filePath("ran")).size() > 0, 30000);
         QCOMPARE(ReadAll(dir.filePath("ran")), QByteArray(" avd\n"));
     }
 

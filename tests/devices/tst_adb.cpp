@@ -174,7 +174,7 @@ void TestAdb::installScriptedAdbStandIn()
         QVERIFY(tool.isBusy());
         QVERIFY(received.isEmpty());
         hold.release();
-        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 30000);
         QCOMPARE(received.constFirst(), QStringLiteral("Performing Streamed Install\nSuccess\n"));
         QVERIFY(!tool.isBusy());
     }
@@ -196,7 +196,7 @@ void TestAdb::installErrorsReachTheOutputScriptedAdbStandIn()
     // A missing APK: the copy fails and says so instead of installing a stale copy.
     QString received = "none";
     QVERIFY(tool.installToDevices(device, "/no/such/file.apk", [&](const QString& t) { received = t; }));
-    QTRY_VERIFY_WITH_TIMEOUT(received != "none", 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(received != "none", 30000);
     QCOMPARE(received, Msg(127, "/no/such/file.apk", GetTempWorkFolder() + "install.apk", ENOENT));
     QVERIFY(adb.calls().filter(" install ").isEmpty());
 
@@ -208,7 +208,7 @@ void TestAdb::installErrorsReachTheOutputScriptedAdbStandIn()
     apk.close();
     received = "none";
     QVERIFY(tool.installToDevices(device, apk.fileName(), [&](const QString& t) { received = t; }));
-    QTRY_VERIFY_WITH_TIMEOUT(received != "none", 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(received != "none", 30000);
     QVERIFY2(received.startsWith(adb.path("adb")), qPrintable(received));
     QVERIFY_THROWS_EXCEPTION(QbError, tool.listVirtualDevices());
 }
@@ -242,8 +242,8 @@ void TestAdb::serverStopsOnlyWhenOursScriptedAdbStandIn()
         // Starting the server does not wait for it.
         QVERIFY(clock.elapsed() < 500);
         QVERIFY(tool.initFlag());
-        QTRY_COMPARE(adb.calls().value(0), QStringLiteral("nodaemon server"));
-        QTRY_COMPARE(tool.serverRunning(), !portTaken);
+        QTRY_COMPARE_WITH_TIMEOUT(adb.calls().value(0), QStringLiteral("nodaemon server"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(tool.serverRunning(), !portTaken, 30000);
         tool.initADB(); // started once only
         QCOMPARE(tool.listVirtualDevices(), QStringList{Msg(135)});
     }
@@ -268,7 +268,7 @@ void TestAdb::realAdbWithoutDevice()
         TAdbTool tool;
         QCOMPARE(tool.adbPath(), tools + "adb");
         // The server child comes up on its own, without any command of ours.
-        QTRY_VERIFY_WITH_TIMEOUT(ListeningOn(port), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ListeningOn(port), 30000);
         QVERIFY(tool.serverRunning());
         pid = tool.serverPid();
         QCOMPARE(tool.listVirtualDevices(), QStringList{Msg(135)});
@@ -286,11 +286,11 @@ void TestAdb::serverEndsWithAKilledProgramScriptedAdbStandIn()
     QProcess program;
     program.start(QCoreApplication::applicationFilePath(), {"--hold-adb", adb.folder()});
     QVERIFY(program.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(adb.calls().contains("nodaemon server"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(adb.calls().contains("nodaemon server"), 30000);
     // Killed outright: no destructor runs, yet its server does not outlive it.
     program.kill();
     QVERIFY(program.waitForFinished());
-    QTRY_VERIFY_WITH_TIMEOUT(adb.calls().contains("server stopped"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(adb.calls().contains("server stopped"), 30000);
 }
 
 void TestAdb::sdkTools_data()

@@ -182,7 +182,7 @@ void TestPageRules::thumbnailsAreDecodedSmall()
     loader.request(wide);
     loader.request(broken);
     loader.request(jpeg); // already queued: no second decoding
-    QTRY_COMPARE(ready.count() + failed.count(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count() + failed.count(), 3, 30000);
     QCOMPARE(ready.count(), 2);
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.at(0).at(0).toString(), broken);

@@ -7,9 +7,11 @@
 #include "uXmlHelper.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,10 +47,22 @@ private slots:
         SetCustomFilePath(QString());
     }
 
-    void defaultFileIsInTheWorkFolder()
+    // Without a file named, the properties are kept in the user's work folder and read back
+    // from there.
+    void propertiesLiveInTheWorkFolderByDefault()
     {
         SetCustomFilePath(QString());
-        QCOMPARE(CustomFilePath(), GetWorkFolder() + QStringLiteral("custom.xml"));
+        const QString work = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                             + QStringLiteral("/zorvo/Quillbox/");
+        QFile::remove(work + QStringLiteral("custom.xml"));
+        QVERIFY(QDir().mkpath(work));
+        TCustomContent content;
+        content.Add({QStringLiteral("Editor"), QStringLiteral("Ann")});
+        TCustomManager::SaveToSingleFile(content);
+        QVERIFY(QFileInfo::exists(work + QStringLiteral("custom.xml")));
+        QCOMPARE(entries(TCustomManager::LoadFromSingleFile(work + QStringLiteral("custom.xml"))), entries(content));
+        QCOMPARE(entries(TCustomManager::LoadFromSingleFile()), entries(content));
+        QFile::remove(work + QStringLiteral("custom.xml"));
     }
 
     void missingFileGivesAnEmptyList()

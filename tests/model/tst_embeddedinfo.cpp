@@ -465,12 +465,12 @@ private slots:
         gif.startTimer();
         gif.setInterval(5);
         QVERIFY(gif.isAnimating());
-        QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 3, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 3, 30000);
 
         // A handler may stop the timer that calls it.
         connect(&gif, &TGifEmbeddedInfo::OnFrameChanged, &gif, [&gif] { gif.stopTimer(); });
         spy.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(!gif.isAnimating(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!gif.isAnimating(), 30000);
         const int ticks = spy.count();
         QTest::qWait(30);
         QCOMPARE(spy.count(), ticks);

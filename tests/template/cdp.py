@@ -87,7 +87,7 @@ class Browser:
             raise RuntimeError("%s: %s" % (expression, r["exceptionDetails"]))
         return r["result"].get("value")
 
-    def wait_for(self, expression, timeout=15):
+    def wait_for(self, expression, timeout=60):
         deadline = time.time() + timeout
         while time.time() < deadline:
             if self.eval(expression):

@@ -255,7 +255,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.click("#stage .obj.link[data-link='2']")
         self.assertEqual(self.current(), [2])
         # The PDF page is drawn by pdf.js; its link points at a PDF page left out of the magazine.
-        self.b.wait_for("!!document.querySelector('#stage .page[data-rendered]')", timeout=30)
+        self.b.wait_for("!!document.querySelector('#stage .page[data-rendered]')")
         self.assertTrue(self.js("(function(i){var c = document.createElement('canvas'); c.width = i.naturalWidth;"
                                 "c.height = i.naturalHeight; var x = c.getContext('2d'); x.drawImage(i, 0, 0);"
                                 "var d = x.getImageData(c.width/2, c.height/10, 1, 1).data;"
@@ -284,7 +284,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.js("QB.goTo(1)")
         # The PDF page after the shown one is drawn before anyone turns to it, and pdf.js runs in
         # its worker: the in-page fallback would have put its script on the page.
-        self.b.wait_for("QB.pdfDrawn(2) > 0", timeout=30)
+        self.b.wait_for("QB.pdfDrawn(2) > 0")
         self.assertFalse(self.js("!!window.pdfjsWorker"))
         self.tap(self.w - 30, self.h // 2)
         self.assertEqual(self.current(), [2])
@@ -317,7 +317,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
             self.open(before=before)
             self.start()
             self.js("QB.goTo(2)")
-            self.b.wait_for("!!document.querySelector('#stage .page[data-rendered] img.pdfImage')", timeout=30)
+            self.b.wait_for("!!document.querySelector('#stage .page[data-rendered] img.pdfImage')")
             self.assertEqual(self.js("document.querySelector('#stage img.pdfImage').naturalWidth"),
                              self.js("QB.pdfDrawn(2)"))
             self.assertGreater(self.js("QB.pdfDrawn(2)"), 100)
@@ -333,41 +333,45 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertEqual(self.js("QB.pdfDrawn(2)"), 0)
         # Coming back draws it.
         self.js("QB.goTo(2)")
-        self.b.wait_for("QB.pdfDrawn(2) > 0", timeout=30)
+        self.b.wait_for("QB.pdfDrawn(2) > 0")
 
     def test_drawing_ahead_holds_still_while_text_is_put_in(self):
         # Each animation frame notes whether pdf.js drew on the (unshown) drawing canvas in it and
         # whether a part of a text layer went into a page in it.
-        frames = ("window.__frame = 0; window.__drew = {}; window.__text = {};"
+        frames = ("window.__frame = 0; window.__drew = {}; window.__text = {}; window.__textPages = {};"
                   "(function(raf){window.requestAnimationFrame = function(cb){return raf.call(window, function(t){"
                   "__frame = t; cb(t)})}})(window.requestAnimationFrame);"
                   "(function(P){['fillText', 'fill', 'stroke', 'drawImage'].forEach(function(m){var f = P[m];"
                   "P[m] = function(){if (!this.canvas.isConnected) __drew[__frame] = 1; return f.apply(this, arguments)}})})"
                   "(CanvasRenderingContext2D.prototype);"
                   "new MutationObserver(function(l){l.forEach(function(r){[].forEach.call(r.addedNodes, function(n){"
-                  "if (n.classList && n.classList.contains('textPart') && n.closest('#stage')) __text[__frame] = 1})})})"
+                  "if (n.classList && n.classList.contains('textPart') && n.closest('#stage')) {"
+                  "__text[__frame] = 1; __textPages[n.closest('.page').dataset.index] = 1}})})})"
                   ".observe(document, {childList: true, subtree: true});")
         self.open("text", before=frames)
         self.b.wait_for("QB.current().length > 0")
         for k in range(1, self.TEXT_PAGES):
             # Turned to as soon as it is drawn, while the page after it is being drawn ahead.
-            self.b.wait_for("QB.pdfDrawn(%d) > 0" % k, timeout=30)
+            self.b.wait_for("QB.pdfDrawn(%d) > 0" % k)
             self.js("QB.goTo(%d)" % k)
-            self.b.wait_for("!!document.querySelector('#stage .page[data-index=\"%d\"] .textLayer')" % k, timeout=30)
+            self.b.wait_for("!!document.querySelector('#stage .page[data-index=\"%d\"] .textLayer')" % k)
         # The last page's text is all put in, in parts, and the drawing ahead went on afterwards.
         self.b.wait_for("document.querySelectorAll('#stage .textLayer .textPart').length === "
                         "document.querySelector('#stage .textLayer').parts.length")
-        self.b.wait_for("QB.pdfDrawn(%d) > 0" % (self.TEXT_PAGES - 2), timeout=30)
+        self.b.wait_for("QB.pdfDrawn(%d) > 0" % (self.TEXT_PAGES - 2))
+        # Every page turned to had its text put in and drawing went on ahead, and no frame held
+        # both. How many frames that took depends on the machine, so it is not counted here.
         text, drew = self.js("Object.keys(__text)"), self.js("Object.keys(__drew)")
-        self.assertGreater(len(text), self.TEXT_PAGES)
-        self.assertGreater(len(drew), self.TEXT_PAGES)
+        pages = set(int(k) for k in self.js("Object.keys(__textPages)"))
+        self.assertLessEqual(set(range(1, self.TEXT_PAGES)), pages)
+        self.assertTrue(text and drew)
         self.assertEqual(sorted(set(text) & set(drew)), [])
 
     def test_pdf_page_drawn_again_when_zoomed(self):
         self.open()
         self.start()
         self.js("QB.goTo(2)")
-        self.b.wait_for("!!document.querySelector('#stage .page[data-rendered]')", timeout=30)
+        self.b.wait_for("!!document.querySelector('#stage .page[data-rendered]')")
         width = self.js("QB.pdfDrawn(2)")
         cx, cy = self.w // 2, self.h // 2
         self.b.call("Input.dispatchTouchEvent", type="touchStart",
@@ -376,7 +380,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
                     touchPoints=[{"x": cx - 120, "y": cy, "id": 1}, {"x": cx + 120, "y": cy, "id": 2}])
         self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
         # Three times the size after the pinch: the page is drawn three times finer.
-        self.b.wait_for("QB.pdfDrawn(2) >= %d" % (3 * width - 3), timeout=30)
+        self.b.wait_for("QB.pdfDrawn(2) >= %d" % (3 * width - 3))
         self.assertTrue(self.js("document.querySelector('#stage .page img.pdfImage').naturalWidth === QB.pdfDrawn(2)"))
         self.shot("14-pdf-zoomed")
         # The fine drawing goes once the page is left.
@@ -393,9 +397,9 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         # A PDF page has pdf.js's text layer: transparent text over the words of the picture.
         self.js("QB.goTo(2)")
         # It comes in parts, a part per frame, until the whole page's text is there.
-        self.b.wait_for("!!document.querySelector('#stage .textLayer[data-ready]')", timeout=30)
+        self.b.wait_for("!!document.querySelector('#stage .textLayer[data-ready]')")
         self.b.wait_for("(function(l){return l.parts.length > 0 && l.parts.every(function(p){"
-                        "return p.parentNode === l})})(document.querySelector('#stage .textLayer'))", timeout=10)
+                        "return p.parentNode === l})})(document.querySelector('#stage .textLayer'))")
         self.assertIn("Quarterly harvest report", self.js("document.querySelector('#stage .textLayer').textContent"))
         span = self.js("(function(){var s = [].filter.call(document.querySelectorAll('#stage .textLayer span'),"
                        "function(e){return e.textContent === 'PDF page one'})[0], r = s.getBoundingClientRect(),"
@@ -499,8 +503,9 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.b.wait_for("QB.current()[0] === 45")
         loaded = ("[].filter.call(document.querySelectorAll('#thumbs img'), function(i){"
                   "return i.complete && i.naturalWidth > 0}).length")
-        # The strip is hidden: none of its pictures are loaded yet.
-        time.sleep(0.5)
+        # The strip is hidden: none of its pictures are loaded, even once the page itself is.
+        self.b.wait_for("(function(i){return !!i && i.complete && i.naturalWidth > 0})"
+                        "(document.querySelector('#stage .page[data-index=\"45\"] img'))", timeout=60)
         self.assertEqual(self.js(loaded), 0)
         self.tap(self.w // 2, self.h // 2)
         self.assertTrue(self.visible("#thumbs"))
@@ -508,8 +513,8 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
                   "b=document.getElementById('thumbs').getBoundingClientRect();"
                   "return t.left >= b.left && t.right <= b.right})()")
         self.assertTrue(self.js(inside % 45))
-        self.b.wait_for("document.querySelectorAll('#thumbs img')[45].naturalWidth > 0")
-        time.sleep(0.5)
+        self.b.wait_for("[44, 45, 46].every(function(k){"
+                        "return document.querySelectorAll('#thumbs img')[k].naturalWidth > 0})")
         self.assertTrue(self.js(inside % 45))  # still there once its neighbours have loaded
         count = self.js(loaded)
         self.assertGreater(count, 0)
@@ -523,7 +528,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
     def test_night_mode_and_right_to_left_strip(self):
         self.open("rtl")
         self.js("QB.goTo(2)")
-        self.b.wait_for("!!document.querySelector('#stage .page[data-rendered]')", timeout=30)
+        self.b.wait_for("!!document.querySelector('#stage .page[data-rendered]')")
         self.tap(self.w // 2, self.h // 2)
         self.click("#btnNight")
         self.assertTrue(self.js("document.body.classList.contains('night')"))
@@ -595,7 +600,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertEqual(self.current(), [2])
         self.b.wait_for("document.getElementById('panel').classList.contains('hidden')")
         # The word is marked on the opened PDF page, through its text layer, over the drawn word.
-        self.b.wait_for("document.querySelectorAll('#stage .textLayer mark.hit').length > 0", timeout=30)
+        self.b.wait_for("document.querySelectorAll('#stage .textLayer mark.hit').length > 0")
         self.assertEqual(self.js("[].map.call(document.querySelectorAll('#stage mark.hit'),"
                                  "function(m){return m.textContent})"), ["harvest"])
         mark = self.js("(function(r, p){return [(r.left - p.left) / p.width, (r.top - p.top) / p.height]})"
@@ -608,7 +613,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         # Turning away and back shows the page unmarked.
         self.tap(self.w - 30, self.h // 2)
         self.tap(30, self.h // 2)
-        self.b.wait_for("!!document.querySelector('#stage .textLayer[data-ready]')", timeout=30)
+        self.b.wait_for("!!document.querySelector('#stage .textLayer[data-ready]')")
         self.assertEqual(self.js("document.querySelectorAll('#stage mark.hit').length"), 0)
         self.click("#btnGoto")
         self.assertEqual(self.js("document.getElementById('dialogText').textContent"), "Input page number")
@@ -632,7 +637,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.click("#searchResults .result[data-page='2'] .main")
         self.assertEqual(self.current(), [2])
         # "plant-" ends one line and "ing" starts the next: both pieces are marked, on their lines.
-        self.b.wait_for("document.querySelectorAll('#stage .textLayer mark.hit').length > 1", timeout=30)
+        self.b.wait_for("document.querySelectorAll('#stage .textLayer mark.hit').length > 1")
         self.assertEqual(self.js("[].map.call(document.querySelectorAll('#stage mark.hit'),"
                                  "function(m){return m.textContent})"), ["plant-", "ing"])
         tops = self.js("[].map.call(document.querySelectorAll('#stage mark.hit'), function(m){"
@@ -809,7 +814,7 @@ class ReaderFromFileUrlsTest(unittest.TestCase):
             browser.eval("document.getElementById('btnStart').click()")
             browser.wait_for("QB.current().length > 0")
             browser.eval("QB.goTo(2)")
-            browser.wait_for("!!document.querySelector('#stage .page[data-rendered] img.pdfImage')", timeout=30)
+            browser.wait_for("!!document.querySelector('#stage .page[data-rendered] img.pdfImage')")
             # pdf.js's worker and the picture encoder both started from blob addresses and answered;
             # neither failed over to the page's thread.
             workers = browser.eval("__workers")

@@ -589,7 +589,7 @@ private slots:
         TBoxAnswer box;
         box.arm(QMessageBox::Ok);
         build(w.get());
-        QTRY_COMPARE(box.shown, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(box.shown, 1, 30000);
         QCOMPARE(box.icon, QMessageBox::Critical);
         QVERIFY(!box.text.isEmpty());
         QCOMPARE(w->currentPage(), int(TfrmPublish::pgCreateAndSign));

@@ -2,13 +2,18 @@
 // Driving modal windows from a test: the code under test blocks in exec() while a timer of the
 // test finds the modal window and answers it.
 
+#include "uExtendDialogs.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -33,6 +38,44 @@ inline void WhenModal(std::function<void(QWidget *)> step)
                      });
     timer->start();
 }
+
+// Calls handler with each modal window that opens (other than `except`) until it returns true,
+// for at most 30 seconds of wall time.
+inline void AnswerModalsUntil(std::function<bool(QWidget *)> handler, QWidget *except = nullptr)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [timer, handler = std::move(handler), except, deadline = QDeadlineTimer(30000)] {
+                         QWidget *modal = QApplication::activeModalWidget();
+                         if ((modal && modal != except && handler(modal)) || deadline.hasExpired()) {
+                             timer->stop();
+                             timer->deleteLater();
+                         }
+                     });
+    timer->start();
+}
+
+// While it lives, rejects every modal window that opens and counts them.
+struct TModalCloser {
+    int shown = 0;
+    QTimer poll;
+    TModalCloser()
+    {
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            ++shown;
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        poll.start();
+    }
+};
 
 // While armed, answers every message box with `answer`, recording the first one's text,
 // caption and icon, and cancels every file dialog (a first save asks for a file name).
@@ -66,4 +109,115 @@ struct TBoxAnswer {
         });
         poll.start();
     }
+};
+
+// Answers the modal windows that come up, one step per window, and records what they showed.
+class TModalScript
+{
+public:
+    TModalScript()
+    {
+        // The poll timer is a member: it dies with the script, so no poll is left pending
+        // that would run on a script gone out of scope.
+        Fpoll.setSingleShot(true);
+        QObject::connect(&Fpoll, &QTimer::timeout, &Fpoll, [this] { poll(); });
+    }
+
+    // Message box: the button to press.
+    TModalScript &box(QMessageBox::StandardButton answer)
+    {
+        Fsteps.push_back([this, answer](QWidget *modal) {
+            auto *b = qobject_cast<QMessageBox *>(modal);
+            if (!b)
+                return fail(modal);
+            texts.append(b->text());
+            icons.append(b->icon());
+            captions.append(b->windowTitle());
+            b->button(answer)->click();
+        });
+        return *this;
+    }
+    // File dialog: the path to choose, or empty to cancel.
+    TModalScript &file(const QString &path)
+    {
+        Fsteps.push_back([this, path](QWidget *modal) {
+            auto *d = qobject_cast<QFileDialog *>(modal);
+            if (!d)
+                return fail(modal);
+            texts.append(d->nameFilters().join(QStringLiteral(";;")));
+            folders.append(d->directory().absolutePath());
+            proposals.append(d->selectedFiles().value(0));
+            if (path.isEmpty()) {
+                d->reject();
+                return;
+            }
+            d->setDirectory(QFileInfo(path).absolutePath());
+            // QFileDialog::accept() ignores an existing file that its model has not listed yet
+            // (the folder is read in the background), so it is repeated until the dialog closes.
+            AcceptWhenListed(d, QFileInfo(path).fileName(), QDeadlineTimer(30000));
+        });
+        return *this;
+    }
+    // One-line input: the text to enter.
+    TModalScript &input(const QString &text)
+    {
+        Fsteps.push_back([this, text](QWidget *modal) {
+            auto *f = qobject_cast<TfrmInputString *>(modal);
+            if (!f)
+                return fail(modal);
+            texts.append(f->edtString()->text());
+            f->edtString()->setText(text);
+            f->btnOK()->click();
+        });
+        return *this;
+    }
+
+    void start() { Fpoll.start(0); }
+    bool done() const { return Fsteps.empty() && Funexpected.isEmpty(); }
+    QString unexpected() const { return Funexpected; }
+
+    QStringList texts;
+    QStringList captions;
+    QStringList folders;
+    QStringList proposals;
+    QList<QMessageBox::Icon> icons;
+
+private:
+    static void AcceptWhenListed(QPointer<QFileDialog> dialog, const QString &name, QDeadlineTimer deadline)
+    {
+        if (!dialog || !dialog->isVisible() || deadline.hasExpired())
+            return;
+        // selectFile() leaves the name field alone while it has the focus and the folder is not
+        // listed yet, so the name is typed into the field itself, again on every try.
+        dialog->selectFile(name);
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (edit && edit->text() != name)
+            edit->setText(name);
+        QMetaObject::invokeMethod(dialog, "accept");
+        QTimer::singleShot(10, [dialog, name, deadline] { AcceptWhenListed(dialog, name, deadline); });
+    }
+    void fail(QWidget *modal)
+    {
+        Funexpected = QString::fromLatin1(modal->metaObject()->className());
+        modal->close();
+    }
+    void poll()
+    {
+        if (Fsteps.empty())
+            return;
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible() && modal != Flast) {
+            Flast = modal;
+            auto step = std::move(Fsteps.front());
+            Fsteps.pop_front();
+            step(modal);
+        }
+        Fpoll.start(10);
+    }
+
+    std::deque<std::function<void(QWidget *)>> Fsteps;
+    // A QPointer, since the next dialog may be created where the last one was freed.
+    QPointer<QWidget> Flast;
+    QString Funexpected;
+    QTimer Fpoll;
 };

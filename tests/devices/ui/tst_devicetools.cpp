@@ -102,7 +102,7 @@ void TestDeviceTools::realAdbWithoutDeviceShowsOneDisabledEntry()
     {
         TAdbTool adb;
         TToolWindow w(&adb);
-        QTRY_VERIFY_WITH_TIMEOUT(ListeningOn(port), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ListeningOn(port), 30000);
         const QList<QAction*> entries = w.openMenu();
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries.first()->text(), Msg(135));
@@ -158,7 +158,7 @@ void TestDeviceTools::installFromTheMenuScriptedAdbStandIn()
     QVERIFY(!entries.at(0)->isEnabled() && !entries.at(1)->isEnabled());
 
     hold.release();
-    QTRY_VERIFY_WITH_TIMEOUT(!adb.isBusy() && w.memo().endsWith("Success"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!adb.isBusy() && w.memo().endsWith("Success"), 30000);
     QCOMPARE(w.memo(), Msg(137, apk, "Tom & Co Tab (Android 9)") + "\nPerforming Streamed Install\nSuccess");
     QVERIFY(stand.calls().contains("-s 0123ABC install -r " + GetTempWorkFolder() + "install.apk"));
     entries = w.openMenu();

@@ -52,7 +52,7 @@ private slots:
         QVERIFY2(audio.Play(file), qPrintable(firstError()));
         QCOMPARE(TPageAudioPlayer::backendState(), TPageAudioPlayer::TBackend::Usable);
         QVERIFY(audio.isOpen());
-        QTRY_VERIFY_WITH_TIMEOUT(audio.player()->mediaStatus() == QMediaPlayer::EndOfMedia || !errors.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(audio.player()->mediaStatus() == QMediaPlayer::EndOfMedia || !errors.isEmpty(), 30000);
         QVERIFY2(errors.isEmpty(), qPrintable(firstError()));
         // A sound that ended keeps the bar's "open" state until Stop.
         QVERIFY(audio.isOpen());
@@ -68,7 +68,7 @@ private slots:
         TPageAudioPlayer audio;
         QSignalSpy errors(&audio, &TPageAudioPlayer::errorText);
         audio.Play(file);
-        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 30000);
     }
 };
 

@@ -176,7 +176,7 @@ struct TModalWatch {
 
 void WaitUntilNoModal()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 30000);
 }
 
 } // namespace
@@ -198,7 +198,7 @@ private slots:
     void doubleClickByKind();
     void pageIndexFieldsStoreOneLess_data();
     void pageIndexFieldsStoreOneLess();
-    void transparencyClampsWithoutSave();
+    void transparencyClampsAndIsSaved();
     void linkAddressPlaceholder();
     void imageClickEvent();
     void videoFromTheWeb();
@@ -533,7 +533,7 @@ void TestPageEditor::pageIndexFieldsStoreOneLess()
     }
 }
 
-void TestPageEditor::transparencyClampsWithoutSave()
+void TestPageEditor::transparencyClampsAndIsSaved()
 {
     TEditorWindow w;
     auto *text = static_cast<TTextEmbeddedInfo *>(AddEntry(w.infos, TEmbeddedKind::Text, QRectF(50, 50, 100, 100)));
@@ -697,7 +697,7 @@ void TestPageEditor::gifExtractionShowsLabelAndAnimates()
     QVERIFY(gif->isAnimating());
     // The frames reach the view object.
     QSignalSpy frames(gif, &TGifEmbeddedInfo::OnFrameChanged);
-    QTRY_VERIFY(frames.count() >= 2);
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 2, 30000);
     QCOMPARE(frames.first().at(0).toInt(), 0);
     QCOMPARE(w.modified->count(), 1);
 

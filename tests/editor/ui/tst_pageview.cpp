@@ -31,7 +31,6 @@ private slots:
     void handlesFollowTheStore();
     void clearedSceneLeavesNothingBehind();
     void imageLoading();
-    void gifFrameFailure();
     void gifFramesArriveFromAWorker();
 };
 
@@ -96,16 +95,6 @@ void TestPageView::imageLoading()
     QCOMPARE(view.zoom(), 100.0);
 }
 
-void TestPageView::gifFrameFailure()
-{
-    TPageView view;
-    view.AddObject(TViewObjectKind::Picture);
-    QSignalSpy failed(&view, &TPageView::gifFrameFailed);
-    view.OnGifFrameChanged(0, QStringLiteral("/no/such/frame.png"));
-    view.OnGifFrameChanged(5, QStringLiteral("/no/such/frame.png"));
-    QCOMPARE(failed.count(), 2);
-}
-
 // A page that shows a GIF draws the placeholder at once and takes the frames when a worker
 // thread has made them; a GIF past the limits stays still and says why.
 void TestPageView::gifFramesArriveFromAWorker()
@@ -130,9 +119,9 @@ void TestPageView::gifFramesArriveFromAWorker()
     view.DrawPageObjects(infos, GetExeFolder());
     auto *spin = embedded_cast<TGifEmbeddedInfo>(infos.getEmbeddedInfo(0));
     QCOMPARE(spin->frameCount(), 0); // nothing decoded while drawing
-    QTRY_COMPARE(spin->frameCount(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(spin->frameCount(), 3, 30000);
     QVERIFY(spin->isAnimating());
-    QTRY_COMPARE(refused.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, 30000);
     QVERIFY(refused.at(0).at(0).toString().contains(bomb));
     QCOMPARE(embedded_cast<TGifEmbeddedInfo>(infos.getEmbeddedInfo(1))->frameCount(), 0);
     infos.stopGifs();

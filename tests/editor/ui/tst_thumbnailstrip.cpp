@@ -61,7 +61,7 @@ void TestThumbnailStrip::onlyPagesOnScreenAreDecoded()
     QVERIFY(QTest::qWaitForWindowExposed(&strip));
     pages.AddPages(paths, 0, QString());
 
-    QTRY_VERIFY(strip.thumbnailShown(0) && strip.thumbnailShown(1));
+    QTRY_VERIFY_WITH_TIMEOUT(strip.thumbnailShown(0) && strip.thumbnailShown(1), 30000);
     strip.loader()->waitForDone();
     QCoreApplication::processEvents();
     const int early = CachedCount(strip, paths);
@@ -70,7 +70,7 @@ void TestThumbnailStrip::onlyPagesOnScreenAreDecoded()
 
     // Scrolled to the end, the last pages are decoded and painted.
     strip.verticalScrollBar()->setValue(strip.verticalScrollBar()->maximum());
-    QTRY_VERIFY(strip.thumbnailShown(39));
+    QTRY_VERIFY_WITH_TIMEOUT(strip.thumbnailShown(39), 30000);
     QVERIFY(CachedCount(strip, paths) < 40);
 }
 

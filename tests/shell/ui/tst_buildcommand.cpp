@@ -1,6 +1,7 @@
 // Build magazine in the main window: the page list enables it, it opens the build wizard with
 // the gathered pages and cover, and afterwards a bound magazine is saved to its file while a
 // new one counts as changed, whatever happened in the wizard.
+#include "MainWindowFixture.h"
 #include "common/ui/ModalHelpers.h"
 #include "uFrmPublish.h"
 #include "uGlobal.h"
@@ -19,22 +20,12 @@
 
 #include <memory>
 
-class TestBuildCommand : public QObject
+class TestBuildCommand : public QObject, TMainWindowFixture
 {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> Fdir;
-    std::unique_ptr<TfrmMain> Fform;
-
-    QAction *Action(const char *name) const { return Fform->findChild<QAction *>(QString::fromLatin1(name)); }
-
-    QString Picture(const QString &name)
-    {
-        QImage image(60, 80, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        const QString path = Fdir->filePath(name);
-        return image.save(path) ? path : QString();
-    }
+    QAction *Action(const char *name) const { return act(name); }
+    QString Picture(const QString &name) { return MagazineFixture::MakePicture(path(name), Qt::darkCyan, {60, 80}); }
 
     // Triggers Build magazine and cancels the wizard at once; answers what the wizard was given.
     int BuildAndCancel(QString *caption = nullptr)
@@ -58,20 +49,8 @@ private:
 private slots:
     void initTestCase() { QVERIFY(LoadMessageTable()); }
 
-    void init()
-    {
-        Fdir = std::make_unique<QTemporaryDir>();
-        UserSettings = std::make_unique<TUser>(GetWorkFolder() + QStringLiteral("UserConfig"));
-        Fform = std::make_unique<TfrmMain>();
-        Fform->show();
-    }
-
-    void cleanup()
-    {
-        Fform.reset();
-        UserSettings.reset();
-        Fdir.reset();
-    }
+    void init() { OpenWindow(); }
+    void cleanup() { CloseWindow(); }
 
     void followsThePageListAndTheProjectFile()
     {

@@ -3,7 +3,7 @@
 
 #include "../../common/ui/ModalHelpers.h"
 #include "../../builder/BuilderFixtures.h"
-#include "MagazineFixture.h"
+#include "MainWindowFixture.h"
 
 #include "uAppPreviewWindow.h"
 #include "uCustomList.h"
@@ -91,32 +91,12 @@ QByteArray RunBrowser(const QUrl &url, const QStringList &extra)
 }
 } // namespace
 
-// Takes the place of the desktop's browser: records the addresses the program opens.
-class TUrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
-
-class TestCoverSettings : public QObject
+class TestCoverSettings : public QObject, TMainWindowFixture
 {
     Q_OBJECT
 private:
-    std::unique_ptr<TfrmMain> Fform;
-    QString Fwork;
     TUrlRecorder Frecorder;
 
-    QAction *act(const char *name) const { return Fform->findChild<QAction *>(QString::fromLatin1(name)); }
-    template <typename T> T *child(const char *name) const
-    {
-        T *w = Fform->findChild<T *>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("no child %s", name);
-        return w;
-    }
     QTabWidget *pages() const { return child<QTabWidget>("pgcPages"); }
     bool tabShown(const char *name) const { return pages()->isTabVisible(pages()->indexOf(child<QWidget>(name))); }
 
@@ -126,15 +106,6 @@ private:
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(field, Qt::Key_Backspace);
         QTest::keyClicks(field, text);
-    }
-
-    void AddPage(const QString &picture)
-    {
-        auto page = std::make_unique<TImageInfo>();
-        page->setResourceImage(MakePicture(picture));
-        page->setResourceFile(picture);
-        Fform->pageList()->appendNew(picture, std::move(page));
-        Fform->UpdateCommands();
     }
 
     // Author, one custom property and the start text, typed into the open cover tab.
@@ -152,34 +123,19 @@ private:
         retype(child<QLineEdit>("edtMenuValue"), start);
     }
 
-    void NewWindow()
-    {
-        Fform = std::make_unique<TfrmMain>();
-        Fform->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Fform.get()));
-    }
-
 private slots:
     void initTestCase()
     {
         QVERIFY(LoadMessageTable());
-        Fwork = GetWorkFolder();
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &Frecorder, "open");
     }
 
     void init()
     {
-        DeleteFolder(Fwork);
-        UserSettings = std::make_unique<TUser>(Fwork + QStringLiteral("UserConfig"));
         Frecorder.opened.clear();
-        NewWindow();
+        OpenWindow();
     }
-
-    void cleanup()
-    {
-        Fform.reset();
-        UserSettings.reset();
-    }
+    void cleanup() { CloseWindow(); }
 
     void configOpensAndClosesTheCoverTab()
     {
@@ -275,7 +231,7 @@ private slots:
         QNetworkAccessManager net;
         std::unique_ptr<QNetworkReply> reply(
             net.get(QNetworkRequest(url.resolved(QUrl(QStringLiteral("images.xml"))))));
-        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 30000);
         QCOMPARE(reply->readAll(), ReadAll(folder + QStringLiteral("images.xml")));
 
         // A second preview replaces the first; closing the window removes it.
@@ -352,3 +308,4 @@ private slots:
 
 QTEST_MAIN(TestCoverSettings)
 #include "tst_coversettings.moc"
+#include "moc_MainWindowFixture.cpp"

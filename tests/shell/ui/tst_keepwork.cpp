@@ -2,7 +2,7 @@
 // texts, a save that did not happen on closing, same-named files in a package, pictures too
 // large for a plain decode, files that are no pictures, and the help pages it opens.
 
-#include "MagazineFixture.h"
+#include "MainWindowFixture.h"
 #include "common/ui/ModalHelpers.h"
 
 #include "uGlobal.h"
@@ -29,48 +29,18 @@
 
 using namespace MagazineFixture;
 
-class TestKeepWork : public QObject
+class TestKeepWork : public QObject, TMainWindowFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TfrmMain> Fform;
-    std::unique_ptr<QTemporaryDir> Fdir;
-
-    QAction *act(const char *name) const { return Fform->findChild<QAction *>(QString::fromLatin1(name)); }
-    TPageView *view() const { return Fform->findChild<TPageView *>(QStringLiteral("ievPreview")); }
-    QString path(const QString &name) const { return Fdir->filePath(name); }
-    bool saveEnabled() const { return act("actSaveProject")->isEnabled(); }
-
-    // Pictures of distinct sizes added through the page commands.
-    QStringList AddPictures(const QStringList &names)
-    {
-        QStringList paths;
-        int width = 40;
-        for (const QString &name : names)
-            paths << MakePicture(path(name), Qt::darkCyan, QSize(width += 10, 60));
-        Fform->pageCommands()->AddPages(paths, 0, QString());
-        return paths;
-    }
+    TPageView *view() const { return child<TPageView>("ievPreview"); }
 
 private slots:
     void initTestCase() { QVERIFY(LoadMessageTable()); }
 
-    void init()
-    {
-        DeleteFolder(GetWorkFolder());
-        Fdir = std::make_unique<QTemporaryDir>();
-        UserSettings = std::make_unique<TUser>(GetWorkFolder() + QStringLiteral("UserConfig"));
-        Fform = std::make_unique<TfrmMain>();
-        Fform->show();
-    }
-
-    void cleanup()
-    {
-        Fform.reset();
-        UserSettings.reset();
-        Fdir.reset();
-    }
+    void init() { OpenWindow(); }
+    void cleanup() { CloseWindow(); }
 
     // Adding nothing leaves the magazine's unsaved changes as they were, so closing still asks.
     void addThatAddsNothingKeepsSave_data()

@@ -14,8 +14,13 @@
 #include "uUserConfig.h"
 
 #include "common/ui/ModalHelpers.h"
+#include "MainWindowFixture.h"
 
 #include <QAction>
+#include <QAbstractItemView>
+#include <QGraphicsView>
+#include <QDesktopServices>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -28,6 +33,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -95,7 +102,7 @@ public:
 
 } // namespace
 
-class TestMainWindow : public QObject
+class TestMainWindow : public QObject, TMainWindowFixture
 {
     Q_OBJECT
 
@@ -109,6 +116,7 @@ private slots:
     void commandsAsDesigned_data();
     void commandsAsDesigned();
     void everyCommandHasAHandler();
+    void everyCommandDoesSomething();
     void ghostscriptPathOpensItsWindow();
     void closeQuestion_data();
     void closeQuestion();
@@ -120,8 +128,6 @@ private slots:
     void installPanelDocksAtTheBottom();
     void errorsReachTheUser();
 
-private:
-    std::unique_ptr<TfrmMain> Fform;
 };
 
 void TestMainWindow::initTestCase()
@@ -132,16 +138,12 @@ void TestMainWindow::initTestCase()
 
 void TestMainWindow::init()
 {
-    QFile::remove(GetWorkFolder() + QStringLiteral("UserConfig.xml"));
-    UserSettings = std::make_unique<TUser>(GetWorkFolder() + QStringLiteral("UserConfig"));
-    Fform = std::make_unique<TfrmMain>();
-    Fform->show();
+    OpenWindow();
 }
 
 void TestMainWindow::cleanup()
 {
-    Fform.reset();
-    UserSettings.reset();
+    CloseWindow();
 }
 
 void TestMainWindow::opensOnANewMagazine()
@@ -335,6 +337,91 @@ void TestMainWindow::everyCommandHasAHandler()
     }
 }
 
+// What a user can see of the window: pages and selection, tabs, which widgets are shown, what
+// their commands allow, zoom, caption and clipboard.
+QString WindowState(TfrmMain &form, const QAction *except)
+{
+    QStringList state{form.windowTitle(), QString::number(form.isVisible())};
+    for (int row = 0; row < form.pageList()->count(); ++row)
+        state << form.pageList()->page(row)->resourceFile();
+    auto *strip = form.findChild<QAbstractItemView *>(QStringLiteral("iemFiles"));
+    state << QString::number(strip->currentIndex().row());
+    for (const QModelIndex &index : strip->selectionModel()->selectedIndexes())
+        state << QStringLiteral("sel%1").arg(index.row());
+    for (QTabWidget *tabs : form.findChildren<QTabWidget *>())
+        state << tabs->objectName() + QString::number(tabs->currentIndex());
+    for (QWidget *widget : form.findChildren<QWidget *>())
+        if (!widget->objectName().isEmpty())
+            state << widget->objectName() + (widget->isVisible() ? QLatin1Char('+') : QLatin1Char('-'))
+                         + (widget->isEnabled() ? QLatin1Char('e') : QLatin1Char('d'));
+    for (QAction *action : form.findChildren<QAction *>())
+        if (action != except)
+            state << action->objectName() + QString::number(action->isEnabled()) + QString::number(action->isChecked());
+    if (auto *view = form.findChild<QGraphicsView *>(QStringLiteral("ievPreview")))
+        state << QString::number(view->transform().m11());
+    state << QApplication::clipboard()->text();
+    return state.join(QLatin1Char('|'));
+}
+
+// Beyond being wired: each command, triggered where it is enabled, shows a window, opens an
+// address, or changes what the user sees. An empty handler fails here.
+void TestMainWindow::everyCommandDoesSomething()
+{
+    TUrlRecorder urls;
+    const char *schemes[] = {"file", "http", "https"};
+    for (const char *scheme : schemes)
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &urls, "open");
+    const auto unset = qScopeGuard([&schemes] {
+        for (const char *scheme : schemes)
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    });
+    // The window's own folders are made anew for each command, so the pictures live apart.
+    QTemporaryDir folder;
+    QStringList pictures;
+    for (int i = 0; i < 3; ++i)
+        pictures << MagazineFixture::MakePicture(folder.filePath(QStringLiteral("page%1.png").arg(i)), Qt::gray,
+                                                 QSize(40 + i, 60));
+    QStringList names;
+    for (QAction *action : Fform->findChildren<QAction *>())
+        if (!action->objectName().isEmpty() && !action->isSeparator() && !action->menu()
+            && !Fform->menuBar()->actions().contains(action))
+            names << action->objectName();
+    QVERIFY(names.size() > 30);
+    // Edit text acts on the text object chosen in the page editor; its dialog is driven in the
+    // page editor's own tests.
+    names.removeOne(QStringLiteral("actEditText"));
+    const QString sound = MagazineFixture::MakeFile(folder.filePath(QStringLiteral("page.mp3")), "ID3");
+    QStringList idle;
+    for (const QString &name : names) {
+        // A fresh window for each command: three pages, the middle one chosen.
+        CloseWindow();
+        OpenWindow();
+        Fform->pageCommands()->AddPages(pictures, kPageFromImage, QString());
+        Fform->pageList()->page(1)->setAudioFile(sound);
+        auto *strip = Fform->findChild<QAbstractItemView *>(QStringLiteral("iemFiles"));
+        strip->setCurrentIndex(Fform->pageList()->index(0, 0));
+        strip->setCurrentIndex(Fform->pageList()->index(1, 0));
+        Fform->UpdateCommands();
+        // Commands that act on what an earlier command opened or changed.
+        if (name == QLatin1String("actCloseConfig"))
+            act("actConfig")->trigger();
+        if (name == QLatin1String("actReduction"))
+            act("actZoomin")->trigger();
+        QAction *action = act(qPrintable(name));
+        if (!action->isEnabled())
+            continue;
+        const QString before = WindowState(*Fform, action);
+        urls.opened.clear();
+        TModalCloser modals;
+        action->trigger();
+        QTest::qWait(0);
+        if (modals.shown == 0 && urls.opened.isEmpty() && WindowState(*Fform, action) == before)
+            idle << name;
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 30000);
+    }
+    QVERIFY2(idle.isEmpty(), qPrintable(idle.join(QLatin1Char(' '))));
+}
+
 void TestMainWindow::ghostscriptPathOpensItsWindow()
 {
     QString opened;
@@ -525,3 +612,4 @@ int main(int argc, char *argv[])
 }
 
 #include "tst_mainwindow.moc"
+#include "moc_MainWindowFixture.cpp"

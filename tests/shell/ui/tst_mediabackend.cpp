@@ -74,7 +74,7 @@ private slots:
         TBoxAnswer boxes;
         boxes.arm(QMessageBox::Ok);
         actRunAudio->trigger();
-        QTRY_COMPARE(boxes.shown, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.shown, 1, 30000);
         QCOMPARE(TPageAudioPlayer::backendState(), TPageAudioPlayer::TBackend::Broken);
         QVERIFY2(boxes.text.contains(QStringLiteral("gstreamer1.0-plugins-base")), qPrintable(boxes.text));
         // The bar stays ready to play; nothing else changed.
@@ -83,7 +83,7 @@ private slots:
 
         // Asking again tells the same without trying the back end once more.
         actRunAudio->trigger();
-        QTRY_COMPARE(boxes.shown, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.shown, 2, 30000);
         form.reset();
         UserSettings.reset();
     }

@@ -2,6 +2,7 @@
 // the four moves, Remove and Clear with their questions, the command states at both ends,
 // showing a page with its objects, the search tab rule, the zoom bar and the audio bar states.
 
+#include "MainWindowFixture.h"
 #include "uApplication.h"
 #include "uEmbeddedInfo.h"
 #include "uGlobal.h"
@@ -89,7 +90,7 @@ QString WaveFile(const QTemporaryDir &dir)
 
 } // namespace
 
-class TestPageCommands : public QObject
+class TestPageCommands : public QObject, TMainWindowFixture
 {
     Q_OBJECT
 
@@ -112,17 +113,15 @@ private slots:
     void searchTabFollowsThePage();
     void zoomBar();
     void audioBar();
+    void aFailedGifFrameStopsEveryGif();
 
 private:
-    QAction *Action(const char *name) const { return Fform->findChild<QAction *>(QString::fromLatin1(name)); }
-    TThumbnailStrip *Strip() const { return Fform->findChild<TThumbnailStrip *>(QStringLiteral("iemFiles")); }
-    TPageView *View() const { return Fform->findChild<TPageView *>(QStringLiteral("ievPreview")); }
+    QAction *Action(const char *name) const { return act(name); }
+    TThumbnailStrip *Strip() const { return child<TThumbnailStrip>("iemFiles"); }
+    TPageView *View() const { return child<TPageView>("ievPreview"); }
     QString Order() const;
     // Pages 1..n with widths 101..100+n, captioned "1".."n".
     QStringList AddNumberedPages(int n);
-
-    std::unique_ptr<QTemporaryDir> Fdir;
-    std::unique_ptr<TfrmMain> Fform;
 };
 
 void TestPageCommands::initTestCase()
@@ -132,17 +131,12 @@ void TestPageCommands::initTestCase()
 
 void TestPageCommands::init()
 {
-    Fdir = std::make_unique<QTemporaryDir>();
-    UserSettings = std::make_unique<TUser>(GetWorkFolder() + QStringLiteral("UserConfig"));
-    Fform = std::make_unique<TfrmMain>();
-    Fform->show();
+    OpenWindow();
 }
 
 void TestPageCommands::cleanup()
 {
-    Fform.reset();
-    UserSettings.reset();
-    Fdir.reset();
+    CloseWindow();
 }
 
 QString TestPageCommands::Order() const
@@ -218,7 +212,7 @@ void TestPageCommands::addingPages()
     QVERIFY(Action("actClear")->isEnabled());
 
     // Thumbnails arrive from the background.
-    QTRY_VERIFY(Strip()->loader()->isCached(paths.at(2)));
+    QTRY_VERIFY_WITH_TIMEOUT(Strip()->loader()->isCached(paths.at(2)), 30000);
 
     // An empty list adds nothing and marks nothing changed.
     Action("actSaveProject")->setEnabled(false);
@@ -565,7 +559,7 @@ void TestPageCommands::zoomBar()
     QWheelEvent wheel(QPointF(20, 20), view->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120),
                       Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view->viewport(), &wheel);
-    QTRY_COMPARE(label->text(), QString::number(int(view->zoom())) + QLatin1Char('%'));
+    QTRY_COMPARE_WITH_TIMEOUT(label->text(), QString::number(int(view->zoom())) + QLatin1Char('%'), 30000);
 
     // The two mouse modes.
     Fform->findChild<QToolButton *>(QStringLiteral("btnCropZoom"))->click();
@@ -623,6 +617,30 @@ void TestPageCommands::audioBar()
     QVERIFY(!run->isEnabled());
     run->trigger();
     QVERIFY(run->isVisible());
+}
+
+// A GIF frame that cannot be shown (its frame files gone, or its object removed meanwhile)
+// stops every GIF of the magazine, not just the shown page's.
+void TestPageCommands::aFailedGifFrameStopsEveryGif()
+{
+    AddNumberedPages(2);
+    QList<TGifEmbeddedInfo *> gifs;
+    for (int row = 0; row < 2; ++row) {
+        auto gif = std::make_unique<TGifEmbeddedInfo>();
+        gif->setResourceFile(MagazineFixture::MakeGif(Fdir->filePath(QStringLiteral("spin%1.gif").arg(row)), 3));
+        gifs << gif.get();
+        Fform->pageList()->page(row)->embeddedInfos().Add(std::move(gif));
+    }
+    for (const char *frame : {"/no/such/frame.png", ""}) {
+        for (TGifEmbeddedInfo *gif : gifs) {
+            gif->startTimer();
+            QVERIFY(gif->isAnimating());
+        }
+        // A handle the view has no object for, and one it has with a frame file that is gone.
+        View()->OnGifFrameChanged(*frame ? 0 : 99, QString::fromLatin1(frame));
+        for (TGifEmbeddedInfo *gif : gifs)
+            QVERIFY(!gif->isAnimating());
+    }
 }
 
 int main(int argc, char *argv[])

@@ -2,7 +2,8 @@
 // the save questions, the file dialogs, and saving, loading, renaming, exporting and importing
 // through the window.
 
-#include "MagazineFixture.h"
+#include "MainWindowFixture.h"
+#include "common/ui/ModalHelpers.h"
 
 #include "uCustomList.h"
 #include "uExtendDialogs.h"
@@ -32,145 +33,16 @@
 
 using namespace MagazineFixture;
 
-namespace {
 
-// Answers the modal windows that come up, one step per window, and records what they showed.
-class TModalScript
-{
-public:
-    TModalScript()
-    {
-        // The poll timer is a member: it dies with the script, so no poll is left pending
-        // that would run on a script gone out of scope.
-        Fpoll.setSingleShot(true);
-        QObject::connect(&Fpoll, &QTimer::timeout, &Fpoll, [this] { poll(); });
-    }
-
-    // Message box: the button to press.
-    TModalScript &box(QMessageBox::StandardButton answer)
-    {
-        Fsteps.push_back([this, answer](QWidget *modal) {
-            auto *b = qobject_cast<QMessageBox *>(modal);
-            if (!b)
-                return fail(modal);
-            texts.append(b->text());
-            icons.append(b->icon());
-            captions.append(b->windowTitle());
-            b->button(answer)->click();
-        });
-        return *this;
-    }
-    // File dialog: the path to choose, or empty to cancel.
-    TModalScript &file(const QString &path)
-    {
-        Fsteps.push_back([this, path](QWidget *modal) {
-            auto *d = qobject_cast<QFileDialog *>(modal);
-            if (!d)
-                return fail(modal);
-            texts.append(d->nameFilters().join(QStringLiteral(";;")));
-            folders.append(d->directory().absolutePath());
-            proposals.append(d->selectedFiles().value(0));
-            if (path.isEmpty()) {
-                d->reject();
-                return;
-            }
-            d->setDirectory(QFileInfo(path).absolutePath());
-            // QFileDialog::accept() ignores an existing file that its model has not listed yet
-            // (the folder is read in the background), so it is repeated until the dialog closes.
-            AcceptWhenListed(d, QFileInfo(path).fileName(), 500);
-        });
-        return *this;
-    }
-    // One-line input: the text to enter.
-    TModalScript &input(const QString &text)
-    {
-        Fsteps.push_back([this, text](QWidget *modal) {
-            auto *f = qobject_cast<TfrmInputString *>(modal);
-            if (!f)
-                return fail(modal);
-            texts.append(f->edtString()->text());
-            f->edtString()->setText(text);
-            f->btnOK()->click();
-        });
-        return *this;
-    }
-
-    void start() { Fpoll.start(0); }
-    bool done() const { return Fsteps.empty() && Funexpected.isEmpty(); }
-    QString unexpected() const { return Funexpected; }
-
-    QStringList texts;
-    QStringList captions;
-    QStringList folders;
-    QStringList proposals;
-    QList<QMessageBox::Icon> icons;
-
-private:
-    static void AcceptWhenListed(QPointer<QFileDialog> dialog, const QString &name, int triesLeft)
-    {
-        if (!dialog || !dialog->isVisible() || triesLeft == 0)
-            return;
-        // selectFile() leaves the name field alone while it has the focus and the folder is not
-        // listed yet, so the name is typed into the field itself, again on every try.
-        dialog->selectFile(name);
-        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        if (edit && edit->text() != name)
-            edit->setText(name);
-        QMetaObject::invokeMethod(dialog, "accept");
-        QTimer::singleShot(10, [dialog, name, triesLeft] { AcceptWhenListed(dialog, name, triesLeft - 1); });
-    }
-    void fail(QWidget *modal)
-    {
-        Funexpected = QString::fromLatin1(modal->metaObject()->className());
-        modal->close();
-    }
-    void poll()
-    {
-        if (Fsteps.empty())
-            return;
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible() && modal != Flast) {
-            Flast = modal;
-            auto step = std::move(Fsteps.front());
-            Fsteps.pop_front();
-            step(modal);
-        }
-        Fpoll.start(10);
-    }
-
-    std::deque<std::function<void(QWidget *)>> Fsteps;
-    // A QPointer, since the next dialog may be created where the last one was freed.
-    QPointer<QWidget> Flast;
-    QString Funexpected;
-    QTimer Fpoll;
-};
-
-QAction *Action(QWidget *window, const char *name)
-{
-    return window->findChild<QAction *>(QString::fromLatin1(name));
-}
-
-
-} // namespace
-
-class TestProjectCommands : public QObject
+class TestProjectCommands : public QObject, TMainWindowFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TfrmMain> Fform;
-    QString Fwork;
-
-    QAction *act(const char *name) const { return Action(Fform.get(), name); }
-
     // A page as the page strip adds it, and the edit that marks the magazine changed.
     void AddPage(const QString &picture)
     {
-        auto page = std::make_unique<TImageInfo>();
-        page->setResourceImage(MakePicture(picture));
-        page->setResourceFile(picture);
-        Fform->pageList()->appendNew(picture, std::move(page));
-        Fform->UpdateCommands();
+        TMainWindowFixture::AddPage(picture);
         act("actSaveProject")->setEnabled(true);
     }
 
@@ -187,22 +59,10 @@ private slots:
     void initTestCase()
     {
         QVERIFY(LoadMessageTable());
-        Fwork = GetWorkFolder();
     }
 
-    void init()
-    {
-        DeleteFolder(Fwork);
-        UserSettings = std::make_unique<TUser>(Fwork + QStringLiteral("UserConfig"));
-        Fform = std::make_unique<TfrmMain>();
-        Fform->show();
-    }
-
-    void cleanup()
-    {
-        Fform.reset();
-        UserSettings.reset();
-    }
+    void init() { OpenWindow(); }
+    void cleanup() { CloseWindow(); }
 
     void designStateAndUnsavedChanges()
     {

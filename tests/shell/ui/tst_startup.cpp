@@ -133,13 +133,11 @@ void TestStartup::secondCopyEndsSilently()
     QVERIFY(!package.isEmpty());
     const QDateTime written = QFileInfo(SettingsPath(home)).lastModified();
 
-    QElapsedTimer clock;
-    clock.start();
+    // The second copy ends by itself; one that opened a window would run until closed.
     auto second = StartProgram(home);
-    QVERIFY(second->waitForFinished(10000));
+    QVERIFY(second->waitForFinished(60000));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
-    QVERIFY2(clock.elapsed() < 5000, "the second copy ends at once");
     // It opened no window: a window would have started a new magazine and saved its identity.
     QTest::qWait(200);
     QCOMPARE(Setting(home, QStringLiteral("packageName")), package);

@@ -1,6 +1,7 @@
 // The page-source windows: Ghostscript location, PDF options, the progress window with its
 // password prompt and Cancel, and the file and PDF sources.
 
+#include "common/ui/ModalHelpers.h"
 #include "sources/PdfFixtures.h"
 #include "uFrmGsPath.h"
 #include "uFrmSelectPDF.h"
@@ -26,25 +27,6 @@
 
 #include <functional>
 
-namespace {
-
-// Calls handler with each modal dialog that opens (other than `except`) until it returns
-// true; polls every 20 ms.
-void WhenModal(std::function<bool(QWidget*)> handler, QWidget* except = nullptr)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, handler, except] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal != except && handler(modal)) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
-
-} // namespace
 
 class TestSourceWindows : public QObject
 {
@@ -158,7 +140,7 @@ private slots:
         missing.show();
         missing.edtPDFFile()->setText(path("nowhere.pdf"));
         QString warning;
-        WhenModal([&](QWidget* w) {
+        AnswerModalsUntil([&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             if (!box)
                 return false;
@@ -238,7 +220,7 @@ private slots:
         QStringList captions;
         TfrmTranslating window;
         window.SetOptions(pdf, 24, false, 0);
-        WhenModal(
+        AnswerModalsUntil(
             [&](QWidget* w) {
                 auto* input = qobject_cast<QInputDialog*>(w);
                 if (!input)
@@ -259,7 +241,7 @@ private slots:
         // Cancelled prompt: no pages.
         TfrmTranslating refused;
         refused.SetOptions(pdf, 12, false, 0);
-        WhenModal(
+        AnswerModalsUntil(
             [&](QWidget* w) {
                 auto* input = qobject_cast<QInputDialog*>(w);
                 if (!input)
@@ -276,7 +258,7 @@ private slots:
     void optionsCancelledGivesNothing()
     {
         TfrmTranslating window;
-        WhenModal(
+        AnswerModalsUntil(
             [&](QWidget* w) {
                 auto* options = qobject_cast<TfrmSelectPDF*>(w);
                 if (!options)
@@ -310,7 +292,7 @@ private slots:
             QSKIP("Ghostscript is installed under /opt or /usr/local here");
         }
         QString question;
-        WhenModal([&](QWidget* w) {
+        AnswerModalsUntil([&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             if (!box)
                 return false;
@@ -336,7 +318,7 @@ private slots:
         UserSettings->qualityType = 0;
         UserSettings->qualityValue = 48;
         UserSettings->pdfStorage = 1;
-        WhenModal([&](QWidget* w) {
+        AnswerModalsUntil([&](QWidget* w) {
             auto* options = qobject_cast<TfrmSelectPDF*>(w);
             if (!options)
                 return false;
