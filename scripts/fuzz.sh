@@ -7,8 +7,13 @@ cd "$(dirname "$0")/.."
 TARGET=${1:?usage: scripts/fuzz.sh TARGET SECONDS}
 SECS=${2:-60}
 BUILD=$(realpath -m "${QB_FUZZ_BUILD_DIR:-build-fuzz}")
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_FUZZ=ON \
-      -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+# A tree configured before (for instance the test script's sanitizer tree, which has the fuzz
+# targets too) is built as it is.
+if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_FUZZ=ON \
+          -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+fi
+grep -q '^QB_FUZZ:BOOL=ON' "$BUILD/CMakeCache.txt" || { echo "$BUILD is not a fuzzing tree" >&2; exit 2; }
 cmake --build "$BUILD" --target "fuzz_$TARGET" -j "${QB_FUZZ_JOBS:-2}" >/dev/null
 corpus=$BUILD/fuzz/corpus/$TARGET
 seeds=$BUILD/fuzz/seeds/$TARGET

@@ -1,18 +1,40 @@
 #!/usr/bin/env bash
 # Installs the packages, builds and runs every test through CTest, then runs the whole suite a
 # second time under the sanitizers and each fuzz target for a few seconds.
+#
+# The sanitizer run and the fuzz targets share one clang tree (address, undefined behaviour and
+# leak checks, with the fuzzer's coverage hooks), so the libraries are compiled twice, not three
+# times; its compiles start while the first suite runs, which leaves a core idle much of the time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --test
 bash scripts/build.sh
-ctest --test-dir "${QB_BUILD_DIR:-build}" --output-on-failure -j "$(nproc)"
-# The whole suite again under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer
-# (tests/lsan.supp names the only leaks let through: those of system libraries).
+BUILD=${QB_BUILD_DIR:-build}
 ASAN=${QB_ASAN_BUILD_DIR:-build-asan}
-cmake -S . -B "$ASAN" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQB_SANITIZE=ON >/dev/null
-cmake --build "$ASAN" -j "$(nproc)"
+launcher=()
+if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+# tests/lsan.supp names the only leaks let through: those of system libraries.
+cmake -S . -B "$ASAN" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+      -DQB_SANITIZE=ON -DQB_FUZZ=ON -DQB_BENCH=OFF "${launcher[@]}" >/dev/null
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# Started first: the sanitizer tree's compiles fill the time the suite spends waiting on its
+# children (Ghostscript, the JDK tools, the browser).
+nice -n 5 cmake --build "$ASAN" -j "$(nproc)" >"$log" 2>&1 &
+asan_build=$!
+status=0
+ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" || status=$?
+if ! wait "$asan_build"; then
+    cat "$log"
+    echo "The sanitizer build failed." >&2
+    exit 1
+fi
+[ "$status" -eq 0 ] || exit "$status"
 ctest --test-dir "$ASAN" --output-on-failure -j "$(nproc)"
 # A short run of every fuzz target (scripts/fuzz.sh TARGET SECONDS runs one for longer).
 for target in projectfile package pdflinks manifest; do
-    bash scripts/fuzz.sh "$target" "${QB_FUZZ_SMOKE_SECONDS:-20}"
+    QB_FUZZ_BUILD_DIR=$ASAN bash scripts/fuzz.sh "$target" "${QB_FUZZ_SMOKE_SECONDS:-20}"
 done
