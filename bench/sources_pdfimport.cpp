@@ -208,10 +208,10 @@ QList<QStringList> VariantCommands(const QStringList& program, const QString& pa
                                    const QStringList& extra, bool downscaled)
 {
     QList<QStringList> commands;
-    const QList<QList<int>> shares = GhostscriptPageShares(pages, runs);
-    for (qsizetype i = 0; i < shares.size(); ++i) {
+    const QList<TPageRange> ranges = GhostscriptPageRanges(pages, runs);
+    for (qsizetype i = 0; i < ranges.size(); ++i) {
         QStringList args = GhostscriptArguments(passwordFile, dpi, folder + QString::number(i) + QLatin1Char('-'),
-                                                QStringLiteral("p"), pdf, runs > 1 ? shares[i] : QList<int>());
+                                                QStringLiteral("p"), pdf, runs > 1 ? ranges[i] : TPageRange());
         if (downscaled) {
             args.removeAll(QStringLiteral("-dTextAlphaBits=4"));
             args.removeAll(QStringLiteral("-dGraphicsAlphaBits=4"));
@@ -335,7 +335,7 @@ bool BenchFile(const QString& pdf, int dpi, int rounds, bool variants, const QSt
     const double base = popplerTime.wall();
     std::printf("%s, %d pages at %d dpi, %d Ghostscript runs at once, median of %d rounds\n",
                 qPrintable(QFileInfo(pdf).fileName()), pages, dpi,
-                int(GhostscriptPageShares(pages, QThread::idealThreadCount()).size()), rounds);
+                int(GhostscriptPageRanges(pages, QThread::idealThreadCount()).size()), rounds);
     std::printf("  pdftoppm              %9.1f ms  cpu %6.2f s\n", base, popplerTime.cpu());
     std::printf("  one Ghostscript run   %9.1f ms  cpu %6.2f s  ratio %.2f\n", singleTime.wall(), singleTime.cpu(),
                 singleTime.wall() / base);

@@ -14,6 +14,9 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace apppreview {
 
@@ -117,6 +120,58 @@ namespace {
 
 constexpr int kMaxRequestHead = 16 * 1024;
 constexpr qint64 kChunk = 256 * 1024;
+// A browser sends its request at once; a few seconds cover a busy machine.
+constexpr int kHeaderTimeout = 5000;
+// Far above what a browser opens to one host (six or so, plus media ranges).
+constexpr int kMaxConnections = 64;
+// How soon accepting is tried again after the process ran out of file descriptors.
+constexpr int kAcceptRetry = 500;
+// Addresses of this form carry a one-time token: /open/<token>/<file>.
+constexpr char kOpeningPrefix[] = "/open/";
+
+QByteArray RandomHex(int words)
+{
+    QByteArray bytes(words * int(sizeof(quint32)), Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), words);
+    return bytes.toHex();
+}
+
+// Compares without ending at the first difference, so answer times tell nothing about a secret.
+bool SameSecret(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+// A path of this server as a Location value: another host ("//host/...") or a byte that could
+// end the header line leads to the root instead.
+QByteArray SafeLocation(const QByteArray &path)
+{
+    if (!path.startsWith('/') || path.startsWith("//"))
+        return "/";
+    for (const char ch : path)
+        if (static_cast<unsigned char>(ch) <= 0x20 || static_cast<unsigned char>(ch) >= 0x7f)
+            return "/";
+    return path;
+}
+
+// Where the request head ends: the empty line after it. Lines may end in CR LF or a bare LF.
+// -1 while it has not come yet.
+qsizetype HeadEnd(const QByteArray &data)
+{
+    qsizetype lineStart = 0;
+    for (qsizetype nl = data.indexOf('\n'); nl >= 0; nl = data.indexOf('\n', lineStart)) {
+        const qsizetype length = nl - lineStart;
+        if (length == 0 || (length == 1 && data[lineStart] == '\r'))
+            return lineStart;
+        lineStart = nl + 1;
+    }
+    return -1;
+}
 
 QByteArray ContentType(const QString &path)
 {
@@ -149,6 +204,7 @@ QByteArray ContentType(const QString &path)
 struct TPreviewServer::TConnection : QObject {
     explicit TConnection(QTcpSocket *s) : QObject(s), socket(s) { }
     QTcpSocket *socket = nullptr;
+    QTimer headerTimer;
     QByteArray head;
     std::unique_ptr<QFile> file;
     qint64 remaining = 0;
@@ -156,13 +212,18 @@ struct TPreviewServer::TConnection : QObject {
 };
 
 TPreviewServer::TPreviewServer(const QString &folder, QObject *parent)
-    : QObject(parent), Froot(IncludeSlash(folder)), Fserver(new QTcpServer(this))
+    : QObject(parent), Froot(IncludeSlash(folder)), Fsession(RandomHex(8)), Fserver(new QTcpServer(this)),
+      FretryAccept(new QTimer(this)), FheaderTimeout(kHeaderTimeout), FmaxConnections(kMaxConnections)
 {
     FcanonicalRoot = IncludeSlash(QFileInfo(Froot).canonicalFilePath());
-    quint32 words[4];
-    QRandomGenerator::system()->fillRange(words);
-    Ftoken = QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex();
     connect(Fserver, &QTcpServer::newConnection, this, &TPreviewServer::Accept);
+    // Qt pauses accepting when a connection cannot be taken, as when the process has no file
+    // descriptor left; it is tried again a little later, so a full table never stops the
+    // preview for good, and never keeps the event loop spinning on a connection it cannot take.
+    FretryAccept->setSingleShot(true);
+    FretryAccept->setInterval(kAcceptRetry);
+    connect(Fserver, &QTcpServer::acceptError, FretryAccept, qOverload<>(&QTimer::start));
+    connect(FretryAccept, &QTimer::timeout, this, &TPreviewServer::ResumeAccepting);
 }
 
 TPreviewServer::~TPreviewServer() = default;
@@ -189,24 +250,90 @@ QUrl TPreviewServer::url(const QString &file) const
     url.setScheme(QStringLiteral("http"));
     url.setHost(QStringLiteral("127.0.0.1"));
     url.setPort(Fserver->serverPort());
-    url.setPath(QLatin1Char('/') + QString::fromLatin1(Ftoken) + QLatin1Char('/') + file);
+    url.setPath(QLatin1Char('/') + file);
     return url;
+}
+
+QUrl TPreviewServer::openingUrl(const QString &file)
+{
+    const QByteArray token = RandomHex(4);
+    FopeningTokens.insert(token);
+    QUrl address = url(file);
+    address.setPath(QLatin1String(kOpeningPrefix) + QString::fromLatin1(token) + QLatin1Char('/') + file);
+    return address;
+}
+
+QByteArray TPreviewServer::CookieName() const
+{
+    // Cookies are kept per host, not per port: the port tells previews apart.
+    return "quillbox-preview-" + QByteArray::number(Fserver->serverPort());
+}
+
+bool TPreviewServer::HasSessionCookie(const QByteArray &cookieHeader) const
+{
+    const QByteArray name = CookieName();
+    for (const QByteArray &pair : cookieHeader.split(';')) {
+        const QByteArray item = pair.trimmed();
+        const qsizetype eq = item.indexOf('=');
+        if (eq > 0 && item.left(eq).trimmed() == name && SameSecret(item.mid(eq + 1).trimmed(), Fsession))
+            return true;
+    }
+    return false;
 }
 
 void TPreviewServer::Accept()
 {
-    while (QTcpSocket *socket = Fserver->nextPendingConnection()) {
+    while (Fserver->hasPendingConnections()) {
+        if (Fconnections.size() >= FmaxConnections) {
+            // Room for the newcomer goes first to the oldest client that has not even sent its
+            // request; when every one is being answered, the newcomers wait in the queue.
+            const auto idle = std::find_if(Fconnections.cbegin(), Fconnections.cend(),
+                                           [](const TConnection *c) { return !c->responded; });
+            if (idle == Fconnections.cend()) {
+                Fserver->pauseAccepting();
+                FpausedAtCap = true;
+                return;
+            }
+            TConnection *oldest = *idle;
+            oldest->socket->abort();
+            Close(oldest);
+        }
+        QTcpSocket *socket = Fserver->nextPendingConnection();
+        if (!socket)
+            break;
         auto *c = new TConnection(socket);
+        Fconnections.append(c);
         connect(socket, &QTcpSocket::readyRead, c, [this, c] { Read(c); });
         connect(socket, &QTcpSocket::bytesWritten, c, [this, c] { SendMore(c); });
         connect(socket, &QTcpSocket::disconnected, c, [this, c] { Close(c); });
+        c->headerTimer.setSingleShot(true);
+        connect(&c->headerTimer, &QTimer::timeout, c, [this, c] { SendError(c, 408, "Request Timeout"); });
+        c->headerTimer.start(FheaderTimeout);
     }
+}
+
+void TPreviewServer::ResumeAccepting()
+{
+    if (Fconnections.size() >= FmaxConnections) {
+        // The next connection to end resumes.
+        FpausedAtCap = true;
+        return;
+    }
+    FpausedAtCap = false;
+    Fserver->resumeAccepting();
+    // Connections taken before the pause are still in the server's queue.
+    Accept();
 }
 
 void TPreviewServer::Close(TConnection *c)
 {
+    if (!Fconnections.removeOne(c))
+        return;
+    c->headerTimer.stop();
     c->file.reset();
     c->socket->deleteLater();
+    if (FpausedAtCap)
+        ResumeAccepting();
 }
 
 void TPreviewServer::Read(TConnection *c)
@@ -216,26 +343,22 @@ void TPreviewServer::Read(TConnection *c)
         return;
     }
     c->head += c->socket->readAll();
-    const int end = c->head.indexOf("\r\n\r\n");
+    const qsizetype end = HeadEnd(c->head);
     if (end < 0) {
         if (c->head.size() > kMaxRequestHead)
             SendError(c, 431, "Request Header Fields Too Large");
         return;
     }
     c->responded = true;
+    c->headerTimer.stop();
     Respond(c, c->head.left(end));
 }
 
-QString TPreviewServer::FileOf(const QByteArray &rawPath) const
+QString TPreviewServer::FileOf(const QByteArray &path) const
 {
-    QByteArray path = rawPath;
-    const int query = path.indexOf('?');
-    if (query >= 0)
-        path.truncate(query);
-    const QByteArray prefix = '/' + Ftoken + '/';
-    if (!path.startsWith(prefix))
+    if (!path.startsWith('/'))
         return QString();
-    const QString relative = QString::fromUtf8(QByteArray::fromPercentEncoding(path.mid(prefix.size())));
+    const QString relative = QString::fromUtf8(QByteArray::fromPercentEncoding(path.mid(1)));
     if (relative.isEmpty() || relative.contains(QLatin1Char('\\')) || relative.contains(QChar(0)))
         return QString();
     for (const QString &part : relative.split(QLatin1Char('/')))
@@ -261,23 +384,48 @@ void TPreviewServer::Respond(TConnection *c, const QByteArray &request)
 
     QByteArray host;
     QByteArray range;
+    QByteArray cookies;
     for (int i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
         const int colon = line.indexOf(':');
         if (colon <= 0)
             continue;
         const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
         if (name == "host")
-            host = line.mid(colon + 1).trimmed();
+            host = value;
         else if (name == "range")
-            range = line.mid(colon + 1).trimmed();
+            range = value;
+        else if (name == "cookie")
+            cookies += (cookies.isEmpty() ? "" : "; ") + value;
     }
     // A page of another site that a DNS name leads to this port is not answered.
     const QByteArray ownHost = "127.0.0.1:" + QByteArray::number(Fserver->serverPort());
     if (host != ownHost)
         return SendError(c, 403, "Forbidden");
 
-    const QString path = FileOf(first[1]);
+    QByteArray target = first[1];
+    const qsizetype query = target.indexOf('?');
+    if (query >= 0)
+        target.truncate(query);
+    const bool hasCookie = HasSessionCookie(cookies);
+    if (target.startsWith(kOpeningPrefix)) {
+        // /open/<token>/<file>: a token still unused buys the cookie; either way the browser
+        // goes on to the file's address without the token, which no one can use again.
+        const QByteArray rest = target.mid(qsizetype(qstrlen(kOpeningPrefix)));
+        const qsizetype slash = rest.indexOf('/');
+        const QByteArray token = slash < 0 ? rest : rest.left(slash);
+        const QByteArray location = slash < 0 ? QByteArray("/") : SafeLocation(rest.mid(slash));
+        if (FopeningTokens.remove(token))
+            return Redirect(c, location, true);
+        if (hasCookie)
+            return Redirect(c, location, false);
+        return SendError(c, 403, "Forbidden");
+    }
+    if (!hasCookie)
+        return SendError(c, 403, "Forbidden");
+
+    const QString path = FileOf(target);
     if (path.isEmpty())
         return SendError(c, 404, "Not Found");
     auto file = std::make_unique<QFile>(path);
@@ -347,8 +495,20 @@ void TPreviewServer::SendMore(TConnection *c)
     }
 }
 
+void TPreviewServer::Redirect(TConnection *c, const QByteArray &location, bool setCookie)
+{
+    QByteArray head = "HTTP/1.1 303 See Other\r\nLocation: " + location
+                      + "\r\nContent-Length: 0\r\nCache-Control: no-store\r\nReferrer-Policy: no-referrer\r\n";
+    if (setCookie)
+        head += "Set-Cookie: " + CookieName() + '=' + Fsession + "; Path=/; HttpOnly; SameSite=Strict\r\n";
+    c->socket->write(head + "Connection: close\r\n\r\n");
+    c->socket->disconnectFromHost();
+}
+
 void TPreviewServer::SendError(TConnection *c, int status, const char *reason)
 {
+    c->responded = true;
+    c->headerTimer.stop();
     const QByteArray body = QByteArray::number(status) + ' ' + reason + '\n';
     c->socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
                      + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: "

@@ -7,7 +7,9 @@
 #include "uImageInfoPool.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -15,6 +17,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 class TUser;
 
 namespace apppreview {
@@ -37,8 +40,16 @@ QByteArray WithPreviewBridge(const QByteArray &readerPage);
 } // namespace apppreview
 
 // Serves the files of one folder to browsers on this computer over HTTP. It listens on the
-// loopback address only, and every address carries a random token, so other users of the
-// machine cannot read the magazine through it. Only plain files inside the folder are served.
+// loopback address only. A browser is handed an address with a one-time token (openingUrl),
+// which its first request exchanges for a session cookie (HttpOnly, SameSite=Strict) before
+// it is led to the same file without the token; every later request is authorised by the
+// cookie alone. So no secret that still works shows on the browser's command line, where
+// every user of the machine can read it. Only plain files inside the folder are served.
+//
+// The server runs in the window's process, so no client may hold it up: a request whose head
+// is not complete in time is closed, the connections are capped (at the cap a new one
+// replaces the oldest that has not sent its request yet), and accepting pauses while the
+// process has no file descriptor left and resumes when one may be free again.
 class TPreviewServer : public QObject
 {
     Q_OBJECT
@@ -49,23 +60,42 @@ public:
     // Starts listening on a free port; false with the reason when that fails.
     bool start(QString *reason = nullptr);
     bool isListening() const;
-    // The address of a file in the folder, for instance the entry page.
+    // The address to hand a browser for a file in the folder (the entry page by default). Its
+    // token works once; each call makes a new one.
+    QUrl openingUrl(const QString &file = QString::fromLatin1(apppreview::kEntryPage));
+    // The address of a file without any token: it answers only a browser holding the cookie.
     QUrl url(const QString &file = QString::fromLatin1(apppreview::kEntryPage)) const;
     QString folder() const { return Froot; }
+
+    // The limits; the defaults suit a browser.
+    void setHeaderTimeout(int milliseconds) { FheaderTimeout = milliseconds; }
+    void setMaxConnections(int count) { FmaxConnections = qMax(1, count); }
+    int connectionCount() const { return int(Fconnections.size()); }
 
 private:
     struct TConnection;
     void Accept();
+    void ResumeAccepting();
     void Read(TConnection *c);
     void Respond(TConnection *c, const QByteArray &request);
+    void Redirect(TConnection *c, const QByteArray &location, bool setCookie);
     void SendError(TConnection *c, int status, const char *reason);
     void SendMore(TConnection *c);
     void Close(TConnection *c);
+    bool HasSessionCookie(const QByteArray &cookieHeader) const;
+    QByteArray CookieName() const;
     // The file a request path names, or empty when it names none that may be served.
     QString FileOf(const QByteArray &path) const;
 
     QString Froot;
     QString FcanonicalRoot;
-    QByteArray Ftoken;
+    QByteArray Fsession;
+    QSet<QByteArray> FopeningTokens;
     QTcpServer *Fserver;
+    QTimer *FretryAccept;
+    // In the order they came.
+    QList<TConnection *> Fconnections;
+    int FheaderTimeout;
+    int FmaxConnections;
+    bool FpausedAtCap = false;
 };

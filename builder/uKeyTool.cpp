@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 // Environment variables through which the tools receive passwords.
 const QString kStorePassVar = QStringLiteral("QB_TOOL_STOREPASS");
 const QString kKeyPassVar = QStringLiteral("QB_TOOL_KEYPASS");
@@ -110,7 +112,12 @@ QString withoutStackFrames(const QString &output)
 TKeyTool::TKeyTool()
     : fKeyRootPath(GetWorkFolder() + QStringLiteral("Keys/")), fToolPath(GetExeFolder() + QStringLiteral("Tools/"))
 {
-    QDir().mkpath(fKeyRootPath);
+    // Keystores are open to offline password guessing once copied: only their owner may list
+    // or read the folder, one made before included.
+    const QString keys = ExcludeSlash(fKeyRootPath);
+    QDir().mkpath(GetWorkFolder());
+    QDir().mkdir(keys, kOwnerOnly | QFileDevice::ExeOwner);
+    QFile::setPermissions(keys, kOwnerOnly | QFileDevice::ExeOwner);
 }
 
 QString TKeyTool::DistinguishedName() const
@@ -137,6 +144,10 @@ void TKeyTool::CreateKey()
                           "-validity", QString::number(FValidity * 365), "-keypass:env", kKeyPassVar, "-storepass:env",
                           kStorePassVar, "-dname", DistinguishedName()}),
                 passwordEnvironment(FKeyPassword, FKeyPassword));
+    // The key tool writes with the usual mode, readable by everyone; a keystore it wrote to,
+    // new or not, is the owner's alone.
+    if (QFileInfo::exists(FKeyPath))
+        QFile::setPermissions(FKeyPath, kOwnerOnly);
     if (output.contains(QLatin1String("Exception")))
         throw QbError(output);
 }

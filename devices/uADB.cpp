@@ -24,14 +24,14 @@ const QString kInstallCopyName = QStringLiteral("install.apk");
 const QString kDaemonStarted = QStringLiteral("daemon started successfully");
 
 // Splits tool output into lines. The bridge ends its lines with LF on Linux and with CR LF
-// elsewhere (and older device shells add a CR of their own), so every CR is dropped.
+// elsewhere (and older device shells add a CR of their own), so every CR is dropped. The tools
+// write serials and property values as they are: a quote or a backslash is a character like
+// any other, never quoting or escaping.
 QStringList OutputLines(const QString& output)
 {
     QString text = output;
     text.remove(QLatin1Char('\r'));
-    QStringList lines;
-    SplitText(text, QStringLiteral("\n"), lines, QLatin1Char('\\'), QStringLiteral("\""));
-    return lines;
+    return text.split(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -178,8 +178,13 @@ QStringList TAdbTool::ParseDeviceSerials(const QString& output)
     QStringList serials;
     const QStringList lines = OutputLines(output);
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype tab = lines.at(i).indexOf(QLatin1Char('\t'));
-        const QString serial = tab < 0 ? QString() : lines.at(i).left(tab);
+        const QString& line = lines.at(i);
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        QString serial = tab < 0 ? QString() : line.left(tab);
+        // The long listing ("devices -l") pads the serial with blanks instead of a TAB and
+        // ends every device line with its transport id.
+        if (tab < 0 && line.contains(QLatin1String(" transport_id:")))
+            serial = line.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
         if (!serial.isEmpty())
             serials.append(serial);
     }
@@ -188,16 +193,14 @@ QStringList TAdbTool::ParseDeviceSerials(const QString& output)
 
 void TAdbTool::ParseProperties(const QString& output, TStringMap& properties)
 {
+    // getprop writes "[key]: [value]" with the value as it is, brackets and ": " included.
+    static const QLatin1String between("]: [");
     for (const QString& line : OutputLines(output)) {
-        QStringList pieces;
-        SplitText(line, QStringLiteral(": "), pieces, QLatin1Char('\\'), QStringLiteral("\""));
-        if (pieces.size() != 2)
+        const qsizetype at = line.indexOf(between);
+        if (!line.startsWith(QLatin1Char('[')) || !line.endsWith(QLatin1Char(']')) || at < 0)
             continue;
-        for (QString& piece : pieces) {
-            piece.remove(QLatin1Char('['));
-            piece.remove(QLatin1Char(']'));
-        }
-        properties.Put(pieces.at(0), pieces.at(1));
+        const qsizetype valueStart = at + between.size();
+        properties.Put(line.mid(1, at - 1), line.mid(valueStart, line.size() - 1 - valueStart));
     }
 }
 

@@ -89,11 +89,13 @@ public:
     // The process id of that child; 0 when none runs.
     qint64 serverPid() const;
 
-    // Output of "adb devices": the serials, in listing order (the heading and lines without a
-    // TAB give none).
+    // Output of "adb devices" (or "adb devices -l"): the serials, in listing order, each the
+    // text before the TAB (before the blanks in the long form); the heading and other lines
+    // give none. Quotes and backslashes are part of a serial.
     static QStringList ParseDeviceSerials(const QString& output);
-    // Output of "adb shell getprop": lines "[key]: [value]" into a map. A line that is not
-    // exactly one key and one value apart by ": " is ignored.
+    // Output of "adb shell getprop": lines "[key]: [value]" into a map, the value taken as it
+    // stands between its brackets (brackets, ": ", quotes and backslashes included). Other
+    // lines, such as the continuation of a value that spans lines, are ignored.
     static void ParseProperties(const QString& output, TStringMap& properties);
     // "brand model (Android release)", each part empty when its property is missing.
     static QString DeviceDescription(const TStringMap& properties);

@@ -12,6 +12,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 QString PdfPageNamePrefix(const QString& pdfPath, int dpi)
@@ -46,7 +47,7 @@ QByteArray GhostscriptPasswordArgument(const QString& password)
 }
 
 QStringList GhostscriptArguments(const QString& passwordArgFile, int dpi, const QString& cacheFolder,
-                                 const QString& name, const QString& pdfPath, const QList<int>& pages)
+                                 const QString& name, const QString& pdfPath, const TPageRange& pages)
 {
     // Ghostscript fills "%d" of the output name with the number of the page it writes; any
     // other '%' of the folder or file name must reach it doubled.
@@ -54,13 +55,9 @@ QStringList GhostscriptArguments(const QString& passwordArgFile, int dpi, const 
     output.replace(QLatin1Char('%'), QStringLiteral("%%"));
     output += QStringLiteral("%d.jpg");
     QStringList selection;
-    if (!pages.isEmpty()) {
-        QStringList numbers;
-        numbers.reserve(pages.size());
-        for (int page : pages)
-            numbers.append(QString::number(page));
-        selection.append(QStringLiteral("-sPageList=") + numbers.join(QLatin1Char(',')));
-    }
+    if (!pages.isAll())
+        selection << QStringLiteral("-dFirstPage=") + QString::number(pages.first)
+                  << QStringLiteral("-dLastPage=") + QString::number(pages.last);
     return QStringList{QStringLiteral("-dSAFER"),           QStringLiteral("-dBATCH"),
                        QStringLiteral("-dNOPAUSE"),         QStringLiteral("-dUseCropBox"),
                        QStringLiteral("-dTextAlphaBits=4"), QStringLiteral("-dGraphicsAlphaBits=4"),
@@ -70,13 +67,17 @@ QStringList GhostscriptArguments(const QString& passwordArgFile, int dpi, const 
            + selection + QStringList{QStringLiteral("-o"), output, QFileInfo(pdfPath).absoluteFilePath()};
 }
 
-QList<QList<int>> GhostscriptPageShares(int pageCount, int runs)
+QList<TPageRange> GhostscriptPageRanges(int pageCount, int runs)
 {
     runs = qMin(qMax(runs, 1), qMax(pageCount, 0));
-    QList<QList<int>> shares(runs);
-    for (int page = 1; page <= pageCount; ++page)
-        shares[(page - 1) % runs].append(page);
-    return shares;
+    QList<TPageRange> ranges;
+    int first = 1;
+    for (int run = 0; run < runs; ++run) {
+        const int count = pageCount / runs + (run < pageCount % runs ? 1 : 0);
+        ranges.append({first, first + count - 1});
+        first += count;
+    }
+    return ranges;
 }
 
 bool IsCompleteJpeg(const QString& path)
@@ -171,6 +172,8 @@ TTranslateResult TTranslateThread::Execute()
         result = Render(password, name, pageCount);
         if (result == TTranslateResult::ttr_noGhostscript || result == TTranslateResult::ttr_startFailed)
             return result;
+    } else {
+        FpagesDone.store(pageCount);
     }
     Collect(name, pageCount);
     if (result == TTranslateResult::ttr_complete && FimageList->size() < pageCount)
@@ -185,43 +188,47 @@ QString PageFile(const QString& folder, const QString& name, int number)
     return folder + name + QString::number(number) + QStringLiteral(".jpg");
 }
 
-// The Ghostscript runs of one render. Each run writes its share of the pages into a folder of
-// its own, numbered 1, 2, ... in the order of its share. Pages move to their final names in
-// page order only, so the cache folder holds pages 1..k without a gap at any moment: the
-// progress count is the number of pages done, and Cancel or a failing run leaves the pages
-// before the first one missing, as a single run did.
+// The Ghostscript runs of one render. Each run writes its stretch of the pages into a folder
+// of its own, numbered 1, 2, ... from the stretch's first page. Pages move to their final names
+// in page order only, so the cache folder holds pages 1..k without a gap at any moment, and
+// Cancel or a failing run leaves the pages before the first one missing, as a single run did.
 class TRenderRuns
 {
 public:
     TRenderRuns(const QString& cacheFolder, const QString& name, int pageCount, int runs)
-        : FcacheFolder(cacheFolder), Fname(name), Fshares(GhostscriptPageShares(pageCount, runs))
+        : FcacheFolder(cacheFolder), Fname(name), FpageCount(pageCount),
+          Franges(GhostscriptPageRanges(pageCount, runs)), Fwritten(size_t(Franges.size()), 0)
     {
-        Fplaces.resize(size_t(pageCount) + 1);
-        for (qsizetype run = 0; run < Fshares.size(); ++run) {
+        for (qsizetype run = 0; run < Franges.size(); ++run)
             Ffolders.append(cacheFolder + QStringLiteral(".render%1/").arg(run + 1));
-            for (qsizetype i = 0; i < Fshares[run].size(); ++i)
-                Fplaces[size_t(Fshares[run][i])] = {int(run), int(i) + 1};
-        }
     }
 
-    qsizetype Count() const { return Fshares.size(); }
-    const QList<int>& Pages(qsizetype run) const { return Fshares[run]; }
+    qsizetype Count() const { return Franges.size(); }
+    const TPageRange& Range(qsizetype run) const { return Franges[run]; }
     const QString& Folder(qsizetype run) const { return Ffolders[run]; }
+    // The pages written whole so far, by all runs together.
+    int PagesDone() const { return std::accumulate(Fwritten.begin(), Fwritten.end(), 0); }
 
-    // Ghostscript writes a page's end-of-image marker last, so a file that ends with it is
-    // done; a page still being written waits for the next look.
+    // Ghostscript writes a run's pages one after the other, each page's end-of-image marker
+    // last, so a file that ends with it is done; a page still being written waits for the
+    // next look.
     void MoveFinishedPages()
     {
-        while (FnextPage < int(Fplaces.size())) {
-            const auto [run, number] = Fplaces[size_t(FnextPage)];
-            const QString written = PageFile(Ffolders[run], Fname, number);
-            if (!IsCompleteJpeg(written))
+        for (qsizetype run = 0; run < Franges.size(); ++run) {
+            int& written = Fwritten[size_t(run)];
+            while (written < Franges[run].count() && IsCompleteJpeg(PageFile(Ffolders[run], Fname, written + 1)))
+                ++written;
+        }
+        for (qsizetype run = 0; FnextPage <= FpageCount; ++FnextPage) {
+            while (FnextPage > Franges[run].last)
+                ++run;
+            const int number = FnextPage - Franges[run].first + 1;
+            if (number > Fwritten[size_t(run)])
                 return;
             const QString page = PageFile(FcacheFolder, Fname, FnextPage);
             QFile::remove(page);
-            if (!QFile::rename(written, page))
+            if (!QFile::rename(PageFile(Ffolders[run], Fname, number), page))
                 return;
-            ++FnextPage;
         }
     }
 
@@ -235,9 +242,10 @@ public:
 private:
     const QString FcacheFolder;
     const QString Fname;
-    const QList<QList<int>> Fshares;
+    const int FpageCount;
+    const QList<TPageRange> Franges;
     QStringList Ffolders;
-    std::vector<std::pair<int, int>> Fplaces; // page -> (run, file number in that run)
+    std::vector<int> Fwritten; // per run: its pages written whole, from its first
     int FnextPage = 1;
 };
 
@@ -268,7 +276,7 @@ TTranslateResult TTranslateThread::Render(const QString& password, const QString
         QDir().mkpath(runs.Folder(run));
         commands.append(
             QStringList{gsFolder + QStringLiteral("/bin/") + exe}
-            + GhostscriptArguments(passwordFile.fileName(), Fdpi, runs.Folder(run), name, FpdfFile, runs.Pages(run)));
+            + GhostscriptArguments(passwordFile.fileName(), Fdpi, runs.Folder(run), name, FpdfFile, runs.Range(run)));
     }
     // Ghostscript finds its own libraries first; the change is for these children only.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -276,8 +284,12 @@ TTranslateResult TTranslateThread::Render(const QString& password, const QString
                        gsFolder + QStringLiteral("/lib") + QDir::listSeparator() + gsFolder + QStringLiteral("/bin"));
     FranGhostscript.store(true);
     const std::vector<int> exitCodes =
-        RunAllAndWait(commands, environment, &Fcancel, [&runs] { runs.MoveFinishedPages(); });
+        RunAllAndWait(commands, environment, &Fcancel, [this, &runs] {
+            runs.MoveFinishedPages();
+            FpagesDone.store(runs.PagesDone());
+        });
     runs.MoveFinishedPages();
+    FpagesDone.store(runs.PagesDone());
     runs.RemoveFolders();
 
     if (Fcancel.load())

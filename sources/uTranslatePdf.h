@@ -1,8 +1,9 @@
 #pragma once
 // Rendering the pages of a PDF file into JPEG images with Ghostscript, on a worker thread.
-// Ghostscript renders one page at a time, so one run per processor core shares the pages;
-// each run writes into a folder of its own inside the cache folder, and the pages move to
-// their final names in page order as they are done, so the cache folder never has a gap.
+// Ghostscript renders one page at a time, so one run per processor core shares the pages,
+// each run an unbroken stretch of them; each run writes into a folder of its own inside the
+// cache folder, and the pages move to their final names in page order as they are done, so
+// the cache folder never has a gap.
 //
 // The images stay in a cache folder per PDF file and resolution (work folder + "Pdf2Image/" +
 // name + "-" + dpi + "dpi-" + a short digest of the PDF's full path + "/", page k as name + "-" +
@@ -29,17 +30,26 @@ QString PdfPageNamePrefix(const QString& pdfPath, int dpi);
 // otherwise the one found on the system; without trailing '/'.
 QString GhostscriptFolderInUse();
 
-// The Ghostscript arguments after the executable. passwordArgFile is a file holding the
-// -sPDFPassword argument, so the password never shows in the process list. With pages given,
-// only those pages are rendered, and the files are numbered 1, 2, ... in that order.
-QStringList GhostscriptArguments(const QString& passwordArgFile, int dpi, const QString& cacheFolder,
-                                 const QString& name, const QString& pdfPath, const QList<int>& pages = {});
+// A stretch of pages, first to last, counted from 1; the default stands for every page.
+struct TPageRange {
+    int first = 0;
+    int last = 0;
+    bool isAll() const { return first <= 0; }
+    int count() const { return last - first + 1; }
+};
 
-// How the pages 1..pageCount are shared among at most `runs` Ghostscript runs at once: page k
-// goes to run (k - 1) mod runs, so the runs move through the document side by side, share
-// heavy and light stretches alike, and the pages done so far stay close to an unbroken run
-// from page 1. Never more runs than pages; none for no pages.
-QList<QList<int>> GhostscriptPageShares(int pageCount, int runs);
+// The Ghostscript arguments after the executable. passwordArgFile is a file holding the
+// -sPDFPassword argument, so the password never shows in the process list. With a range of
+// pages given, only those are rendered, and the files are numbered 1, 2, ... from its first.
+QStringList GhostscriptArguments(const QString& passwordArgFile, int dpi, const QString& cacheFolder,
+                                 const QString& name, const QString& pdfPath, const TPageRange& pages = {});
+
+// How the pages 1..pageCount are shared among at most `runs` Ghostscript runs at once: each
+// run an unbroken stretch, in page order, the stretches as equal as can be (the first ones one
+// page longer). A stretch is two numbers on the command line, whatever the document's length:
+// Ghostscript refuses a page list longer than about 2,000 characters. Never more runs than
+// pages; none for no pages.
+QList<TPageRange> GhostscriptPageRanges(int pageCount, int runs);
 
 // The line of the password argument file for Ghostscript.
 QByteArray GhostscriptPasswordArgument(const QString& password);
@@ -79,6 +89,9 @@ public:
     void Cancel() { Fcancel.store(true); }
 
     int PagesTotal() const { return FpagesTotal.load(); }
+    // The pages rendered so far, by all Ghostscript runs together (the page count when the
+    // cache held them all).
+    int PagesDone() const { return FpagesDone.load(); }
     QString CacheFolder() const { return FcacheFolder; }
     // Valid once Finished().
     TTranslateResult Result() const { return Fresult.load(); }
@@ -101,6 +114,7 @@ private:
     const QString FcacheFolder;
 
     std::atomic_int FpagesTotal{0};
+    std::atomic_int FpagesDone{0};
     std::atomic_bool Fcancel{false};
     std::atomic_bool FranGhostscript{false};
     std::atomic<TTranslateResult> Fresult{TTranslateResult::ttr_running};

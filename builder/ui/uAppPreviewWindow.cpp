@@ -68,7 +68,7 @@ QUrl TAppPreviewLauncher::Prepare(const TImageInfoList &pages, const TCoverConfi
         Discard();
         throw QbError(QStringLiteral("The preview cannot be served: %1").arg(reason));
     }
-    return Fserver->url();
+    return Fserver->openingUrl();
 }
 
 void TAppPreviewLauncher::Show(QWidget *parent, const TImageInfoList &pages, const TCoverConfig &cover)

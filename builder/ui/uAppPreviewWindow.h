@@ -26,10 +26,12 @@ public:
 
     // Writes and serves the preview and opens it. Throws QbError with the text for the user.
     void Show(QWidget *parent, const TImageInfoList &pages, const TCoverConfig &cover);
-    // Writes and serves the preview without opening it; answers its address.
+    // Writes and serves the preview without opening it; answers the address to open it with,
+    // whose token works once.
     QUrl Prepare(const TImageInfoList &pages, const TCoverConfig &cover);
 
     QString folder() const;
+    // The entry page's address without a token: it answers the browser that opened the preview.
     QUrl url() const;
 
     // Opens the address; by default in the program's browser window or the desktop's browser.

@@ -127,7 +127,7 @@ void TfrmTranslating::tmrCloseTimer()
         return;
     FpagesTotal = Fthread->PagesTotal();
     if (!FpdfFile.isEmpty() && (FpagesTotal != 0 || FpagesDone != 0)) {
-        FpagesDone = qMin(CountFilesWithExt(Fthread->CacheFolder(), QStringLiteral("jpg")) + 1, FpagesTotal);
+        FpagesDone = qMin(Fthread->PagesDone() + 1, FpagesTotal);
         ShowProgress();
     }
     if (Fthread->Finished()) {

@@ -9,7 +9,20 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace fixtures;
+
+namespace {
+
+// The permission bits of a file or folder; -1 when it is missing.
+int ModeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+} // namespace
 
 class TestKeyTool : public QObject
 {
@@ -84,6 +97,42 @@ private slots:
         tool.setStateOrProvince("i");
         tool.setCountryCode("XX");
         QCOMPARE(tool.DistinguishedName(), QString("CN=a\\,b, OU=c\\+d, O=e\\\"f, L=g\\\\h, ST=i, C=XX"));
+    }
+
+    // A copied keystore is open to offline password guessing: the Keys/ folder and every
+    // keystore the program writes are its owner's alone, whatever the umask would give.
+    void keysAreTheOwnersAlone_data()
+    {
+        QTest::addColumn<bool>("keysWereOpen");
+        QTest::addColumn<bool>("storeInKeys");
+        QTest::newRow("new Keys/, keystore inside") << false << true;
+        QTest::newRow("Keys/ made open before, keystore elsewhere") << true << false;
+    }
+    void keysAreTheOwnersAlone()
+    {
+        QFETCH(bool, keysWereOpen);
+        QFETCH(bool, storeInKeys);
+        const mode_t umaskBefore = ::umask(022);
+        const auto restore = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+        const QString keys = GetWorkFolder() + "Keys/";
+        DeleteFolder(keys);
+        if (keysWereOpen) {
+            QVERIFY(QDir().mkpath(keys));
+            QCOMPARE(::chmod(QFile::encodeName(keys).constData(), 0755), 0);
+        }
+        TKeyTool tool;
+        QCOMPARE(tool.KeyRootPath(), keys);
+        QCOMPARE(ModeOf(keys), 0700);
+
+        const QString store = storeInKeys ? keys + "Fresh.key" : fTmp.filePath("elsewhere/Fresh.key");
+        QVERIFY(QDir().mkpath(QFileInfo(store).absolutePath()));
+        QFile::remove(store);
+        tool.setKeyPath(store);
+        tool.setKeyPassword("secret1");
+        tool.setCreatorName("Ann");
+        tool.CreateKey();
+        QCOMPARE(ModeOf(store), 0600);
+        QVERIFY(tool.ValidateStorePassword(store, "secret1"));
     }
 
     void passwordsAndKeyList()

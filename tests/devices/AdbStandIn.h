@@ -41,7 +41,7 @@ public:
     {
         const QString script = QStringLiteral(R"(#!/bin/sh
 here=$(dirname "$0")
-echo "$*" >> "$here/calls.log"
+printf '%s\n' "$*" >> "$here/calls.log"
 if [ "$1" = devices ]; then cat "$here/devices.txt" 2>/dev/null; exit 0; fi
 if [ "$1" = nodaemon ]; then
   [ -f "$here/port-taken" ] && exit 134

@@ -32,6 +32,7 @@ private slots:
     void listingScriptedAdbStandIn();
     void installScriptedAdbStandIn();
     void installErrorsReachTheOutputScriptedAdbStandIn();
+    void installGoesToAQuotedSerialScriptedAdbStandIn();
     void serverStopsOnlyWhenOursScriptedAdbStandIn_data();
     void serverStopsOnlyWhenOursScriptedAdbStandIn();
     void realAdbWithoutDevice();
@@ -58,6 +59,15 @@ void TestAdb::deviceSerials_data()
     QTest::newRow("nothing at all") << "" << QStringList();
     QTest::newRow("a line without TAB gives nothing") << "List of devices attached\nerror: something\nA1\tdevice\n"
                                                       << QStringList{"A1"};
+    // The bridge writes serials as they are: a quote or backslash does not start quoting.
+    QTest::newRow("quote and backslash in serials")
+        << "List of devices attached\nR58M\"X1\tdevice\nemulator-5554\tdevice\nQ\\d2\"\toffline\n0123ABC\tunauthorized\n\n"
+        << QStringList{"R58M\"X1", "emulator-5554", "Q\\d2\"", "0123ABC"};
+    QTest::newRow("long listing")
+        << "* daemon not running; starting now at tcp:5037\n* daemon started successfully\nList of devices attached\n"
+           "R58M\"X1               device usb:1-1 product:a51 model:SM_A515F device:a51 transport_id:3\n"
+           "emulator-5554          offline transport_id:1\n\n"
+        << QStringList{"R58M\"X1", "emulator-5554"};
 }
 
 void TestAdb::deviceSerials()
@@ -77,9 +87,14 @@ void TestAdb::properties_data()
     QTest::newRow("LF line ends of newer device shells")
         << "[ro.product.brand]: [google]\n[ro.product.model]: [Pixel 7]\n"
         << QStringList{"ro.product.brand", "google", "ro.product.model", "Pixel 7"};
-    QTest::newRow("a value holding ': ' is ignored")
-        << "[ro.product.model]: [Nexus 5]\n[ro.build.description]: [a: b]\n"
-        << QStringList{"ro.product.model", "Nexus 5"};
+    QTest::newRow("a value holding ': ' and brackets is kept whole")
+        << "[ro.product.model]: [Nexus 5]\n[ro.build.description]: [a: b [c]]\n"
+        << QStringList{"ro.product.model", "Nexus 5", "ro.build.description", "a: b [c]"};
+    QTest::newRow("quotes and backslashes are plain characters")
+        << "[ro.product.brand]: [\"Acme]\n[ro.product.model]: [X\\1 \"Pro\"]\n[ro.build.version.release]: [14]\n"
+        << QStringList{"ro.product.brand", "\"Acme", "ro.product.model", "X\\1 \"Pro\"", "ro.build.version.release", "14"};
+    QTest::newRow("a value spanning lines is left out")
+        << "[persist.note]: [one\ntwo]\n[ro.product.brand]: [LGE]\n" << QStringList{"ro.product.brand", "LGE"};
     QTest::newRow("empty value and stray lines ignored")
         << "[ro.boot.serialno]: []\nno colon here\n\n[ro.product.brand]: [LGE]\n"
         << QStringList{"ro.product.brand", "LGE"};
@@ -112,6 +127,10 @@ void TestAdb::listingScriptedAdbStandIn_data()
     QTest::newRow("same description: the last device listed")
         << QStringList{"A1 device LGE Nexus_5 6.0", "B2 device LGE Nexus_5 6.0"}
         << QStringList{"LGE Nexus_5 (Android 6.0)"} << QStringList{"B2"};
+    QTest::newRow("quotes and backslashes in serials and properties")
+        << QStringList{"R58M\"X1 device samsung \"Tab\\S8\" 13", "emulator-5554 device Google sdk 14"}
+        << QStringList{"samsung \"Tab\\S8\" (Android 13)", "Google sdk (Android 14)"}
+        << QStringList{"R58M\"X1", "emulator-5554"};
     QTest::newRow("no device: message 135") << QStringList() << QStringList{QStringLiteral("*135")} << QStringList();
 }
 
@@ -183,6 +202,31 @@ void TestAdb::installScriptedAdbStandIn()
     const QStringList installs = adb.calls().filter(" install ");
     QCOMPARE(installs, QStringList(2, "-s emulator-5554 install -r " + copy));
     QCOMPARE(adb.read("installed.apk"), QStringLiteral("APK bytes"));
+}
+
+// A serial with a quote is the device's own: the installation goes to it, not to a serial
+// with the quote taken out.
+void TestAdb::installGoesToAQuotedSerialScriptedAdbStandIn()
+{
+    TAdbStandIn adb;
+    adb.setDevices({{"R58M\"X1", "device"}, {"R58MX1", "device"}});
+    adb.setProperties("R58M\"X1", "samsung", "SM-A515F", "13");
+    adb.setProperties("R58MX1", "samsung", "SM-G991B", "14");
+    adb.write("install.txt", "Success\n");
+    QTemporaryDir apkDir;
+    QFile apk(apkDir.filePath("a.apk"));
+    QVERIFY(apk.open(QIODevice::WriteOnly));
+    apk.close();
+
+    TAdbTool tool(adb.folder());
+    QCOMPARE(tool.listVirtualDevices(),
+             QStringList({"samsung SM-A515F (Android 13)", "samsung SM-G991B (Android 14)"}));
+    QString received;
+    QVERIFY(tool.installToDevices("samsung SM-A515F (Android 13)", apk.fileName(),
+                                  [&](const QString& t) { received = t; }));
+    QTRY_COMPARE_WITH_TIMEOUT(received, QStringLiteral("Success\n"), 5000);
+    QCOMPARE(adb.calls().filter(" install "),
+             QStringList("-s R58M\"X1 install -r " + GetTempWorkFolder() + "install.apk"));
 }
 
 void TestAdb::installErrorsReachTheOutputScriptedAdbStandIn()

@@ -135,31 +135,38 @@ private slots:
         // A percent sign of a name must not become a Ghostscript format.
         QCOMPARE(GhostscriptArguments("a", 48, "/w/50%/", "50%off", "/x/50%off.pdf")[13],
                  QString("/w/50%%/50%%off%d.jpg"));
-        // A share of the pages: the same command with the page list before the output.
+        // A stretch of the pages: the same command with its first and last page before the output.
         QStringList shared = args;
-        shared.insert(12, "-sPageList=2,4,6");
-        QCOMPARE(GhostscriptArguments("/tmp/q/args", 96, "/w/Pdf2Image/Report96/", "Report", "/x/Report.pdf", {2, 4, 6}),
+        shared.insert(12, "-dFirstPage=551");
+        shared.insert(13, "-dLastPage=1100");
+        QCOMPARE(GhostscriptArguments("/tmp/q/args", 96, "/w/Pdf2Image/Report96/", "Report", "/x/Report.pdf",
+                                      TPageRange{551, 1100}),
                  shared);
     }
 
-    void pageShares_data()
+    void pageRanges_data()
     {
         QTest::addColumn<int>("pageCount");
         QTest::addColumn<int>("runs");
-        QTest::addColumn<QList<QList<int>>>("shares");
-        QTest::newRow("in turn, first run gets the odd one") << 5 << 2 << QList<QList<int>>{{1, 3, 5}, {2, 4}};
-        QTest::newRow("three runs") << 7 << 3 << QList<QList<int>>{{1, 4, 7}, {2, 5}, {3, 6}};
-        QTest::newRow("one run") << 3 << 1 << QList<QList<int>>{{1, 2, 3}};
-        QTest::newRow("no more runs than pages") << 2 << 8 << QList<QList<int>>{{1}, {2}};
-        QTest::newRow("a core count of 0 still renders") << 2 << 0 << QList<QList<int>>{{1, 2}};
-        QTest::newRow("no pages, no run") << 0 << 2 << QList<QList<int>>{};
+        QTest::addColumn<QString>("ranges");
+        QTest::newRow("halves, first run gets the odd page") << 5 << 2 << "1-3 4-5";
+        QTest::newRow("three runs") << 7 << 3 << "1-3 4-5 6-7";
+        QTest::newRow("one run") << 3 << 1 << "1-3";
+        QTest::newRow("a long document on one core") << 1100 << 1 << "1-1100";
+        QTest::newRow("a long document on two cores") << 1101 << 2 << "1-551 552-1101";
+        QTest::newRow("no more runs than pages") << 2 << 8 << "1-1 2-2";
+        QTest::newRow("a core count of 0 still renders") << 2 << 0 << "1-2";
+        QTest::newRow("no pages, no run") << 0 << 2 << "";
     }
-    void pageShares()
+    void pageRanges()
     {
         QFETCH(int, pageCount);
         QFETCH(int, runs);
-        QFETCH(QList<QList<int>>, shares);
-        QCOMPARE(GhostscriptPageShares(pageCount, runs), shares);
+        QFETCH(QString, ranges);
+        QStringList got;
+        for (const TPageRange& range : GhostscriptPageRanges(pageCount, runs))
+            got << QStringLiteral("%1-%2").arg(range.first).arg(range.last);
+        QCOMPARE(got.join(' '), ranges);
     }
 
     void passwordArgument_data()

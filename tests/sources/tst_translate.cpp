@@ -7,10 +7,44 @@
 #include "uUserConfig.h"
 
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sched.h>
 #include <sys/stat.h>
+
+// While it lives (and pin is true), this thread and the threads it starts run on one core only,
+// so QThread::idealThreadCount() is 1 for them.
+class TOneCore
+{
+public:
+    explicit TOneCore(bool pin)
+    {
+        if (!pin || ::sched_getaffinity(0, sizeof Fsaved, &Fsaved) != 0)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &Fsaved)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        Fpinned = ::sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~TOneCore()
+    {
+        if (Fpinned)
+            ::sched_setaffinity(0, sizeof Fsaved, &Fsaved);
+    }
+    TOneCore(const TOneCore&) = delete;
+    TOneCore& operator=(const TOneCore&) = delete;
+
+private:
+    cpu_set_t Fsaved{};
+    bool Fpinned = false;
+};
 
 class TestTranslate : public QObject
 {
@@ -25,6 +59,7 @@ class TestTranslate : public QObject
         QStringList images;
         bool ranGhostscript;
         int pagesTotal;
+        int pagesDone;
         int prompts;
         // Per prompt: whether it was told that the answer before was wrong.
         QList<bool> wrongFlags;
@@ -44,7 +79,8 @@ class TestTranslate : public QObject
             return true;
         });
         thread.wait();
-        return {thread.Result(), images, thread.RanGhostscript(), thread.PagesTotal(), prompts, wrongFlags};
+        return {thread.Result(), images, thread.RanGhostscript(), thread.PagesTotal(), thread.PagesDone(), prompts,
+                wrongFlags};
     }
 
     static QStringList expectedPages(const QString& pdf, int dpi, int count)
@@ -77,21 +113,21 @@ class TestTranslate : public QObject
                                     " esac\n"
                                     "done\n"
                                     "echo \"path:$PATH\" >> \"$log\"\n"
-                                    "failing=\n"
-                                    "n=$#\n"
+                                    "first=; last=\n"
                                     "for a in \"$@\"; do\n"
-                                    "  case \"$a\" in -sPageList=*)\n"
-                                    "    kept=\n"
-                                    "    for p in $(echo \"${a#-sPageList=}\" | /usr/bin/tr , ' '); do\n"
-                                    "      [ \"$p\" -eq %2 ] && failing=1\n"
-                                    "      [ -z \"$failing\" ] && kept=\"$kept,$p\"\n"
-                                    "    done\n"
-                                    "    [ -n \"$kept\" ] || exit 1\n"
-                                    "    a=\"-sPageList=${kept#,}\";;\n"
-                                    "  esac\n"
-                                    "  set -- \"$@\" \"$a\"\n"
+                                    "  case \"$a\" in -dFirstPage=*) first=${a#*=};; -dLastPage=*) last=${a#*=};; esac\n"
                                     "done\n"
-                                    "shift $n\n"
+                                    "failing=\n"
+                                    "if [ -n \"$first\" ] && [ \"$first\" -le %2 ] && [ \"$last\" -ge %2 ]; then\n"
+                                    "  failing=1\n"
+                                    "  [ \"$first\" -eq %2 ] && exit 1\n"
+                                    "  n=$#\n"
+                                    "  for a in \"$@\"; do\n"
+                                    "    case \"$a\" in -dLastPage=*) a=-dLastPage=$((%2 - 1));; esac\n"
+                                    "    set -- \"$@\" \"$a\"\n"
+                                    "  done\n"
+                                    "  shift $n\n"
+                                    "fi\n"
                                     "/usr/bin/gs \"$@\"\n"
                                     "code=$?\n"
                                     "[ -n \"$failing\" ] && exit 1\n"
@@ -137,6 +173,7 @@ private slots:
         QCOMPARE(int(first.result), int(TTranslateResult::ttr_complete));
         QVERIFY(first.ranGhostscript);
         QCOMPARE(first.pagesTotal, 5);
+        QCOMPARE(first.pagesDone, 5);
         QCOMPARE(first.images, expectedPages(pdf, 24, 5));
         for (const QString& image : first.images) {
             QImage picture(image);
@@ -147,6 +184,7 @@ private slots:
         const Outcome again = translate(pdf, 24);
         QCOMPARE(int(again.result), int(TTranslateResult::ttr_complete));
         QVERIFY(!again.ranGhostscript);
+        QCOMPARE(again.pagesDone, 5); // the progress is full at once
         QCOMPARE(again.images, first.images);
 
         // Another resolution has its own cache.
@@ -179,6 +217,40 @@ private slots:
         // Only the pages are left in the cache folder.
         QCOMPARE(QDir(PdfCacheFolder(pdf, 24)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
                  pages);
+    }
+
+    // Ghostscript refuses a page list longer than about 2,000 characters; a long document is
+    // shared out in stretches of pages, so every page comes, in order, on any number of cores.
+    void longDocumentsImportEveryPage_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<bool>("oneCore");
+        QTest::newRow("1,100 pages") << 1100 << false;
+        QTest::newRow("600 pages on one core") << 600 << true;
+    }
+    void longDocumentsImportEveryPage()
+    {
+        QFETCH(int, pages);
+        QFETCH(bool, oneCore);
+        // Tiny pages, each as wide as its number tells (2 to 26 pixels at 18 dpi).
+        const QString pdf = path(QStringLiteral("Long%1.pdf").arg(pages));
+        const QString psPath = path("long.ps");
+        QVERIFY(fixtures::WriteFile(psPath, QStringLiteral("%!PS\n1 1 %1 { 25 mod 4 mul 8 add /w exch def "
+                                                           "<< /PageSize [w 12] >> setpagedevice showpage } for\n")
+                                                .arg(pages)
+                                                .toLatin1()));
+        QVERIFY(fixtures::RunGs({"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-o", pdf, psPath}));
+
+        TOneCore pinned(oneCore);
+        if (oneCore)
+            QCOMPARE(QThread::idealThreadCount(), 1);
+        const Outcome o = translate(pdf, 18);
+        QCOMPARE(int(o.result), int(TTranslateResult::ttr_complete));
+        QCOMPARE(o.pagesTotal, pages);
+        QCOMPARE(o.pagesDone, pages);
+        QCOMPARE(o.images, expectedPages(pdf, 18, pages));
+        for (int k = 1; k <= pages; ++k)
+            QCOMPARE(QImageReader(o.images[k - 1]).size(), QSize(k % 25 + 2, 3));
     }
 
     void incompleteCacheIsRenderedAgain()
