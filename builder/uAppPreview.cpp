@@ -12,9 +12,15 @@
 #include <QHostAddress>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 
@@ -216,27 +222,36 @@ TPreviewServer::TPreviewServer(const QString &folder, QObject *parent)
       FretryAccept(new QTimer(this)), FheaderTimeout(kHeaderTimeout), FmaxConnections(kMaxConnections)
 {
     FcanonicalRoot = IncludeSlash(QFileInfo(Froot).canonicalFilePath());
-    connect(Fserver, &QTcpServer::newConnection, this, &TPreviewServer::Accept);
-    // Qt pauses accepting when a connection cannot be taken, as when the process has no file
-    // descriptor left; it is tried again a little later, so a full table never stops the
-    // preview for good, and never keeps the event loop spinning on a connection it cannot take.
     FretryAccept->setSingleShot(true);
     FretryAccept->setInterval(kAcceptRetry);
-    connect(Fserver, &QTcpServer::acceptError, FretryAccept, qOverload<>(&QTimer::start));
     connect(FretryAccept, &QTimer::timeout, this, &TPreviewServer::ResumeAccepting);
 }
 
-TPreviewServer::~TPreviewServer() = default;
+TPreviewServer::~TPreviewServer()
+{
+    // The sockets still open go first, while the list they are closed from still exists.
+    for (TConnection *c : std::as_const(Fconnections)) {
+        QObject::disconnect(c->socket, nullptr, c, nullptr);
+        delete c->socket;
+    }
+}
 
 bool TPreviewServer::start(QString *reason)
 {
     if (Fserver->isListening())
         return true;
-    if (Fserver->listen(QHostAddress::LocalHost, 0))
-        return true;
-    if (reason)
-        *reason = Fserver->errorString();
-    return false;
+    if (!Fserver->listen(QHostAddress::LocalHost, 0)) {
+        if (reason)
+            *reason = Fserver->errorString();
+        return false;
+    }
+    // Connections are taken here rather than by QTcpServer, which takes a full descriptor
+    // table (EMFILE) for a passing condition and tries again at once, for ever: the program's
+    // event loop would spin and never answer again.
+    Fserver->pauseAccepting();
+    Flistener = new QSocketNotifier(Fserver->socketDescriptor(), QSocketNotifier::Read, this);
+    connect(Flistener, &QSocketNotifier::activated, this, &TPreviewServer::Accept);
+    return true;
 }
 
 bool TPreviewServer::isListening() const
@@ -283,24 +298,41 @@ bool TPreviewServer::HasSessionCookie(const QByteArray &cookieHeader) const
 
 void TPreviewServer::Accept()
 {
-    while (Fserver->hasPendingConnections()) {
-        if (Fconnections.size() >= FmaxConnections) {
-            // Room for the newcomer goes first to the oldest client that has not even sent its
-            // request; when every one is being answered, the newcomers wait in the queue.
-            const auto idle = std::find_if(Fconnections.cbegin(), Fconnections.cend(),
-                                           [](const TConnection *c) { return !c->responded; });
-            if (idle == Fconnections.cend()) {
-                Fserver->pauseAccepting();
-                FpausedAtCap = true;
-                return;
+    const int listening = int(Fserver->socketDescriptor());
+    for (;;) {
+        // Room for a newcomer goes first to the oldest client that has not even sent its
+        // request; when every one is being answered, newcomers wait in the system's queue.
+        const auto idle = std::find_if(Fconnections.cbegin(), Fconnections.cend(),
+                                       [](const TConnection *c) { return !c->responded; });
+        const bool full = Fconnections.size() >= FmaxConnections;
+        if (full && idle == Fconnections.cend()) {
+            Flistener->setEnabled(false);
+            FpausedAtCap = true;
+            return;
+        }
+        const int fd = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The connection stays queued; it is taken when a descriptor may be free again.
+                Flistener->setEnabled(false);
+                FretryAccept->start();
+                emit acceptingPaused();
             }
+            return; // EAGAIN: no one else is waiting
+        }
+        if (full) {
             TConnection *oldest = *idle;
             oldest->socket->abort();
             Close(oldest);
         }
-        QTcpSocket *socket = Fserver->nextPendingConnection();
-        if (!socket)
-            break;
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(fd)) {
+            ::close(fd);
+            delete socket;
+            continue;
+        }
         auto *c = new TConnection(socket);
         Fconnections.append(c);
         connect(socket, &QTcpSocket::readyRead, c, [this, c] { Read(c); });
@@ -314,14 +346,11 @@ void TPreviewServer::Accept()
 
 void TPreviewServer::ResumeAccepting()
 {
-    if (Fconnections.size() >= FmaxConnections) {
-        // The next connection to end resumes.
-        FpausedAtCap = true;
+    if (!Flistener)
         return;
-    }
     FpausedAtCap = false;
-    Fserver->resumeAccepting();
-    // Connections taken before the pause are still in the server's queue.
+    Flistener->setEnabled(true);
+    // Whoever queued meanwhile.
     Accept();
 }
 
@@ -329,6 +358,7 @@ void TPreviewServer::Close(TConnection *c)
 {
     if (!Fconnections.removeOne(c))
         return;
+    QObject::disconnect(c->socket, nullptr, c, nullptr);
     c->headerTimer.stop();
     c->file.reset();
     c->socket->deleteLater();

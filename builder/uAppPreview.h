@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class QSocketNotifier;
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
@@ -72,6 +73,10 @@ public:
     void setMaxConnections(int count) { FmaxConnections = qMax(1, count); }
     int connectionCount() const { return int(Fconnections.size()); }
 
+signals:
+    // The process ran out of file descriptors: accepting waits a little before it tries again.
+    void acceptingPaused();
+
 private:
     struct TConnection;
     void Accept();
@@ -92,6 +97,7 @@ private:
     QByteArray Fsession;
     QSet<QByteArray> FopeningTokens;
     QTcpServer *Fserver;
+    QSocketNotifier *Flistener = nullptr;
     QTimer *FretryAccept;
     // In the order they came.
     QList<TConnection *> Fconnections;

@@ -11,7 +11,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -350,6 +349,7 @@ private slots:
         // A real client: it follows the redirect with the cookie, and keeps the cookie for the
         // reader's later requests; a client without it is refused.
         QNetworkAccessManager browser;
+        QNetworkAccessManager stranger;
         std::unique_ptr<QNetworkReply> reply(browser.get(QNetworkRequest(server.openingUrl())));
         QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
         QCOMPARE(reply->readAll(), QByteArray("<html>reader</html>"));
@@ -357,7 +357,6 @@ private slots:
         reply.reset(browser.get(QNetworkRequest(server.url(QStringLiteral("res/raw/pdfjs.js")))));
         QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
         QCOMPARE(reply->readAll(), QByteArray("var pdf;"));
-        QNetworkAccessManager stranger;
         reply.reset(stranger.get(QNetworkRequest(server.url())));
         QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 403);
@@ -462,9 +461,7 @@ private slots:
         QVERIFY(server.start());
         const quint16 port = quint16(server.url().port());
         const QByteArray cookie = OpenPreview(server);
-        auto *listener = server.findChild<QTcpServer *>();
-        QVERIFY(listener);
-        QSignalSpy refused(listener, &QTcpServer::acceptError);
+        QSignalSpy paused(&server, &TPreviewServer::acceptingPaused);
 
         QTcpSocket client;
         QByteArray answer;
@@ -476,9 +473,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(client.state() == QAbstractSocket::ConnectedState, 5000);
             client.write("GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n" + cookie
                          + "\r\n");
-            QTRY_VERIFY_WITH_TIMEOUT(refused.count() > 0, 10000);
-            QCOMPARE(refused.first().first().value<QAbstractSocket::SocketError>(),
-                     QAbstractSocket::SocketResourceError);
+            QTRY_VERIFY_WITH_TIMEOUT(paused.count() > 0, 10000);
         }
         QTRY_VERIFY_WITH_TIMEOUT(client.state() == QAbstractSocket::UnconnectedState, 15000);
         QVERIFY2(answer.startsWith("HTTP/1.1 200 "), answer.constData());
