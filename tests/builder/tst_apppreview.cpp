@@ -1,5 +1,6 @@
 // The app preview: its folder holds what a build puts into the APK's assets, byte for byte,
-// beside the template's reader; the preview server answers only for that folder.
+// beside the template's reader; the preview server answers only for that folder, only the
+// browser that opened it, and no client can hold it up.
 #include "BuilderFixtures.h"
 #include "MagazineFixture.h"
 #include "uAppPreview.h"
