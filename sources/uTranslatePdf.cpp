@@ -283,11 +283,10 @@ TTranslateResult TTranslateThread::Render(const QString& password, const QString
     environment.insert(QStringLiteral("PATH"),
                        gsFolder + QStringLiteral("/lib") + QDir::listSeparator() + gsFolder + QStringLiteral("/bin"));
     FranGhostscript.store(true);
-    const std::vector<int> exitCodes =
-        RunAllAndWait(commands, environment, &Fcancel, [this, &runs] {
-            runs.MoveFinishedPages();
-            FpagesDone.store(runs.PagesDone());
-        });
+    const std::vector<int> exitCodes = RunAllAndWait(commands, environment, &Fcancel, [this, &runs] {
+        runs.MoveFinishedPages();
+        FpagesDone.store(runs.PagesDone());
+    });
     runs.MoveFinishedPages();
     FpagesDone.store(runs.PagesDone());
     runs.RemoveFolders();

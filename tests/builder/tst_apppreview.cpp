@@ -145,6 +145,15 @@ class TestAppPreview : public QObject
 private:
     QTemporaryDir fTmp;
 
+    // A folder to serve with a stand-in reader page and one script; "" when it cannot be written.
+    QString readerFolder(const QString &name)
+    {
+        const QString root = fTmp.filePath(name + '/');
+        const bool ok =
+            WriteAll(root + "index.html", "<html>reader</html>") && WriteAll(root + "res/raw/pdfjs.js", "var pdf;");
+        return ok ? root : QString();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -226,9 +235,8 @@ private slots:
 
     void serverAnswersForItsFolderOnly()
     {
-        const QString root = fTmp.filePath("served/");
-        QVERIFY(WriteAll(root + "index.html", "<html>reader</html>"));
-        QVERIFY(WriteAll(root + "res/raw/pdfjs.js", "var pdf;"));
+        const QString root = readerFolder("served");
+        QVERIFY(!root.isEmpty());
         QByteArray media(700 * 1024, 'm');
         for (int i = 0; i < media.size(); i += 997)
             media[i] = char(i % 251);
@@ -279,14 +287,10 @@ private slots:
         for (const auto &[path, headers] : forbidden)
             QVERIFY2(Ask(port, path, headers).status == 403, headers.constData());
         const QList<QByteArray> notFound = {
-            "/../secret.txt",
-            "/%2e%2e/secret.txt",
-            "/res/../../secret.txt",
+            "/../secret.txt", "/%2e%2e/secret.txt", "/res/../../secret.txt",
             "/link.txt", // a link leading out of the folder
             "/res/raw", // a folder
-            "/missing.png",
-            "/res//raw/pdfjs.js",
-            "/",
+            "/missing.png",   "/res//raw/pdfjs.js", "/",
         };
         for (const QByteArray &path : notFound)
             QVERIFY2(Ask(port, path, cookie).status == 404, path.constData());
@@ -299,9 +303,8 @@ private slots:
     // token is worth nothing afterwards to whoever read it on the browser's command line.
     void openingTokenWorksOnceForTheCookie()
     {
-        const QString root = fTmp.filePath("opened/");
-        QVERIFY(WriteAll(root + "index.html", "<html>reader</html>"));
-        QVERIFY(WriteAll(root + "res/raw/pdfjs.js", "var pdf;"));
+        const QString root = readerFolder("opened");
+        QVERIFY(!root.isEmpty());
         TPreviewServer server(root);
         QVERIFY(server.start());
         const quint16 port = quint16(server.url().port());
@@ -372,9 +375,7 @@ private slots:
     void requestHeadsWithAnyLineEnd()
     {
         QFETCH(QByteArray, lineEnd);
-        const QString root = fTmp.filePath("lineends/");
-        QVERIFY(WriteAll(root + "index.html", "<html>reader</html>"));
-        TPreviewServer server(root);
+        TPreviewServer server(readerFolder("lineends"));
         QVERIFY(server.start());
         const quint16 port = quint16(server.url().port());
         const QByteArray cookie = OpenPreview(server).trimmed();
@@ -394,9 +395,7 @@ private slots:
     // A client that sends part of a request, or nothing, is closed; it cannot hold the server.
     void halfSentRequestsAreClosed()
     {
-        const QString root = fTmp.filePath("slow/");
-        QVERIFY(WriteAll(root + "index.html", "<html>reader</html>"));
-        TPreviewServer server(root);
+        TPreviewServer server(readerFolder("slow"));
         server.setHeaderTimeout(200);
         QVERIFY(server.start());
         const quint16 port = quint16(server.url().port());
@@ -423,9 +422,7 @@ private slots:
     // while another local user holds connections open.
     void connectionsAreCapped()
     {
-        const QString root = fTmp.filePath("capped/");
-        QVERIFY(WriteAll(root + "index.html", "<html>reader</html>"));
-        TPreviewServer server(root);
+        TPreviewServer server(readerFolder("capped"));
         server.setMaxConnections(4);
         QVERIFY(server.start());
         const quint16 port = quint16(server.url().port());
@@ -456,9 +453,7 @@ private slots:
     // connection it cannot take, and answers again once descriptors are free.
     void acceptingResumesWhenDescriptorsAreFree()
     {
-        const QString root = fTmp.filePath("nofiles/");
-        QVERIFY(WriteAll(root + "index.html", "<html>reader</html>"));
-        TPreviewServer server(root);
+        TPreviewServer server(readerFolder("nofiles"));
         QVERIFY(server.start());
         const quint16 port = quint16(server.url().port());
         const QByteArray cookie = OpenPreview(server);

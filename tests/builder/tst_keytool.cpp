@@ -18,7 +18,7 @@ namespace {
 // The permission bits of a file or folder; -1 when it is missing.
 int ModeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st = {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 

@@ -61,7 +61,8 @@ void TestAdb::deviceSerials_data()
                                                       << QStringList{"A1"};
     // The bridge writes serials as they are: a quote or backslash does not start quoting.
     QTest::newRow("quote and backslash in serials")
-        << "List of devices attached\nR58M\"X1\tdevice\nemulator-5554\tdevice\nQ\\d2\"\toffline\n0123ABC\tunauthorized\n\n"
+        << "List of devices attached\nR58M\"X1\tdevice\nemulator-5554\tdevice\n"
+           "Q\\d2\"\toffline\n0123ABC\tunauthorized\n\n"
         << QStringList{"R58M\"X1", "emulator-5554", "Q\\d2\"", "0123ABC"};
     QTest::newRow("long listing")
         << "* daemon not running; starting now at tcp:5037\n* daemon started successfully\nList of devices attached\n"
@@ -92,7 +93,8 @@ void TestAdb::properties_data()
         << QStringList{"ro.product.model", "Nexus 5", "ro.build.description", "a: b [c]"};
     QTest::newRow("quotes and backslashes are plain characters")
         << "[ro.product.brand]: [\"Acme]\n[ro.product.model]: [X\\1 \"Pro\"]\n[ro.build.version.release]: [14]\n"
-        << QStringList{"ro.product.brand", "\"Acme", "ro.product.model", "X\\1 \"Pro\"", "ro.build.version.release", "14"};
+        << QStringList{"ro.product.brand", "\"Acme", "ro.product.model", "X\\1 \"Pro\"",
+                       "ro.build.version.release", "14"};
     QTest::newRow("a value spanning lines is left out")
         << "[persist.note]: [one\ntwo]\n[ro.product.brand]: [LGE]\n" << QStringList{"ro.product.brand", "LGE"};
     QTest::newRow("empty value and stray lines ignored")
