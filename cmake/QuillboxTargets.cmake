@@ -47,9 +47,14 @@ function(qb_add_ui name folder)
   endif()
 endfunction()
 
-# tests/<folder>/tst_x.cpp links that folder's core library; tests/<folder>/ui/tst_x.cpp its
+# tests/<folder>/tst_x.cpp links that folder's core library (or, for a folder of tests without
+# a library of its own, the library named after the folder); tests/<folder>/ui/tst_x.cpp its
 # widget library and runs offscreen. Every test gets a private HOME.
 function(qb_add_tests folder)
+  set(core_library qb_${folder})
+  if(ARGC GREATER 1)
+    set(core_library ${ARGV1})
+  endif()
   file(GLOB core_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/tst_*.cpp)
   file(GLOB ui_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/ui/tst_*.cpp)
   # One target per folder builds all its tests, so a partial build (the sanitizer run) can ask for them.
@@ -62,15 +67,15 @@ function(qb_add_tests folder)
     add_dependencies(tests_${folder} ${target})
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QB_PROGRAM_DIR})
     if(is_ui EQUAL -1)
-      target_link_libraries(${target} PRIVATE qb_${folder} Qt6::Test)
+      target_link_libraries(${target} PRIVATE ${core_library} Qt6::Test)
     else()
       target_link_libraries(${target} PRIVATE qb_${folder}_ui Qt6::Test)
     endif()
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     add_dependencies(${target} qb_program_folder)
-    # Shell tests start the real programs.
-    foreach(program quillbox quillbox-build)
-      if(folder MATCHES "^(shell|builder)$" AND TARGET ${program})
+    # Shell tests start the real programs; install tests install everything the build makes.
+    foreach(program quillbox quillbox-build quillbox-mediaprobe qb_desktop_icons)
+      if(folder MATCHES "^(shell|builder|install)$" AND TARGET ${program})
         add_dependencies(${target} ${program})
       endif()
     endforeach()

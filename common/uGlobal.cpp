@@ -78,7 +78,24 @@ QString GetSpecialFolder(int folderId)
     }
 }
 
-QString GetExeFolder()
+TProgramFolders ProgramFoldersFor(const QString& executableFolder)
+{
+    const QString exe = IncludeSlash(executableFolder);
+    // A build folder: everything lies beside the executables.
+    if (QFileInfo(exe + QStringLiteral("Language")).isDir())
+        return {exe, exe};
+#if defined(QB_PREFIX_FROM_BINDIR) && defined(QB_INSTALL_DATADIR) && defined(QB_INSTALL_HELPERDIR)
+    // An installed program: the prefix is found from the executable's own folder, so a package
+    // installed under any prefix (or unpacked elsewhere) finds its files.
+    const QString prefix = IncludeSlash(QDir::cleanPath(exe + QStringLiteral(QB_PREFIX_FROM_BINDIR)));
+    const QString data = prefix + QStringLiteral(QB_INSTALL_DATADIR "/");
+    if (QFileInfo(data + QStringLiteral("Language")).isDir())
+        return {data, prefix + QStringLiteral(QB_INSTALL_HELPERDIR "/")};
+#endif
+    return {exe, exe};
+}
+
+static QString ExecutableFolder()
 {
     if (QCoreApplication::instance())
         return IncludeSlash(QCoreApplication::applicationDirPath());
@@ -87,6 +104,23 @@ QString GetExeFolder()
 #else
     return IncludeSlash(QDir::currentPath());
 #endif
+}
+
+// The executable does not move while it runs: the folders are looked up once.
+static const TProgramFolders& ProgramFolders()
+{
+    static const TProgramFolders folders = ProgramFoldersFor(ExecutableFolder());
+    return folders;
+}
+
+QString GetExeFolder()
+{
+    return ProgramFolders().program;
+}
+
+QString GetHelperFolder()
+{
+    return ProgramFolders().helpers;
 }
 
 QString GetWorkFolder()

@@ -1,7 +1,8 @@
 // uGlobal: the program's toolbox of free functions.
 //
 // Folders: every folder text ends with '/'. GetExeFolder() is the program folder (Resources/,
-// Tools/, Language/, fonts/); GetWorkFolder() is <documents>/zorvo/Quillbox/ (not created here);
+// Tools/, Language/, fonts/): the executable's folder in a build folder, <prefix>/share/quillbox/
+// when installed; nothing is ever written there. GetWorkFolder() is <documents>/zorvo/Quillbox/ (not created here);
 // GetTempFolder() is a folder private to the user (mode 0700) under the system temporary path,
 // created on first use; GetTempWorkFolder() is <temp folder>zorvo/Quillbox/. Stored paths may
 // come from Windows, so FileNamePart() splits at '/' and '\\'.
@@ -64,7 +65,17 @@ void CheckCancelled();
 // ---- folders and paths ----
 // 5 = the user's documents folder, 38 = the folder that holds installed programs; no trailing '/'.
 QString GetSpecialFolder(int folderId);
+// Where the program's read-only tree (program) and its helper programs (helpers) lie for an
+// executable in executableFolder: beside it in a build folder (which holds Language/), else, for
+// an installed <prefix>/bin/, <prefix>/share/quillbox/ and <prefix>/lib/quillbox/.
+struct TProgramFolders {
+    QString program;
+    QString helpers;
+};
+TProgramFolders ProgramFoldersFor(const QString& executableFolder);
 QString GetExeFolder();
+// The folder of the helper programs that only the program itself starts (quillbox-mediaprobe).
+QString GetHelperFolder();
 QString GetWorkFolder();
 // Throws QbError when no private temporary folder can be made.
 QString GetTempFolder();

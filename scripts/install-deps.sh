@@ -21,9 +21,14 @@ if [ "${1:-}" = "--test" ]; then
     # Testing: zip tools for fixtures, the template tool chain (aapt, android-framework-res, smali,
     # dexdump) that rebuilds the committed templates, headless Chromium for the reader,
     # and a virtual display for looking at windows.
+    # The desktop files of the installed program are checked with the freedesktop tools: the
+    # entry's validator, the MIME database, xdg-mime (through GLib's gio and the Perl tools),
+    # xmllint; cpack's .deb takes its library dependencies from dpkg-shlibdeps (dpkg-dev).
     PKGS+=(zip unzip android-framework-res libsmali-java dexdump chromium
            xvfb xauth xfonts-base
-           poppler-utils)  # pdftoppm: the baseline of the PDF import benchmark
+           poppler-utils  # pdftoppm: the baseline of the PDF import benchmark
+           desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin libfile-mimeinfo-perl
+           libxml2-utils dpkg-dev)
 fi
 missing=()
 for p in "${PKGS[@]}"; do

@@ -41,6 +41,8 @@ const char kUsage[] =
     "Passwords: QUILLBOX_STORE_PASSWORD and QUILLBOX_KEY_PASSWORD (the key password defaults to the\n"
     "store password). Without QUILLBOX_STORE_PASSWORD the store password, then the key password, are\n"
     "read as lines from standard input.\n"
+    "  -h, --help               show this help\n"
+    "  -v, --version            show the version\n"
     "Exit codes: 0 the APK was written, 1 the build failed, 2 wrong usage.\n";
 
 struct Options {
@@ -92,6 +94,10 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments().mid(1);
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
         std::cout << kUsage;
+        return 0;
+    }
+    if (args.contains(QStringLiteral("--version")) || args.contains(QStringLiteral("-v"))) {
+        std::cout << "quillbox-build " << GetVersionText().trimmed().toStdString() << '\n';
         return 0;
     }
 

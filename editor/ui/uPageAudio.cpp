@@ -18,7 +18,7 @@ QString gBackendReason;
 // back end works, otherwise why not.
 QString ProbeBackend(const QString &file)
 {
-    const QString probe = GetExeFolder() + QStringLiteral("quillbox-mediaprobe");
+    const QString probe = GetHelperFolder() + QStringLiteral("quillbox-mediaprobe");
     if (!QFileInfo(probe).isExecutable())
         return QStringLiteral("%1 is missing").arg(probe);
     int exitCode = 0;

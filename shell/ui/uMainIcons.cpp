@@ -390,3 +390,8 @@ QIcon MainIcon(TMainIcon which)
     cache.insert(int(which), icon);
     return icon;
 }
+
+QPixmap MainIconPixmap(TMainIcon which, int size)
+{
+    return Render(which, size, false);
+}

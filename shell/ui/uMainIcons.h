@@ -3,6 +3,7 @@
 // and they stay sharp at any size.
 
 #include <QIcon>
+#include <QPixmap>
 
 enum class TMainIcon {
     AddImages,
@@ -34,3 +35,5 @@ enum class TMainIcon {
 };
 
 QIcon MainIcon(TMainIcon which);
+// One picture drawn at size x size pixels (the desktop's icon files are made from AppIcon).
+QPixmap MainIconPixmap(TMainIcon which, int size);

@@ -13,8 +13,9 @@
 #include "uUserConfig.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -172,16 +173,28 @@ void TProjectCommands::actLoadProjectExecute()
         return;
     const QString path = AskFileName(&Fwindow, QFileDialog::AcceptOpen, kProjectFilter, QString(),
                                      StartFolder(UserSettings->loadProjectFile, ProjectsFolder()), QString());
-    if (!path.isEmpty()) {
-        Fwindow.StopAllGifs();
-        UserSettings->loadProjectFile = path;
-        try {
-            LoadProjectFile(path);
-        } catch (const QbError &error) {
-            ShowError(&Fwindow, error.text());
-            return;
-        }
+    if (path.isEmpty())
+        ShowLoadedProject(); // answering the question was enough to drop the changes
+    else
+        OpenProject(path);
+}
+
+bool TProjectCommands::OpenProject(const QString &path)
+{
+    Fwindow.StopAllGifs();
+    UserSettings->loadProjectFile = path;
+    try {
+        LoadProjectFile(path);
+    } catch (const QbError &error) {
+        ShowError(&Fwindow, error.text());
+        return false;
     }
+    ShowLoadedProject();
+    return true;
+}
+
+void TProjectCommands::ShowLoadedProject()
+{
     Fui.actSaveProject->setEnabled(false);
     Fui.actExportProject->setEnabled(true);
     Fwindow.pageCommands()->ShowCurrentPage();
@@ -319,12 +332,57 @@ void TProjectCommands::actImportProjectExecute()
         return;
     const QString path = AskFileName(&Fwindow, QFileDialog::AcceptOpen, kPackageFilter, QStringLiteral("qbx"),
                                      StartFolder(UserSettings->loadPackageFile, QString()), QString());
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        OpenPackage(path);
+}
+
+void TProjectCommands::OpenPackage(const QString &path)
+{
     UserSettings->loadPackageFile = path;
     try {
         ImportPackage(path);
     } catch (const QbError &error) {
         ShowError(&Fwindow, error.text());
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files from outside
+
+void TProjectCommands::OpenFiles(const QStringList &files)
+{
+    FpendingFiles += files;
+    if (!FpendingTimer) {
+        FpendingTimer = new QTimer(this);
+        FpendingTimer->setSingleShot(true);
+        connect(FpendingTimer, &QTimer::timeout, this, &TProjectCommands::OpenPendingFile);
+    }
+    FpendingTimer->start(0);
+}
+
+void TProjectCommands::OpenPendingFile()
+{
+    if (FpendingFiles.isEmpty() || FopeningFile)
+        return;
+    // A dialog, a menu or a long operation of the window comes first: a file must not replace
+    // the pages under the build wizard or a page import.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || !Fui.actLoadProject->isEnabled()) {
+        FpendingTimer->start(200);
+        return;
+    }
+    const QString path = FpendingFiles.takeFirst();
+    FopeningFile = true;
+    if (Fwindow.SaveQuestion(95)) {
+        // A package is a zip archive; its own extension also counts, so a damaged one is
+        // reported as a package, not as a project file that is not XML.
+        QFile file(path);
+        const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(4) : QByteArray();
+        if (path.endsWith(QStringLiteral(".qbx"), Qt::CaseInsensitive) || head == QByteArrayLiteral("PK\x03\x04"))
+            OpenPackage(path);
+        else
+            OpenProject(path);
+    }
+    FopeningFile = false;
+    if (!FpendingFiles.isEmpty())
+        FpendingTimer->start(0);
 }

@@ -10,6 +10,7 @@
 #include <QString>
 
 class QAction;
+class QTimer;
 class TfrmMain;
 
 class TProjectCommands : public QObject
@@ -36,6 +37,11 @@ public:
     bool ExportPackage(const QString &packagePath);
     bool ImportPackage(const QString &packagePath);
 
+    // Files from outside (the command line, a later start of the program), opened one after
+    // the other once the window is free (no modal window open, not busy): each after the usual
+    // save question, a magazine package imported, any other file loaded as a project file.
+    void OpenFiles(const QStringList &files);
+
     void actRenameProjectExecute();
     void actLoadProjectExecute();
     void actSaveProjectExecute();
@@ -44,6 +50,18 @@ public:
     void actImportProjectExecute();
 
 private:
+    // After the save question: loads a project file and shows its first page; false (the error
+    // shown) when it could not be loaded.
+    bool OpenProject(const QString &path);
+    // The window shows what the project file holds: nothing to save, ready to export.
+    void ShowLoadedProject();
+    // After the save question: imports a package, showing the error when it fails.
+    void OpenPackage(const QString &path);
+    void OpenPendingFile();
+
     TfrmMain &Fwindow;
     TControls Fui;
+    QStringList FpendingFiles;
+    QTimer *FpendingTimer = nullptr;
+    bool FopeningFile = false;
 };

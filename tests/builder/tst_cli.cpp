@@ -107,6 +107,15 @@ private slots:
         QVERIFY((exitCode == 0 ? r.out : r.err).contains(usage));
     }
 
+    void version()
+    {
+        for (const QString &option : {QStringLiteral("--version"), QStringLiteral("-v")}) {
+            const Result r = runCli({option});
+            QCOMPARE(r.exitCode, 0);
+            QCOMPARE(r.out, "quillbox-build " + GetVersionText().trimmed() + "\n");
+        }
+    }
+
     void buildsAnApk()
     {
         const QString apk = fTmp.filePath("out/magazine.apk");

@@ -351,6 +351,65 @@ private slots:
         QVERIFY2(refused.done(), qPrintable(refused.unexpected()));
         QVERIFY(refused.texts.value(1).contains(QStringLiteral("leads out of the package folder")));
     }
+
+    // Files from the command line or a later start: the save question first, packages known by
+    // their content, and nothing opened while the window is busy.
+    void filesFromOutside()
+    {
+        const QString project = Fwork + QStringLiteral("Projects/two/two.xml");
+        UserSettings->ApplicationName = QStringLiteral("Two pages");
+        SavedMagazine(project, 2);
+        const QString pics = Fwork + QStringLiteral("Projects/two/pics/");
+        const QString package = Fwork + QStringLiteral("out/week.dat"); // a package by content only
+        QVERIFY(QDir().mkpath(Fwork + QStringLiteral("out")));
+        WritePackage(package, QStringList{project, pics + QStringLiteral("page0.png"), pics + QStringLiteral("page1.png")});
+        AddPage(Fwork + QStringLiteral("pics/unsaved.png"));
+
+        // Cancel keeps the unsaved magazine.
+        TModalScript cancel;
+        cancel.box(QMessageBox::Cancel).start();
+        Fform->projectCommands()->OpenFiles({project});
+        QTRY_VERIFY2_WITH_TIMEOUT(cancel.done(), qPrintable(cancel.unexpected()), 30000);
+        QCOMPARE(cancel.texts.value(0), Msg(95, QStringLiteral("New magazine")));
+        QCOMPARE(Fform->pageList()->count(), 1);
+        QCOMPARE(Fform->projectPath(), QString());
+        QVERIFY(act("actSaveProject")->isEnabled());
+
+        // No drops the changes and opens the project.
+        TModalScript no;
+        no.box(QMessageBox::No).start();
+        Fform->projectCommands()->OpenFiles({project});
+        QTRY_VERIFY2_WITH_TIMEOUT(no.done() && Fform->projectPath() == project, qPrintable(no.unexpected()), 30000);
+        QCOMPARE(Fform->pageList()->count(), 2);
+        QCOMPARE(Fform->windowTitle(), QStringLiteral("Quillbox-Two pages"));
+        QCOMPARE(UserSettings->loadProjectFile, project);
+        QVERIFY(!act("actSaveProject")->isEnabled());
+
+        // While the window is busy the package waits; then it is imported (no changes: no question).
+        Fform->SetBusy(true);
+        Fform->projectCommands()->OpenFiles({package});
+        QCoreApplication::processEvents();
+        QVERIFY(!QFileInfo::exists(Fwork + QStringLiteral("Magazines/week")));
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        TModalScript imported;
+        imported.box(QMessageBox::Ok).start();
+        Fform->SetBusy(false);
+        const QString folder = Fwork + QStringLiteral("Magazines/week/");
+        QTRY_VERIFY2_WITH_TIMEOUT(imported.done() && Fform->projectPath() == folder + QStringLiteral("two.xml"),
+                                  qPrintable(imported.unexpected() + Fform->projectPath()), 30000);
+        QCOMPARE(imported.texts.value(0), Msg(117, ExcludeSlash(folder)));
+        QCOMPARE(Fform->pageList()->fileName(0), folder + QStringLiteral("page0.png"));
+        QCOMPARE(UserSettings->loadPackageFile, package);
+
+        // A file that is neither: the reason is shown and the magazine stays.
+        const QString notes = MakeFile(Fwork + QStringLiteral("notes.txt"), "shopping list");
+        TModalScript refused;
+        refused.box(QMessageBox::Ok).start();
+        Fform->projectCommands()->OpenFiles({notes});
+        QTRY_VERIFY2_WITH_TIMEOUT(refused.done(), qPrintable(refused.unexpected()), 30000);
+        QCOMPARE(refused.icons.value(0), QMessageBox::Critical);
+        QCOMPARE(Fform->projectPath(), folder + QStringLiteral("two.xml"));
+    }
 };
 
 QTEST_MAIN(TestProjectCommands)

@@ -1,6 +1,11 @@
 // The real quillbox program, started as a user starts it (offscreen, with its own home folder):
 // a first copy opens on a new magazine with a fresh package name, a second copy started
-// meanwhile ends at once without touching anything, and a broken settings file is set aside.
+// meanwhile ends at once without touching anything, a file given to either start is opened by
+// the running copy, and a broken settings file is set aside. The command line's answers.
+
+#include "uGlobal.h"
+#include "uMagazinePackage.h"
+#include "uProjectFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,10 +22,13 @@
 
 namespace {
 
-// One copy of the program with the environment of a user whose home is `home`.
-std::unique_ptr<QProcess> StartProgram(const QString &home)
+// One copy of the program with the environment of a user whose home is `home`, given arguments.
+std::unique_ptr<QProcess> StartProgram(const QString &home, const QStringList &arguments = {},
+                                       const QString &workingFolder = QString())
 {
     auto process = std::make_unique<QProcess>();
+    process->setArguments(arguments);
+    process->setWorkingDirectory(workingFolder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
@@ -75,6 +83,19 @@ QString WaitForPackageName(const QString &home, QProcess &process, const QString
     return QString();
 }
 
+// A package as the program exports it: a project file without pages, named `name`.
+QString MakePackage(const QString &folder, const QString &name)
+{
+    TUser settings(folder + QStringLiteral("/UserConfig"));
+    settings.ApplicationName = name;
+    const QString project = folder + QLatin1Char('/') + name + QStringLiteral(".xml");
+    if (!WriteProjectFile(project, settings, TCustomContent(), TImageInfoList()))
+        return QString();
+    const QString package = folder + QLatin1Char('/') + name + QStringLiteral(".qbx");
+    WritePackage(package, QStringList{project});
+    return package;
+}
+
 } // namespace
 
 class TestStartup : public QObject
@@ -86,6 +107,9 @@ private slots:
     void firstCopyOpensOnANewMagazine();
     void secondCopyEndsSilently();
     void brokenSettingsFileIsSetAside();
+    void filesGivenToEitherStartAreOpenedByTheRunningCopy();
+    void commandLine_data();
+    void commandLine();
 
 private:
     std::unique_ptr<QTemporaryDir> Fhome;
@@ -170,6 +194,82 @@ void TestStartup::brokenSettingsFileIsSetAside()
     QVERIFY(QFileInfo::exists(SettingsPath(home) + QStringLiteral(".bad")));
     QCOMPARE(program->state(), QProcess::Running);
     Stop(*program);
+}
+
+void TestStartup::filesGivenToEitherStartAreOpenedByTheRunningCopy()
+{
+    const QString home = Fhome->path();
+    QTemporaryDir files;
+    const QString spring = MakePackage(files.path(), QStringLiteral("spring"));
+    const QString autumn = MakePackage(files.path(), QStringLiteral("autumn"));
+    QVERIFY(!spring.isEmpty() && !autumn.isEmpty());
+    const QString magazines = home + QStringLiteral("/Documents/zorvo/Quillbox/Magazines/");
+
+    // The first start imports the package it was given (and then shows the import's message).
+    auto first = StartProgram(home, {spring});
+    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(magazines + QStringLiteral("spring/spring.xml")),
+                              qPrintable(QString::fromUtf8(first->readAll())), 60000);
+
+    // A later start, given a name relative to its own folder, hands the file over and ends.
+    auto second = StartProgram(home, {QStringLiteral("autumn.qbx")}, files.path());
+    QVERIFY(second->waitForFinished(60000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QVERIFY2(second->exitCode() == 0, second->readAll().constData());
+    // The first copy is still in the message box of the first import: the file waits for it.
+    QVERIFY(!QFileInfo::exists(magazines + QStringLiteral("autumn")));
+    QCOMPARE(first->state(), QProcess::Running);
+    Stop(*first);
+
+    // Handed to a copy that is free, the file is imported at once.
+    auto free = StartProgram(home);
+    QVERIFY(!WaitForPackageName(home, *free).isEmpty());
+    auto third = StartProgram(home, {autumn});
+    QVERIFY(third->waitForFinished(60000));
+    QCOMPARE(third->exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(magazines + QStringLiteral("autumn/autumn.xml")), 60000);
+    Stop(*free);
+}
+
+void TestStartup::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("--version") << QStringList{"--version"} << 0
+                               << QStringLiteral("quillbox %1\n").arg(GetVersionText().trimmed());
+    QTest::newRow("-v") << QStringList{"-v"} << 0 << QStringLiteral("quillbox %1\n").arg(GetVersionText().trimmed());
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << QStringLiteral("Usage: quillbox [FILE]");
+    QTest::newRow("help after a file") << QStringList{"a.qbx", "-h"} << 0 << QStringLiteral("Usage: quillbox [FILE]");
+    QTest::newRow("unknown option") << QStringList{"--open", "a.qbx"} << 2
+                                    << QStringLiteral("quillbox: unknown option --open");
+    QTest::newRow("two files") << QStringList{"a.qbx", "b.qbx"} << 2 << QStringLiteral("quillbox: only one FILE");
+}
+
+void TestStartup::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    // No display at all: the answers come before the program needs one.
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), Fhome->path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Fhome->path() + QStringLiteral("/run"));
+    if (exitCode == 0) {
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+    } else {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    process.setProcessEnvironment(env);
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quillbox"), arguments);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    const QString out = QString::fromUtf8(exitCode == 0 ? process.readAllStandardOutput() : process.readAllStandardError());
+    QVERIFY2(output.endsWith('\n') ? out == output : out.startsWith(output), qPrintable(out));
+    // Nothing was started: no settings were written.
+    QVERIFY(!QFileInfo::exists(SettingsPath(Fhome->path())));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
