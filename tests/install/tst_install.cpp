@@ -3,8 +3,9 @@
 // nothing there, quillbox-build builds a signed APK from there, the desktop entry and the file
 // types pass the freedesktop tools and name our types under a private XDG_DATA_HOME, and the
 // .deb names what the program needs at run time.
-#include "BuilderFixtures.h"
+#include "builder/BuilderFixtures.h"
 #include "MagazineFixture.h"
+#include "uMagazinePackage.h"
 #include "uProjectFile.h"
 
 #include <QDirIterator>
@@ -161,6 +162,8 @@ private slots:
         QVERIFY(mag.make(fTmp.filePath("magazine")));
         mag.settings->loadingIcon = mag.dir + "load.jpg";
         mag.settings->applicationIcon = mag.dir + "icon.png";
+        mag.settings->addCover = true;
+        mag.settings->coverPath = mag.dir + "cover.jpg";
         QVERIFY(WriteProjectFile(mag.dir + "magazine.xml", *mag.settings, TCustomContent(), mag.pages));
         const QString apk = fTmp.filePath("out/magazine.apk");
         QMap<QString, QString> env = user;
@@ -239,11 +242,17 @@ private slots:
         // triggers would make.
         const QString data = fTmp.filePath("data/");
         const QString files = fTmp.filePath("files/");
+        const QString system = fTmp.filePath("system/");
         if (!QFileInfo::exists(data + "mime/mime.cache")) {
             QVERIFY(CopyFolder(fPrefix + "share/mime/packages", data + "mime/packages"));
             QVERIFY(CopyFolder(fPrefix + "share/applications", data + "applications"));
             QCOMPARE(Run("update-mime-database", {data + "mime"}).exitCode, 0);
             QCOMPARE(Run("update-desktop-database", {data + "applications"}).exitCode, 0);
+            // The same types merged into a copy of the system's database, as the package installs them.
+            QVERIFY(CopyFolder(fPrefix + "share/mime/packages", system + "mime/packages"));
+            QVERIFY(QFile::copy("/usr/share/mime/packages/freedesktop.org.xml",
+                                system + "mime/packages/freedesktop.org.xml"));
+            QCOMPARE(Run("update-mime-database", {system + "mime"}).exitCode, 0);
 
             TUser settings(files + "UserConfig");
             QVERIFY(QDir().mkpath(files));
@@ -264,8 +273,11 @@ private slots:
             QVERIFY2(r.exitCode == 0, qPrintable(desktop + r.err));
             QCOMPARE(r.out.trimmed(), type);
         }
-        // As Qt sees it (KDE's file manager): XDG_DATA_HOME is read once, at the first look-up.
-        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+        // As Qt sees it (KDE's file manager), with the types installed system-wide: Qt 6.4 takes a
+        // user's own database's extension match without the system's, so there a weak "*.xml"
+        // would win. The folders are read once, at the first look-up.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(fTmp.filePath("empty")));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(system));
         QCOMPARE(QMimeDatabase().mimeTypeForFile(files + file).name(), type);
 
         // Double-clicking one of ours starts the program.

@@ -221,8 +221,9 @@ void TestStartup::filesGivenToEitherStartAreOpenedByTheRunningCopy()
     Stop(*first);
 
     // Handed to a copy that is free, the file is imported at once.
+    const QString before = Setting(home, QStringLiteral("packageName"));
     auto free = StartProgram(home);
-    QVERIFY(!WaitForPackageName(home, *free).isEmpty());
+    QVERIFY(!WaitForPackageName(home, *free, before).isEmpty());
     auto third = StartProgram(home, {autumn});
     QVERIFY(third->waitForFinished(60000));
     QCOMPARE(third->exitCode(), 0);
