@@ -9,6 +9,7 @@
 #include "uProjectFile.h"
 
 #include <QDirIterator>
+#include <QLockFile>
 #include <QDomDocument>
 #include <QImageReader>
 #include <QMimeDatabase>
@@ -16,6 +17,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace fixtures;
 using namespace MagazineFixture;
@@ -68,9 +71,12 @@ QStringList Snapshot(const QString &root)
     return entries;
 }
 
-// xdg-mime guesses the desktop from these; without them it uses the freedesktop Perl tools.
-const QMap<QString, QString> kNoDesktop{{"XDG_CURRENT_DESKTOP", ""}, {"DESKTOP_SESSION", ""}, {"KDE_FULL_SESSION", ""},
-                                        {"GNOME_DESKTOP_SESSION_ID", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+// xdg-mime guesses the desktop from these; without them it uses the freedesktop Perl tools. The
+// system's data folders are named, since the Qt look-up below changes this process's own.
+const QMap<QString, QString> kNoDesktop{{"XDG_CURRENT_DESKTOP", ""},      {"DESKTOP_SESSION", ""},
+                                        {"KDE_FULL_SESSION", ""},         {"GNOME_DESKTOP_SESSION_ID", ""},
+                                        {"DISPLAY", ""},                  {"WAYLAND_DISPLAY", ""},
+                                        {"XDG_DATA_DIRS", "/usr/local/share/:/usr/share/"}};
 
 const QStringList kIconSizes{"16x16", "22x22", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256", "512x512"};
 
@@ -83,6 +89,32 @@ private:
     QTemporaryDir fTmp;
     QString fPrefix; // the installed program, ending in '/'
     QString fData;   // its read-only tree
+    QString fDataHome, fSystemData, fFiles;
+
+    // The installed desktop files in a data folder of their own (fDataHome), with the caches the
+    // system's triggers would make; the same types merged into a copy of the system's database
+    // (fSystemData), as the package installs them; and sample files (fFiles).
+    void PrepareDesktopData()
+    {
+        const QString data = fDataHome, system = fSystemData, files = fFiles;
+        QVERIFY(CopyFolder(fPrefix + "share/mime/packages", data + "mime/packages"));
+        QVERIFY(CopyFolder(fPrefix + "share/applications", data + "applications"));
+        QCOMPARE(Run("update-mime-database", {data + "mime"}).exitCode, 0);
+        QCOMPARE(Run("update-desktop-database", {data + "applications"}).exitCode, 0);
+        QVERIFY(CopyFolder(fPrefix + "share/mime/packages", system + "mime/packages"));
+        QVERIFY(QFile::copy("/usr/share/mime/packages/freedesktop.org.xml", system + "mime/packages/freedesktop.org.xml"));
+        QCOMPARE(Run("update-mime-database", {system + "mime"}).exitCode, 0);
+
+        TUser settings(files + "UserConfig");
+        QVERIFY(QDir().mkpath(files));
+        QVERIFY(WriteProjectFile(files + "spring.xml", settings, TCustomContent(), TImageInfoList()));
+        QVERIFY(QFile::copy(files + "spring.xml", files + "spring"));
+        WritePackage(files + "week.qbx", QStringList{files + "spring.xml"});
+        QVERIFY(QFile::copy(files + "week.qbx", files + "other.zip"));
+        MakeFile(files + "plain.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<notes>\n <config/>\n</notes>\n");
+        MakeFile(files + "build.xml", "<?xml version=\"1.0\"?>\n<project name=\"app\" default=\"jar\">\n"
+                                      " <target name=\"jar\"/>\n</project>\n");
+    }
 
 private slots:
     void initTestCase()
@@ -92,6 +124,10 @@ private slots:
         fData = fPrefix + "share/quillbox/";
         const Result r = Run(QB_CMAKE_COMMAND, {"--install", QB_BUILD_DIR, "--prefix", fPrefix});
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        fDataHome = fTmp.filePath("data/");
+        fSystemData = fTmp.filePath("system/");
+        fFiles = fTmp.filePath("files/");
+        PrepareDesktopData();
     }
 
     void linuxLayout()
@@ -238,32 +274,7 @@ private slots:
     {
         QFETCH(QString, file);
         QFETCH(QString, type);
-        // The installed desktop files in a data folder of their own, with the caches the system's
-        // triggers would make.
-        const QString data = fTmp.filePath("data/");
-        const QString files = fTmp.filePath("files/");
-        const QString system = fTmp.filePath("system/");
-        if (!QFileInfo::exists(data + "mime/mime.cache")) {
-            QVERIFY(CopyFolder(fPrefix + "share/mime/packages", data + "mime/packages"));
-            QVERIFY(CopyFolder(fPrefix + "share/applications", data + "applications"));
-            QCOMPARE(Run("update-mime-database", {data + "mime"}).exitCode, 0);
-            QCOMPARE(Run("update-desktop-database", {data + "applications"}).exitCode, 0);
-            // The same types merged into a copy of the system's database, as the package installs them.
-            QVERIFY(CopyFolder(fPrefix + "share/mime/packages", system + "mime/packages"));
-            QVERIFY(QFile::copy("/usr/share/mime/packages/freedesktop.org.xml",
-                                system + "mime/packages/freedesktop.org.xml"));
-            QCOMPARE(Run("update-mime-database", {system + "mime"}).exitCode, 0);
-
-            TUser settings(files + "UserConfig");
-            QVERIFY(QDir().mkpath(files));
-            QVERIFY(WriteProjectFile(files + "spring.xml", settings, TCustomContent(), TImageInfoList()));
-            QVERIFY(QFile::copy(files + "spring.xml", files + "spring"));
-            WritePackage(files + "week.qbx", QStringList{files + "spring.xml"});
-            QVERIFY(QFile::copy(files + "week.qbx", files + "other.zip"));
-            MakeFile(files + "plain.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<notes>\n <config/>\n</notes>\n");
-            MakeFile(files + "build.xml", "<?xml version=\"1.0\"?>\n<project name=\"app\" default=\"jar\">\n"
-                                          " <target name=\"jar\"/>\n</project>\n");
-        }
+        const QString data = fDataHome, system = fSystemData, files = fFiles;
         // As GNOME-like desktops (GLib) and as any other desktop (the freedesktop Perl tools) see it.
         for (const QString &desktop : {QStringLiteral("GNOME"), QString()}) {
             QMap<QString, QString> env = kNoDesktop;
@@ -287,6 +298,53 @@ private slots:
             const Result app = Run("xdg-mime", {"query", "default", type}, env);
             QCOMPARE(app.out.trimmed(), QStringLiteral("quillbox.desktop"));
         }
+    }
+
+    void doubleClickedPackageOpensInTheProgram()
+    {
+        // What a file manager does with a double-click: GLib finds the file's type and its
+        // program in the desktop files and runs the entry's command line with the file.
+        const QString home = fTmp.filePath("clicked");
+        QVERIFY(QDir().mkpath(home + "/run"));
+        QFile::setPermissions(home + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QMap<QString, QString> env = kNoDesktop;
+        env.insert("XDG_CURRENT_DESKTOP", "GNOME");
+        env.insert("HOME", home);
+        env.insert("XDG_RUNTIME_DIR", home + "/run");
+        env.insert("XDG_DATA_HOME", fDataHome);
+        env.insert("PATH", fPrefix + "bin:" + qEnvironmentVariable("PATH"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        // The program that GLib starts is ended by the process id in its single-instance lock, also
+        // when a check below fails.
+        struct TEndProgram {
+            QString lockPath;
+            ~TEndProgram()
+            {
+                qint64 pid = 0;
+                QString program;
+                if (QLockFile(lockPath).getLockInfo(&pid, nullptr, &program) && pid > 0 && program == "quillbox")
+                    ::kill(pid_t(pid), SIGTERM);
+            }
+        } end{home + "/run/quillbox.lock"};
+        // The program outlives gio, so its output goes to a file, not to a pipe that closes.
+        QProcess gio;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        for (auto it = env.cbegin(); it != env.cend(); ++it)
+            it.value().isEmpty() ? e.remove(it.key()) : e.insert(it.key(), it.value());
+        gio.setProcessEnvironment(e);
+        const QString log = home + "/output.txt";
+        gio.setStandardOutputFile(log);
+        gio.setStandardErrorFile(log, QIODevice::Append);
+        gio.start("gio", {"open", fFiles + "week.qbx"});
+        QVERIFY(gio.waitForFinished(60000));
+        QCOMPARE(gio.exitCode(), 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(home + "/Documents/zorvo/Quillbox/Magazines/week/spring.xml"),
+                                  ReadAll(log).constData(), 60000);
+
+        qint64 pid = 0;
+        QString program;
+        QVERIFY(QLockFile(end.lockPath).getLockInfo(&pid, nullptr, &program));
+        QCOMPARE(program, QStringLiteral("quillbox"));
     }
 
     void debianPackage()
