@@ -55,6 +55,38 @@ private slots:
         QVERIFY(QFileInfo::exists(VideoPlayerImagePath()));
     }
 
+    // Where an executable looks for the read-only tree and the helper programs.
+    void programFoldersForEachLayout_data()
+    {
+        QTest::addColumn<QStringList>("folders"); // made below the root
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("helpers");
+        QTest::newRow("build folder") << QStringList{"build/bin/Language"} << "build/bin" << "build/bin/"
+                                      << "build/bin/";
+        QTest::newRow("installed") << QStringList{"usr/bin", "usr/share/quillbox/Language", "usr/lib/quillbox"}
+                                   << "usr/bin" << "usr/share/quillbox/" << "usr/lib/quillbox/";
+        QTest::newRow("build folder inside a prefix")
+            << QStringList{"opt/bin/Language", "opt/share/quillbox/Language"} << "opt/bin" << "opt/bin/" << "opt/bin/";
+        QTest::newRow("neither") << QStringList{"loose/bin", "loose/share/quillbox"} << "loose/bin" << "loose/bin/"
+                                 << "loose/bin/";
+    }
+
+    void programFoldersForEachLayout()
+    {
+        QFETCH(QStringList, folders);
+        QFETCH(QString, executable);
+        QFETCH(QString, program);
+        QFETCH(QString, helpers);
+        QTemporaryDir root;
+        for (const QString &folder : folders)
+            QVERIFY(QDir(root.path()).mkpath(folder));
+        const QString base = root.path() + QLatin1Char('/');
+        const TProgramFolders found = ProgramFoldersFor(base + executable);
+        QCOMPARE(found.program, base + program);
+        QCOMPARE(found.helpers, base + helpers);
+    }
+
     void pathText_data()
     {
         QTest::addColumn<QString>("function");
