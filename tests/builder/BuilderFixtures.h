@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -24,6 +26,38 @@ inline QString run(const QStringList &cmd, const QString &dir = QString(), int *
     if (exitCode)
         *exitCode = code;
     return out;
+}
+
+// A program's exit code (-1: it did not start or crashed) and what it wrote.
+struct ProgramResult {
+    int exitCode = -1;
+    QString out, err;
+};
+
+// Runs a program with this process's environment changed by env (an empty value removes the
+// variable), input on its standard input, and waits for it.
+inline ProgramResult runProgram(const QString &program, const QStringList &args,
+                                const QMap<QString, QString> &env = {}, const QByteArray &input = QByteArray(),
+                                const QString &workingFolder = QString())
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (auto it = env.cbegin(); it != env.cend(); ++it) {
+        if (it.value().isEmpty())
+            e.remove(it.key());
+        else
+            e.insert(it.key(), it.value());
+    }
+    p.setProcessEnvironment(e);
+    p.setWorkingDirectory(workingFolder);
+    p.start(program, args);
+    if (!p.waitForStarted())
+        return {-1, QString(), program + QStringLiteral(" does not start")};
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(600000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 inline const char *frameworkRes()

@@ -15,28 +15,16 @@ using namespace MagazineFixture;
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString out, err;
-};
+using Result = ProgramResult;
 
-Result runCli(const QStringList &args, const QMap<QString, QString> &env = {}, const QByteArray &input = QByteArray())
+// The passwords come from env only, never from the environment the tests run in.
+Result runCli(const QStringList &args, QMap<QString, QString> env = {}, const QByteArray &input = QByteArray())
 {
-    QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.remove("QUILLBOX_STORE_PASSWORD");
-    e.remove("QUILLBOX_KEY_PASSWORD");
-    for (auto it = env.cbegin(); it != env.cend(); ++it)
-        e.insert(it.key(), it.value());
-    p.setProcessEnvironment(e);
-    p.start(GetExeFolder() + "quillbox-build", args);
-    if (!p.waitForStarted())
-        return {};
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(600000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    for (const char *password : {"QUILLBOX_STORE_PASSWORD", "QUILLBOX_KEY_PASSWORD"}) {
+        if (!env.contains(password))
+            env.insert(password, QString());
+    }
+    return runProgram(GetExeFolder() + "quillbox-build", args, env, input);
 }
 
 } // namespace

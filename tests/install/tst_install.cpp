@@ -25,32 +25,12 @@ using namespace MagazineFixture;
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QString out, err;
-};
+using Result = ProgramResult;
 
-// Runs a program with extra environment (an empty value removes the variable) and waits.
 Result Run(const QString &program, const QStringList &args, const QMap<QString, QString> &env = {},
            const QString &workingFolder = QString())
 {
-    QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    for (auto it = env.cbegin(); it != env.cend(); ++it) {
-        if (it.value().isEmpty())
-            e.remove(it.key());
-        else
-            e.insert(it.key(), it.value());
-    }
-    p.setProcessEnvironment(e);
-    p.setWorkingDirectory(workingFolder);
-    p.start(program, args);
-    if (!p.waitForStarted())
-        return {-1, QString(), program + QStringLiteral(" does not start")};
-    p.closeWriteChannel();
-    p.waitForFinished(600000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return runProgram(program, args, env, QByteArray(), workingFolder);
 }
 
 // Every entry below root with what a change would show: kind, size, time, link target.
