@@ -16,7 +16,8 @@ PKGS=(build-essential cmake ninja-build pkg-config ccache
 PKGS+=(qt6-image-formats-plugins libqt6svg6 ghostscript zipalign apksigner aapt adb
        fonts-noto-core fonts-noto-mono
        gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa
-       gstreamer1.0-pulseaudio)
+       gstreamer1.0-pulseaudio
+       xdg-utils)  # xdg-open: help pages, folders and the preview in the desktop's programs
 if [ "${1:-}" = "--test" ]; then
     # Testing: zip tools for fixtures, the template tool chain (aapt, android-framework-res, smali,
     # dexdump) that rebuilds the committed templates, headless Chromium for the reader,
@@ -27,7 +28,7 @@ if [ "${1:-}" = "--test" ]; then
     PKGS+=(zip unzip android-framework-res libsmali-java dexdump chromium
            xvfb xauth xfonts-base
            poppler-utils  # pdftoppm: the baseline of the PDF import benchmark
-           desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin libfile-mimeinfo-perl
+           desktop-file-utils shared-mime-info libglib2.0-bin libfile-mimeinfo-perl
            libxml2-utils dpkg-dev)
 fi
 missing=()
