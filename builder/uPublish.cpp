@@ -589,6 +589,16 @@ void TPublish::WriteCover(const QString &coverXmlPath)
         {"rightWallpaper", c.in_RightWallpaper()},
         {"setWallpaper", c.in_SetWallpaper()},
         {"bookmarks", c.in_Bookmarks()},
+        {"contents", c.inAppText(QStringLiteral("in_Contents"))},
+        {"search", c.inAppText(QStringLiteral("in_Search"))},
+        {"night", c.inAppText(QStringLiteral("in_Night"))},
+        {"gotopage", c.inAppText(QStringLiteral("in_GotoPage"))},
+        {"wallpaper", c.inAppText(QStringLiteral("in_Wallpaper"))},
+        {"delete", c.inAppText(QStringLiteral("in_Delete"))},
+        {"page", c.inAppText(QStringLiteral("in_Page"))},
+        {"document", c.inAppText(QStringLiteral("in_Document"))},
+        {"language", c.inAppText(QStringLiteral("in_Language"))},
+        {"notfound", c.inAppText(QStringLiteral("in_NotFound"))},
     };
     for (const auto &[name, value] : texts)
         xml.AddNodeWithValue(international, QLatin1String(name), value);

@@ -95,10 +95,20 @@
     X(T, in_RightWallpaper, QString()) \
     X(T, in_SetWallpaper, QString()) \
     X(T, in_Bookmarks, QString()) \
+    X(T, in_Contents, QString()) \
+    X(T, in_Search, QString()) \
+    X(T, in_Night, QString()) \
+    X(T, in_GotoPage, QString()) \
+    X(T, in_Wallpaper, QString()) \
+    X(T, in_Delete, QString()) \
+    X(T, in_Page, QString()) \
+    X(T, in_Document, QString()) \
+    X(T, in_Language, QString()) \
+    X(T, in_NotFound, QString()) \
     X(T, newKeyStoreDefaultPassword, QStringLiteral("123456"))
 
 // Every setting listed above, including newKeyStoreDefaultPassword (the password proposed for
-// a new keystore), which is not one of the 79 magazine and program settings but lives here
+// a new keystore), which is not one of the 89 magazine and program settings but lives here
 // so that it can be changed without rebuilding the program.
 class TUser
 {

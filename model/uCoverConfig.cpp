@@ -101,6 +101,15 @@ const std::vector<TInAppTextRow> &InAppMenuTexts()
         {"Set left page as wallpaper", "in_LeftWallpaper", &TUser::in_LeftWallpaper, {}},
         {"Set right page as wallpaper", "in_RightWallpaper", &TUser::in_RightWallpaper, {}},
         {"Bookmarks", "in_Bookmarks", &TUser::in_Bookmarks, {}},
+        {"Contents", "in_Contents", &TUser::in_Contents, {}},
+        {"Search", "in_Search", &TUser::in_Search, {}},
+        {"Night mode", "in_Night", &TUser::in_Night, {}},
+        {"Go to page", "in_GotoPage", &TUser::in_GotoPage, {}},
+        {"Set page as wallpaper", "in_Wallpaper", &TUser::in_Wallpaper, {}},
+        {"Delete", "in_Delete", &TUser::in_Delete, {}},
+        {"Page", "in_Page", &TUser::in_Page, {}},
+        {"Document", "in_Document", &TUser::in_Document, {}},
+        {"en", "in_Language", &TUser::in_Language, {}},
     };
     return rows;
 }
@@ -110,18 +119,22 @@ const std::vector<TInAppTextRow> &InAppInformationTexts()
     static const std::vector<TInAppTextRow> rows = {
         {"This is the first page.", "in_FirstPage", &TUser::in_FirstPage, {}},
         {"This is the last page.", "in_LastPage", &TUser::in_LastPage, {}},
-        {"Bitmap size exceeds VM budget,you can close other application or reboot to free memory.",
+        {"Bitmap size exceeds VM budget, you can close other applications or reboot to free memory.",
          "in_BitmapOOM",
          &TUser::in_BitmapOOM,
          {}},
-        {"Next page is not ready, please wait, soon to complete!", "in_NextNotReady", &TUser::in_NextNotReady, {}},
+        {"Next page is not ready, please wait, it will be complete soon!",
+         "in_NextNotReady",
+         &TUser::in_NextNotReady,
+         {}},
         {"Input page number", "in_InputNumber", &TUser::in_InputNumber, {}},
         {"Error", "in_Error", &TUser::in_Error, {}},
-        {"Your SD card is not exists or can not be writen.", "in_NoSDCard", &TUser::in_NoSDCard, {}},
-        {"Page numbering does not exists.", "in_NoNumber", &TUser::in_NoNumber, {}},
+        {"Your SD card does not exist or cannot be written.", "in_NoSDCard", &TUser::in_NoSDCard, {}},
+        {"Page numbering does not exist.", "in_NoNumber", &TUser::in_NoNumber, {}},
         {"Do you want to delete this bookmark?", "in_Delbookmark", &TUser::in_DelBookMark, {}},
         {"Input title", "in_NeedTitle", &TUser::in_NeedTitle, {}},
         {"Do you want to set this page as wallpaper?", "in_SetWallpaper", &TUser::in_SetWallpaper, {}},
+        {"Nothing found.", "in_NotFound", &TUser::in_NotFound, {}},
     };
     return rows;
 }
@@ -157,6 +170,16 @@ QString TCoverConfig::*TCoverConfig::InAppField(const QString &property)
         {QStringLiteral("in_Delbookmark"), &TCoverConfig::Fin_Delbookmark},
         {QStringLiteral("in_NeedTitle"), &TCoverConfig::Fin_NeedTitle},
         {QStringLiteral("in_SetWallpaper"), &TCoverConfig::Fin_SetWallpaper},
+        {QStringLiteral("in_Contents"), &TCoverConfig::Fin_Contents},
+        {QStringLiteral("in_Search"), &TCoverConfig::Fin_Search},
+        {QStringLiteral("in_Night"), &TCoverConfig::Fin_Night},
+        {QStringLiteral("in_GotoPage"), &TCoverConfig::Fin_GotoPage},
+        {QStringLiteral("in_Wallpaper"), &TCoverConfig::Fin_Wallpaper},
+        {QStringLiteral("in_Delete"), &TCoverConfig::Fin_Delete},
+        {QStringLiteral("in_Page"), &TCoverConfig::Fin_Page},
+        {QStringLiteral("in_Document"), &TCoverConfig::Fin_Document},
+        {QStringLiteral("in_Language"), &TCoverConfig::Fin_Language},
+        {QStringLiteral("in_NotFound"), &TCoverConfig::Fin_NotFound},
     };
     return fields.value(property, nullptr);
 }
@@ -188,7 +211,7 @@ TCoverConfig GatherCoverConfig(const TUser &user, const TCustomContent &customCo
     config.setOrientationType(user.orientationType);
     config.setNeedAudio(user.needAudio);
     // A text the user never set takes its source wording: the app would otherwise show blank
-    // buttons and prompts (six of the texts are not even kept in the project file).
+    // buttons and prompts (sixteen of the texts are not even kept in the project file).
     for (const auto *rows : {&InAppMenuTexts(), &InAppInformationTexts()})
         for (const TInAppTextRow &row : *rows) {
             const QString text = user.*row.setting;

@@ -1,6 +1,6 @@
 #pragma once
 // What a build needs of the cover, the author, blog and contact pages, the orientation and
-// sound switches, the custom properties and the 28 texts the generated app shows.
+// sound switches, the custom properties and the 38 texts the generated app shows.
 
 #include <QString>
 #include <QStringList>
@@ -140,7 +140,7 @@ public:
 
     // The in-app text with the given property name ('in_Start' ...); empty for another name.
     QString inAppText(const QString &property) const;
-    // Returns false for a name that is not one of the 28 texts.
+    // Returns false for a name that is not one of the 38 texts.
     bool setInAppText(const QString &property, const QString &value);
 
 private:
@@ -188,6 +188,18 @@ private:
     QString Fin_RightWallpaper;
     QString Fin_FlipSound;
     QString Fin_PageMusic;
+    // The texts that name the reader's sign buttons and panels, and the language of all texts;
+    // read and set through inAppText and setInAppText.
+    QString Fin_Contents;
+    QString Fin_Search;
+    QString Fin_Night;
+    QString Fin_GotoPage;
+    QString Fin_Wallpaper;
+    QString Fin_Delete;
+    QString Fin_Page;
+    QString Fin_Document;
+    QString Fin_Language;
+    QString Fin_NotFound;
 };
 
 // One row of the in-app text lists: the English source text shown as the row's caption, the
@@ -199,7 +211,7 @@ struct TInAppTextRow {
     QStringList previewLabels;
 };
 
-// The 17 menu texts (list lvInMenus) and the 11 information texts (list lvInInformations),
+// The 26 menu texts (list lvInMenus) and the 12 information texts (list lvInInformations),
 // in their row order.
 const std::vector<TInAppTextRow> &InAppMenuTexts();
 const std::vector<TInAppTextRow> &InAppInformationTexts();

@@ -2,7 +2,7 @@
 // TCoverPanel: the "Cover setting" tab. On the left a phone previews the app's start screen and
 // its author, blog and contact pages; on the right the settings tabs edit the cover picture, the
 // information pages, which of them the app offers, the text direction, the orientation and flip
-// sound, the 28 in-app texts and the custom properties of the author page.
+// sound, the 38 in-app texts and the custom properties of the author page.
 //
 // Every field writes its setting into the settings object as soon as the user changes it and
 // then emits changed(): these values belong to the magazine and travel in its project file.

@@ -15,7 +15,8 @@ var QB = (function () {
   var TEXT_KEYS = ["start", "ok", "cancel", "return", "cover", "author", "blog", "contact", "website",
     "description", "bookmark", "addbookmark", "firstpage", "lastpage", "bitmapoom", "nextnotready",
     "error", "inputnumber", "nosdcard", "nonumber", "delbookmark", "needtitle", "flipSound",
-    "pageMusic", "leftWallpaper", "rightWallpaper", "setWallpaper", "bookmarks"];
+    "pageMusic", "leftWallpaper", "rightWallpaper", "setWallpaper", "bookmarks", "contents", "search", "night",
+    "gotopage", "wallpaper", "delete", "page", "notfound", "document", "language"];
   var FONTS = ['"Droid Serif", "Noto Serif", serif', '"Droid Sans", "Noto Sans", sans-serif',
     '"Droid Sans Mono", "Noto Sans Mono", monospace'];
   // The app's natives (ReaderBridge); absent when the page runs outside the app.
@@ -146,16 +147,36 @@ var QB = (function () {
         title: e.textContent };
     }).filter(function (c) { return c.page >= 0 && c.page < book.pages.length && c.title; });
   }
+  // The outlines of several PDFs each come under a heading of their own document (the
+  // builder writes them document by document; a page tells which document it shows).
   function showContents() {
-    var body = panel("\u2630", "contents");
+    var body = panel(T("contents"), "contents"), docs = [], group = body;
     contents.forEach(function (c) {
+      var src = book.pages[c.page].src;
+      if (docs.indexOf(src) < 0) docs.push(src);
+    });
+    contents.forEach(function (c) {
+      var doc = docs.indexOf(book.pages[c.page].src);
+      if (docs.length > 1 && group.doc !== doc) {
+        var pages = book.pages.map(function (p, i) { return p.src === docs[doc] ? i + 1 : 0; })
+          .filter(function (n) { return n; });
+        var title = el("h2", "document", T("document") + " " + (doc + 1));
+        title.id = "document" + doc;
+        title.appendChild(el("span", "sub", pages[0] + "\u2013" + pages[pages.length - 1]));
+        body.appendChild(title);
+        group = el("div", "group");
+        group.doc = doc;
+        group.setAttribute("role", "group");
+        group.setAttribute("aria-labelledby", title.id);
+        body.appendChild(group);
+      }
       var row = el("div", "row entry"), main = el("div", "main", c.title);
       row.style.paddingLeft = Math.min(c.level, 6) * 18 + "px";
       row.setAttribute("data-page", c.page);
       main.appendChild(el("div", "sub", String(c.page + 1)));
-      main.onclick = function () { closeLayer(); goTo(c.page); };
+      clickable(main, function () { closeLayer(); goTo(c.page); });
       row.appendChild(main);
-      body.appendChild(row);
+      group.appendChild(row);
     });
   }
 
@@ -180,8 +201,11 @@ var QB = (function () {
   function topLayer() { return layers.length ? layers[layers.length - 1].name : ""; }
 
   // ------------------------------------------------------------------ messages
+  // Above the bottom bar while it shows, so it never covers the page number or the strip.
   function toast(text) {
-    var t = $("toast");
+    var t = $("toast"), bar = $("bottom"), rect = bar.getBoundingClientRect();
+    t.style.bottom = (bar.classList.contains("hidden") || $("reader").classList.contains("hidden") ? 80 :
+      window.innerHeight - rect.top + 12) + "px";
     t.textContent = text;
     show(t);
     clearTimeout(toastTimer);
@@ -274,12 +298,7 @@ var QB = (function () {
       case 0:
         box.className = "obj link kind0";
         box.setAttribute("data-link", o.value);
-        box.linkRect = o;
-        box.onclick = function (ev) {
-          ev.stopPropagation();
-          flashLink(box);
-          if (attr(e, "linkType", "1") === "0") goPageText(o.value); else openOutside(o.value);
-        };
+        makeLink(box, attr(e, "linkType", "1") === "0", o.value);
         return box;
       case 1:
         box.className = "obj text";
@@ -296,13 +315,11 @@ var QB = (function () {
         var img = el("img", "fill");
         img.src = attr(e, "imageSource", "");
         box.appendChild(img);
+        img.alt = "";
         var click = attr(e, "clickType", "-1");
         if (click === "0" || click === "1") {
           box.className = "obj link";
-          box.onclick = function (ev) {
-            ev.stopPropagation();
-            if (click === "0") goPageText(o.value); else openOutside(o.value);
-          };
+          makeLink(box, click === "0", o.value);
         }
         break;
       case 3:
@@ -340,53 +357,51 @@ var QB = (function () {
     for (var k = 0; k < searchTexts.length; k++) if (searchTexts[k].index === i) return searchTexts[k].text.trim();
     return "";
   }
+  // A link on a page: taps reach it through linkAt (its own box takes no pointer events), while
+  // screen readers and keys activate the element itself.
+  function makeLink(box, toPage, value) {
+    var n = parseInt(value, 10);
+    box.action = function () { if (toPage) goPageText(value); else openOutside(value); };
+    clickable(box, function () { activateLink(box); }, "link");
+    box.setAttribute("aria-label", !toPage ? linkTarget(value) :
+      isNaN(n) || n < 0 || n >= book.pages.length ? T("nonumber") : T("page") + " " + (n + 1));
+  }
   // A tapped link lights up briefly, so the reader sees what the tap hit.
-  function flashLink(box) {
+  function activateLink(box) {
     box.classList.add("tapped");
     setTimeout(function () { box.classList.remove("tapped"); }, 400);
+    box.action();
+  }
+  // Gives an element a click that works for taps, keys and screen readers alike.
+  function clickable(node, action, role) {
+    node.setAttribute("role", role || "button");
+    node.tabIndex = 0;
+    node.onclick = function (ev) { ev.stopPropagation(); action(); };
+    node.onkeydown = function (ev) {
+      if (ev.keyCode !== 13 && ev.keyCode !== 32) return;
+      ev.preventDefault();
+      action();
+    };
   }
 
-  // Link areas of PDFs are often a few pixels, smaller than a finger. Each link answers taps in
-  // at least MIN_TAP x MIN_TAP CSS pixels, grown around its centre, but never into a
-  // neighbouring link: where two grown areas would meet, both end halfway between the links.
-  var MIN_TAP = 44;
-  function growLinks(page, W, H) {
-    var boxes = Array.prototype.slice.call(page.querySelectorAll(".obj.kind0"));
-    var R = boxes.map(function (b) {
-      var o = b.linkRect;
-      return { l: o.left * W, t: o.top * H, r: (o.left + o.width) * W, b: (o.top + o.height) * H };
-    });
-    function grow(lo, hi, size) {
-      if (hi - lo >= MIN_TAP) return [lo, hi];
-      var a = (lo + hi) / 2 - MIN_TAP / 2;
-      a = Math.max(0, Math.min(size - MIN_TAP, a));  // inside the page, still full size
-      return [Math.min(a, lo), Math.max(a + MIN_TAP, hi)];
-    }
-    var G = R.map(function (r) {
-      var x = grow(r.l, r.r, W), y = grow(r.t, r.b, H);
-      return { l: x[0], r: x[1], t: y[0], b: y[1] };
-    });
-    function overlap(a, b) { return a.l < b.r && b.l < a.r && a.t < b.b && b.t < a.b; }
-    for (var i = 0; i < G.length; i++) {
-      for (var j = i + 1; j < G.length; j++) {
-        if (!overlap(G[i], G[j])) continue;
-        var a = R[i], b = R[j];
-        var gapX = Math.max(b.l - a.r, a.l - b.r), gapY = Math.max(b.t - a.b, a.t - b.b);
-        if (gapX < 0 && gapY < 0) continue;  // the links themselves overlap: leave them be
-        var first = gapX >= gapY ? (a.r <= b.l ? i : j) : (a.b <= b.t ? i : j), second = first === i ? j : i;
-        var lo = gapX >= gapY ? "r" : "b", hi = gapX >= gapY ? "l" : "t";
-        var m = (R[first][lo] + R[second][hi]) / 2;
-        G[first][lo] = Math.min(G[first][lo], m);
-        G[second][hi] = Math.max(G[second][hi], m);
+  // Link areas of PDFs are often a few pixels, smaller than a finger, and dense in lists of
+  // contents. A tap goes to the nearest link within LINK_REACH CSS pixels of it (on screen, so
+  // zooming in does not shrink the reach); inside two links, to the smaller one.
+  var LINK_REACH = 24;
+  function linkAt(x, y) {
+    var best = null, bestDistance = 0, bestArea = 0;
+    Array.prototype.forEach.call($("stage").querySelectorAll(".obj.link"), function (box) {
+      var r = box.getBoundingClientRect();
+      var dx = Math.max(r.left - x, 0, x - r.right), dy = Math.max(r.top - y, 0, y - r.bottom);
+      var d = Math.sqrt(dx * dx + dy * dy), area = r.width * r.height;
+      if (d > LINK_REACH) return;
+      if (!best || d < bestDistance || (d === bestDistance && area < bestArea)) {
+        best = box;
+        bestDistance = d;
+        bestArea = area;
       }
-    }
-    boxes.forEach(function (box, k) {
-      var g = G[k];
-      box.style.left = g.l + "px";
-      box.style.top = g.t + "px";
-      box.style.width = g.r - g.l + "px";
-      box.style.height = g.b - g.t + "px";
     });
+    return best;
   }
 
   function buildPage(i) {
@@ -919,7 +934,6 @@ var QB = (function () {
       p.cssWidth = w;
       x += w;
       if (p.pdfBaseWidth) p.style.setProperty("--scale-factor", w / p.pdfBaseWidth);
-      growLinks(p, w, h);
       // Text sizes are points on the page picture as the editor showed it (96 dpi).
       var factor = p.naturalWidth ? w / p.naturalWidth : w / 600;
       Array.prototype.forEach.call(p.querySelectorAll(".obj.text"), function (t) {
@@ -937,7 +951,7 @@ var QB = (function () {
   }
   function resetZoom() { zoom = { s: 1, x: 0, y: 0 }; applyZoom(); }
   // Double tap: 2.5x with the tapped point kept under the finger, or back to the whole view.
-  var DOUBLE_TAP_MS = 280, tapTimer = null;
+  var DOUBLE_TAP_MS = 280;
   function zoomAt(x, y) {
     if (zoom.s > 1) { resetZoom(); return; }
     var r = $("viewport").getBoundingClientRect(), s = 2.5;
@@ -1084,8 +1098,9 @@ var QB = (function () {
       var row = el("div", "row bookmark");
       var main = el("div", "main", b.title);
       main.appendChild(el("div", "sub", String(b.page + 1)));
-      main.onclick = function () { closeLayer(); goTo(b.page); };
+      clickable(main, function () { closeLayer(); goTo(b.page); });
       var del = el("button", "", "\u00d7");
+      named(del, "delete");
       del.onclick = function () {
         dialog(T("delbookmark"), null, function () {
           var list = bookmarks();
@@ -1177,20 +1192,23 @@ var QB = (function () {
       var row = el("div", "row result");
       var main = el("div", "main", String(p.index + 1));
       main.appendChild(snippet(text, at, w.length));
-      main.onclick = function () { closeLayer(); pendingHit = w; goTo(p.index); };
+      clickable(main, function () { closeLayer(); pendingHit = w; goTo(p.index); });
       row.setAttribute("data-page", p.index);
       row.appendChild(main);
       results.appendChild(row);
     });
-    if (!results.children.length) results.appendChild(el("p", "none", "\u2205"));
+    if (!results.children.length) results.appendChild(el("p", "none", T("notfound")));
   }
   function showSearch() {
-    var body = panel("\uD83D\uDD0D", "search");
+    var body = panel(T("search"), "search");
     var box = el("div"), input = el("input"), go = el("button", "", T("ok")), results = el("div");
     box.id = "searchBox";
+    box.setAttribute("role", "search");
     input.id = "searchInput";
     input.type = "search";
+    input.setAttribute("aria-label", T("search"));
     results.id = "searchResults";
+    results.setAttribute("aria-live", "polite");
     go.onclick = function () { search(input.value, results); };
     input.onkeydown = function (ev) { if (ev.keyCode === 13) search(input.value, results); };
     box.appendChild(input);
@@ -1234,11 +1252,26 @@ var QB = (function () {
     openLayer("reader", function () { stopPageMusic(); hide($("reader")); show($("cover")); });
     showReader();
   }
+  // On a phone held sideways the bars take one row each and hide themselves after a while,
+  // unless they are being used (a finger on them, or the focus of a key or screen reader).
+  var PHONE_LANDSCAPE = "(orientation: landscape) and (max-height: 500px)", BARS_HIDE_MS = 4000, barsTimer = null;
   function toggleBars() {
     var on = $("toolbar").classList.contains("hidden");
     show($("toolbar"), on);
     show($("bottom"), on);
     if (on) showCurrentThumb();
+    barsUsed();
+  }
+  function barsUsed() {
+    clearTimeout(barsTimer);
+    barsTimer = null;
+    if ($("toolbar").classList.contains("hidden") || !window.matchMedia(PHONE_LANDSCAPE).matches) return;
+    barsTimer = setTimeout(function () {
+      barsTimer = null;
+      var focus = document.activeElement;
+      if (focus && ($("toolbar").contains(focus) || $("bottom").contains(focus))) { barsUsed(); return; }
+      if (!$("toolbar").classList.contains("hidden")) toggleBars();
+    }, BARS_HIDE_MS);
   }
   // The strip opens where the reader is, not at page 1.
   function showCurrentThumb() {
@@ -1249,6 +1282,7 @@ var QB = (function () {
   }
 
   // ------------------------------------------------------------------ touch: swipe, tap, pinch
+  var pendingTap = null;  // a tap that may yet become a double tap
   function bindGestures() {
     var v = $("viewport"), stage = $("stage"), t0 = null;
     function dist(a, b) { return Math.sqrt(Math.pow(a.clientX - b.clientX, 2) + Math.pow(a.clientY - b.clientY, 2)); }
@@ -1292,30 +1326,42 @@ var QB = (function () {
         stage.style.transform = "";
       }
     });
-    // A tap: the outer thirds turn the page, the middle shows or hides the bars; a double tap
-    // zooms in at that point, or back out. A single tap waits briefly for a second one.
-    var lastTap = null;
+    // A tap on the outer thirds turns the page at once, and a tap on a link follows it at once;
+    // a tap in the middle shows or hides the bars. Only the middle (and the whole of a zoomed
+    // view, where taps turn no pages) takes double taps, so only there does a tap wait briefly
+    // for a second one: a double tap zooms in at that point, or back out. On a zoomed view a
+    // tapped link waits too, so that zooming out never follows a link by the way.
     v.addEventListener("click", function (ev) {
-      var now = Date.now();
-      if (lastTap && now - lastTap.time < DOUBLE_TAP_MS && Math.abs(ev.clientX - lastTap.x) < 40 &&
-          Math.abs(ev.clientY - lastTap.y) < 40) {
-        clearTimeout(tapTimer);
-        tapTimer = null;
-        lastTap = null;
-        zoomAt(ev.clientX, ev.clientY);
-        return;
+      var x = ev.clientX, y = ev.clientY, first = pendingTap;
+      if (first) {
+        clearTimeout(first.timer);
+        pendingTap = null;
+        if (Math.abs(x - first.x) < 40 && Math.abs(y - first.y) < 40) { zoomAt(x, y); return; }
+        first.act();  // a tap elsewhere: the first one was a single tap
       }
-      lastTap = { time: now, x: ev.clientX, y: ev.clientY };
-      var r = v.getBoundingClientRect(), third = (ev.clientX - r.left) / r.width;
-      clearTimeout(tapTimer);
-      tapTimer = setTimeout(function () {
-        lastTap = null;
-        tapTimer = null;
-        if (zoom.s > 1 || (third > 0.3 && third < 0.7)) toggleBars();
-        else stepScreen(third >= 0.7);
+      var link = linkAt(x, y), zoomed = zoom.s > 1;
+      var r = v.getBoundingClientRect(), third = (x - r.left) / r.width;
+      var act = link ? function () { activateLink(link); } : zoomed || (third > 0.3 && third < 0.7) ? toggleBars :
+        function () { stepScreen(third >= 0.7); };
+      if (!zoomed && (link || third <= 0.3 || third >= 0.7)) { act(); return; }
+      var tap = pendingTap = { x: x, y: y, act: act };
+      tap.timer = setTimeout(function () {
+        if (pendingTap !== tap) return;
+        pendingTap = null;
+        act();
       }, DOUBLE_TAP_MS);
     });
-    window.addEventListener("resize", function () { sizeCache = null; if (!$("reader").classList.contains("hidden")) render(0); });
+    ["toolbar", "bottom"].forEach(function (id) {
+      ["touchstart", "pointerdown", "wheel"].forEach(function (type) {
+        $(id).addEventListener(type, barsUsed, { passive: true });
+      });
+    });
+    $("thumbs").addEventListener("scroll", barsUsed, { passive: true });
+    window.addEventListener("resize", function () {
+      sizeCache = null;
+      if (!$("reader").classList.contains("hidden")) render(0);
+      barsUsed();
+    });
   }
 
   function bindButtons() {
@@ -1341,12 +1387,12 @@ var QB = (function () {
     on("btnFlipSound", function () {
       settings.flip = !settings.flip;
       store("flip", settings.flip);
-      $("btnFlipSound").classList[settings.flip ? "add" : "remove"]("on");
+      toggled($("btnFlipSound"), settings.flip);
     });
     on("btnPageMusic", function () {
       settings.music = !settings.music;
       store("music", settings.music);
-      $("btnPageMusic").classList[settings.music ? "add" : "remove"]("on");
+      toggled($("btnPageMusic"), settings.music);
       playPageMusic();
     });
     on("btnWallpaper", function () { setWallpaper(cur); });
@@ -1359,6 +1405,10 @@ var QB = (function () {
     $("dialogInput").onkeydown = function (ev) { if (ev.keyCode === 13) dialogAnswer(true); };
   }
 
+  function named(node, key) {
+    node.setAttribute("aria-label", T(key));
+    node.title = T(key);
+  }
   function applyTexts() {
     var labels = { btnStart: "start", btnCoverAuthor: "author", btnCoverBlog: "blog", btnCoverContact: "contact",
       btnHome: "cover", btnBookmarks: "bookmark", btnAuthor: "author", btnBlog: "blog", btnContact: "contact",
@@ -1366,10 +1416,14 @@ var QB = (function () {
       btnWallpaperLeft: "leftWallpaper", btnWallpaperRight: "rightWallpaper", btnReturn: "return",
       dialogOk: "ok", dialogCancel: "cancel" };
     Object.keys(labels).forEach(function (id) { $(id).textContent = T(labels[id]); });
-    // The wallpaper question is the dialog's text; the buttons only need a short name.
+    // Buttons that show a sign are named by a text, for screen readers and as a tooltip.
     $("btnWallpaper").textContent = "\uD83D\uDDBC";
-    $("btnWallpaper").title = T("setWallpaper");
-    $("btnGoto").title = T("inputnumber");
+    var signs = { btnWallpaper: "wallpaper", btnGoto: "gotopage", btnContents: "contents", btnSearch: "search",
+      btnNight: "night" };
+    Object.keys(signs).forEach(function (id) { named($(id), signs[id]); });
+    document.documentElement.lang = T("language") || "en";
+    $("coverTitle").textContent = book.name;
+    $("coverImage").alt = book.name;
     ["Author", "Blog", "Contact"].forEach(function (n) {
       var flag = cover["show" + n];
       show($("btn" + n), flag);
@@ -1377,11 +1431,16 @@ var QB = (function () {
     });
   }
 
-  // Night mode: dark surroundings, text pages shown light on dark, pictures dimmed.
+  function toggled(button, on) {
+    button.classList[on ? "add" : "remove"]("on");
+    button.setAttribute("aria-pressed", on ? "true" : "false");
+  }
+  // Night mode: dark surroundings, every page (picture or PDF) shown light on dark, pictures on
+  // the pages dimmed.
   function setNight(on) {
     settings.night = on;
     document.body.classList[on ? "add" : "remove"]("night");
-    $("btnNight").classList[on ? "add" : "remove"]("on");
+    toggled($("btnNight"), on);
   }
 
   function buildThumbs() {
@@ -1393,7 +1452,9 @@ var QB = (function () {
     show(box);
     var fallback = resourceUrl("thumbnail", "image/png");
     book.pages.forEach(function (p, i) {
-      var t = el("div", "thumb"), img = el("img");
+      var t = el("button", "thumb"), img = el("img");
+      img.alt = "";
+      t.setAttribute("aria-label", T("page") + " " + (i + 1));
       // Only the thumbnails the strip shows are loaded: a long magazine's would all sit in memory.
       img.loading = "lazy";
       img.decoding = "async";
@@ -1438,8 +1499,8 @@ var QB = (function () {
             settings.flip = stored("flip", !!cover.needAudio);
             settings.music = stored("music", true);
             setNight(!!stored("night", false));
-            $("btnFlipSound").classList[settings.flip ? "add" : "remove"]("on");
-            $("btnPageMusic").classList[settings.music ? "add" : "remove"]("on");
+            toggled($("btnFlipSound"), settings.flip);
+            toggled($("btnPageMusic"), settings.music);
             // Orientation values of ActivityInfo: 1 portrait, 0 landscape.
             if (cover.lock && app) app.setOrientation(cover.orientation === 1 ? 0 : 1);
             applyTexts();
@@ -1466,7 +1527,7 @@ var QB = (function () {
   return {
     current: shownPages,
     goTo: goTo,
-    tapPending: function () { return tapTimer !== null; },
+    tapPending: function () { return pendingTap !== null; },
     pdfCancelled: function () { return pdfCancelled; },
     pdfDrawn: function (i) { var e = pdfCache[i]; return e && e.img ? e.width : 0; },
     book: book,

@@ -136,10 +136,10 @@ private slots:
         QCOMPARE(images.elementsByTagName("image").size(), 4);
         doc.setContent(run({"unzip", "-p", apk, "assets/cover.xml"}));
         QCOMPARE(doc.documentElement().firstChildElement("author").text(), QString("Ann Author"));
-        // The project holds no in-app texts (and cannot hold six of them): the app gets their
+        // The project holds no in-app texts (and cannot hold sixteen of them): the app gets their
         // source wording, never a blank button.
         const QDomNodeList texts = doc.documentElement().firstChildElement("international").childNodes();
-        QCOMPARE(texts.size(), 28);
+        QCOMPARE(texts.size(), 38);
         for (int i = 0; i < texts.size(); ++i)
             QVERIFY2(!texts.at(i).toElement().text().trimmed().isEmpty(), qPrintable(texts.at(i).nodeName()));
         const QDomElement international = doc.documentElement().firstChildElement("international");

@@ -532,9 +532,12 @@ private slots:
         QStringList texts;
         for (QDomElement e = intl.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
             texts << e.tagName();
-        QCOMPARE(texts.size(), 28);
+        QCOMPARE(texts.size(), 38);
         QCOMPARE(texts.first(), QString("start"));
-        QCOMPARE(texts.last(), QString("bookmarks"));
+        QCOMPARE(texts[27], QString("bookmarks"));
+        QCOMPARE(texts.mid(28), QString("contents search night gotopage wallpaper delete page document language "
+                                        "notfound")
+                                    .split(' '));
         QCOMPARE(intl.firstChildElement("start").text(), QString("Start reading"));
         const auto props = childElements(configs.firstChildElement("custom"), "property");
         QCOMPARE(props.size(), 2);

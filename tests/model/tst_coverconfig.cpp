@@ -182,8 +182,8 @@ private slots:
     {
         const auto &menus = InAppMenuTexts();
         const auto &infos = InAppInformationTexts();
-        QCOMPARE(int(menus.size()), 17);
-        QCOMPARE(int(infos.size()), 11);
+        QCOMPARE(int(menus.size()), 26);
+        QCOMPARE(int(infos.size()), 12);
         QCOMPARE(QString::fromLatin1(menus[4].sourceText), QStringLiteral("Home"));
         QCOMPARE(QString::fromLatin1(menus[4].property), QStringLiteral("in_Cover"));
         QCOMPARE(menus[4].previewLabels, QStringList({"lblCoverShow"}));
@@ -195,12 +195,12 @@ private slots:
         QCOMPARE(QString::fromLatin1(infos[8].property), QStringLiteral("in_Delbookmark"));
         QVERIFY(infos[8].setting == &TUser::in_DelBookMark);
         QCOMPARE(QString::fromLatin1(infos[2].sourceText),
-                 QStringLiteral("Bitmap size exceeds VM budget,you can close other application or "
+                 QStringLiteral("Bitmap size exceeds VM budget, you can close other applications or "
                                 "reboot to free memory."));
         for (const auto &row : infos)
             QVERIFY(row.previewLabels.isEmpty());
 
-        // 28 distinct properties, each a text of the configuration.
+        // 38 distinct properties, each a text of the configuration.
         QSet<QString> properties;
         TCoverConfig config;
         for (const auto *rows : {&menus, &infos})
@@ -208,7 +208,7 @@ private slots:
                 properties.insert(QString::fromLatin1(row.property));
                 QVERIFY(config.setInAppText(QString::fromLatin1(row.property), QStringLiteral("v")));
             }
-        QCOMPARE(properties.size(), 28);
+        QCOMPARE(properties.size(), 38);
         QVERIFY(!config.setInAppText(QStringLiteral("author"), QStringLiteral("x")));
         QVERIFY(config.inAppText(QStringLiteral("author")).isEmpty());
     }
@@ -263,7 +263,7 @@ private slots:
         QCOMPARE(fresh.customConfig().Count(), 0);
     }
 
-    // Texts the settings do not hold (a first start, a project file, which lacks six of them)
+    // Texts the settings do not hold (a first start, a project file, which lacks sixteen of them)
     // take their source wording, so the app never shows a blank button; set texts are kept.
     void gatherCoverConfigFillsEmptyTexts()
     {

@@ -118,11 +118,13 @@ TEXTS = {
     "description": "About", "bookmark": "Bookmark", "addbookmark": "Add bookmark",
     "firstpage": "This is the first page.", "lastpage": "This is the last page.", "bitmapoom": "Out of memory",
     "nextnotready": "Next page is not ready", "error": "Error", "inputnumber": "Input page number",
-    "nosdcard": "No storage", "nonumber": "Page numbering does not exists.",
+    "nosdcard": "No storage", "nonumber": "Page numbering does not exist.",
     "delbookmark": "Do you want to delete this bookmark?", "needtitle": "Input title", "flipSound": "Flip sound",
     "pageMusic": "Page music", "leftWallpaper": "Set left page as wallpaper",
     "rightWallpaper": "Set right page as wallpaper", "setWallpaper": "Do you want to set this page as wallpaper?",
-    "bookmarks": "Bookmarks",
+    "bookmarks": "Bookmarks", "contents": "Contents", "search": "Search", "night": "Night mode",
+    "gotopage": "Go to page", "wallpaper": "Set page as wallpaper", "delete": "Delete", "page": "Page",
+    "document": "Document", "language": "en", "notfound": "Nothing found.",
 }
 
 

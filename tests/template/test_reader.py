@@ -263,7 +263,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
                                 "(document.querySelector('#stage img.pdfImage'))"))
         self.shot("04-pdf-page")
         self.click("#stage .obj.link")
-        self.assertEqual(self.toast(), "Page numbering does not exists.")
+        self.assertEqual(self.toast(), "Page numbering does not exist.")
         self.assertEqual(self.current(), [2])
         # Page 2: image object going to page 1, an audio player and an animated GIF.
         self.js("QB.current() && document.querySelectorAll('#thumbs .thumb')[1].click()")
@@ -624,7 +624,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.js("document.getElementById('dialogInput').value = '9'")
         self.click("#dialogOk")
         self.assertEqual(self.current(), [3])
-        self.assertEqual(self.toast(), "Page numbering does not exists.")
+        self.assertEqual(self.toast(), "Page numbering does not exist.")
 
     def test_search_marks_a_word_hyphenated_across_lines(self):
         self.open()

@@ -169,8 +169,8 @@ private slots:
         Fpanel->settingTabs()->setCurrentIndex(TCoverPanel::tabInternational);
         auto *list = child<QTableWidget>("lvInMenus");
         auto *value = child<QLineEdit>("edtMenuValue");
-        QCOMPARE(list->rowCount(), 17);
-        QCOMPARE(child<QTableWidget>("lvInInformations")->rowCount(), 11);
+        QCOMPARE(list->rowCount(), 26);
+        QCOMPARE(child<QTableWidget>("lvInInformations")->rowCount(), 12);
         const QStringList captionsBefore = {label("lblStart"), label("lblCoverShow"), label("lblContactShow")};
 
         selectRow(list, row);
