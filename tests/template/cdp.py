@@ -81,6 +81,25 @@ class Browser:
                 return answer.get("result", {})
             self.events.append(answer)
 
+    def call_all(self, calls):
+        """Sends several commands at once, then waits for all their answers: input events meant to
+        reach the page back to back (a double tap) are not spaced out by round trips."""
+        ids = []
+        for method, params in calls:
+            self.next_id += 1
+            ids.append(self.next_id)
+            msg = {"id": self.next_id, "method": method, "params": params, "sessionId": self.session}
+            os.write(self.to_chrome, json.dumps(msg).encode() + b"\0")
+        waiting = set(ids)
+        while waiting:
+            answer = self._read_message(30)
+            if answer.get("id") in waiting:
+                if "error" in answer:
+                    raise RuntimeError("%s" % answer["error"])
+                waiting.discard(answer["id"])
+            else:
+                self.events.append(answer)
+
     def eval(self, expression):
         r = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
         if "exceptionDetails" in r:

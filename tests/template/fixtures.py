@@ -122,9 +122,9 @@ TEXTS = {
     "delbookmark": "Do you want to delete this bookmark?", "needtitle": "Input title", "flipSound": "Flip sound",
     "pageMusic": "Page music", "leftWallpaper": "Set left page as wallpaper",
     "rightWallpaper": "Set right page as wallpaper", "setWallpaper": "Do you want to set this page as wallpaper?",
-    "bookmarks": "Bookmarks", "contents": "Contents", "search": "Search", "night": "Night mode",
-    "gotopage": "Go to page", "wallpaper": "Set page as wallpaper", "delete": "Delete", "page": "Page",
-    "document": "Document", "language": "en", "notfound": "Nothing found.",
+    "bookmarks": "Bookmarks", "contents": "Table of contents", "search": "Find", "night": "Night reading",
+    "gotopage": "Go to a page", "wallpaper": "Make it the wallpaper", "delete": "Remove", "page": "Page",
+    "document": "Part", "language": "en-GB", "notfound": "No page has it.",
 }
 
 

@@ -155,6 +155,13 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         if settle:  # a single tap acts once no second tap can follow
             self.b.wait_for("!QB.tapPending()")
 
+    def double_tap(self, x, y):
+        """Two taps sent back to back, as a finger taps twice."""
+        press = [("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
+                 for kind in ("mousePressed", "mouseReleased")]
+        self.b.call_all(press + press)
+        self.b.wait_for("!QB.tapPending()")
+
     def swipe(self, x0, x1, y=None):
         y = y or self.h // 2
         self.b.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x0, "y": y}])
@@ -417,36 +424,84 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.shot("15-text-layer-selected")
         self.js("getSelection().removeAllRanges()")
 
-    def test_small_links_answer_taps_around_them(self):
-        self.open()
+    # Records the links that light up, whatever becomes of their page afterwards.
+    LIT = ("window.__lit = []; new MutationObserver(function(l){l.forEach(function(r){"
+           "if (r.target.classList.contains('tapped')) __lit.push(r.target.getAttribute('data-link'))})})"
+           ".observe(document, {attributes: true, attributeFilter: ['class'], subtree: true});")
+
+    def link_rect(self, value):
+        return self.js("(function(r){return {l: r.left, t: r.top, r: r.right, b: r.bottom}})(document.querySelector("
+                       "'#stage .obj.kind0[data-link=\"%s\"]').getBoundingClientRect())" % value)
+
+    def test_a_tap_goes_to_the_nearest_link_within_reach(self):
+        # Page 1 has two tiny page links side by side, 11 pixels apart, as PDFs make them.
+        self.open(before=self.LIT)
         self.start()
-        rects = "[].map.call(document.querySelectorAll('#stage .obj.kind0[data-link=\"%s\"]'), function(b){" \
-                "var r = b.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]})[0]"
-        page = self.js("(function(r){return [r.left, r.top, r.width, r.height]})"
-                       "(document.querySelector('#stage .page').getBoundingClientRect())")
-        three, four = self.js(rects % "3"), self.js(rects % "4")
-        # Each is at least 44 CSS pixels high, grown around its centre ...
-        for box, left in ((three, 0.40), (four, 0.45)):
-            self.assertGreaterEqual(box[3] - box[1], 44 - 0.01)
-            self.assertAlmostEqual((box[1] + box[3]) / 2, page[1] + page[3] * (0.30 + 0.0075), delta=0.6)
-            self.assertLessEqual(box[0], page[0] + page[2] * left + 0.01)
-            self.assertGreaterEqual(box[2], page[0] + page[2] * (left + 0.02) - 0.01)
-        # ... and the two neighbours share the gap between them instead of covering each other.
-        self.assertAlmostEqual(three[2], four[0], delta=0.01)
-        self.assertAlmostEqual(three[2], page[0] + page[2] * (0.42 + 0.45) / 2, delta=0.6)
-        self.assertAlmostEqual(three[0], page[0] + page[2] * 0.41 - 22, delta=0.6)  # the far side grows
-        # A tap 8 pixels above the drawn link still hits it, and it lights up.
-        link_top = page[1] + page[3] * 0.30
-        self.tap((three[0] + three[2]) / 2, link_top - 8)
-        self.assertTrue(self.js("document.querySelector('#stage .obj.kind0[data-link=\"4\"]') === null"))
-        self.assertEqual(self.current(), [3])
-        self.assertFalse(self.visible("#toolbar"))
+        three, four = self.link_rect("3"), self.link_rect("4")
+        page_width = self.js("document.querySelector('#stage .page').getBoundingClientRect().width")
+        # A link's box is its own area, which lights up when hit: no grown box covers a neighbour.
+        self.assertAlmostEqual(three["r"] - three["l"], 0.02 * page_width, delta=0.5)
+        mid3, mid4 = (three["l"] + three["r"]) / 2, (four["l"] + four["r"]) / 2
+        middle_y = (three["t"] + three["b"]) / 2
+        gap = (three["r"] + four["l"]) / 2
+        cases = [("8 px above the first", mid3, three["t"] - 8, "3"),
+                 ("20 px below the second", mid4, four["b"] + 20, "4"),
+                 ("between them, nearer the second", gap + 2, middle_y, "4"),
+                 ("between them, nearer the first", gap - 2, middle_y, "3"),
+                 ("23 px beside the second", four["r"] + 23, middle_y, "4"),
+                 ("26 px above the first: out of reach", mid3, three["t"] - 26, None)]
+        for name, x, y, link in cases:
+            with self.subTest(name):
+                self.js("QB.goTo(0); __lit = []")
+                self.b.wait_for("document.getAnimations().length === 0")  # the slide-in moves the links
+                self.tap(x, y)
+                self.assertEqual(self.js("__lit"), [link] if link else [])
+                self.assertEqual(self.current(), [int(link)] if link else [0])
+        # The tap out of reach was a tap in the page's middle: it showed the bars.
+        self.assertTrue(self.visible("#toolbar"))
         self.js("QB.goTo(0)")
         self.b.wait_for("document.getAnimations().length === 0")
         self.js("document.querySelector('#stage .obj.kind0[data-link=\"3\"]').classList.add('tapped')")
         self.shot("16-link-tap-area")
-        self.tap((four[0] + four[2]) / 2 + 5, link_top + 20)
-        self.assertEqual(self.current(), [4])
+
+    def test_taps_on_the_turn_zones_turn_at_once(self):
+        self.open()
+        self.start()
+        # The page has turned when the tap has been handled: no wait for a second tap.
+        self.tap(self.w - 30, self.h // 2, settle=False)
+        self.assertEqual(self.current(), [1])
+        self.assertFalse(self.js("QB.tapPending()"))
+        # Two quick taps on a turn zone turn two pages and zoom nothing.
+        self.double_tap(self.w - 30, self.h // 2)
+        self.assertEqual(self.current(), [3])
+        self.assertEqual(self.js("document.getElementById('stage').style.transform"), "")
+        self.double_tap(30, self.h // 2)
+        self.assertEqual(self.current(), [1])
+        # A link on a page that is not zoomed is followed at once too.
+        self.js("QB.goTo(0)")
+        link = self.link_rect("2")
+        self.tap((link["l"] + link["r"]) / 2, (link["t"] + link["b"]) / 2, settle=False)
+        self.assertEqual(self.current(), [2])
+
+    def test_no_link_followed_while_a_double_tap_may_come_on_a_zoomed_page(self):
+        self.open(before=self.LIT)
+        self.start()
+        link = self.link_rect("2")  # a page link across page 1
+        # Zoomed in just above the link, which stays in sight.
+        x, y = self.w // 2, link["t"] - 40
+        self.double_tap(x, y)
+        self.assertIn("scale(2.5)", self.js("document.getElementById('stage').style.transform"))
+        self.assertEqual((self.current(), self.js("__lit")), ([0], []))
+        # Zoomed in, a double tap on the link zooms out and follows nothing.
+        link = self.link_rect("2")
+        self.double_tap(x, (link["t"] + link["b"]) / 2)
+        self.assertEqual(self.js("document.getElementById('stage').style.transform"), "")
+        self.assertEqual((self.current(), self.js("__lit")), ([0], []))
+        # Zoomed in, a single tap on the link follows it once no second tap has come.
+        self.double_tap(x, y)
+        link = self.link_rect("2")
+        self.tap(x, (link["t"] + link["b"]) / 2)
+        self.assertEqual((self.current(), self.js("__lit")), ([2], ["2"]))
 
     def test_resume_at_the_last_page_after_a_restart(self):
         self.open()
@@ -462,10 +517,9 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
     def test_double_tap_zooms_at_the_point_and_back(self):
         self.open()
         self.start()
-        x, y = 100, 200
-        self.tap(x, y, settle=False)
-        self.tap(x, y)
-        self.assertEqual(self.current(), [0])  # no page turned by the two taps on the left third
+        x, y = 180, 200  # the middle third of the view
+        self.double_tap(x, y)
+        self.assertEqual(self.current(), [0])
         transform = self.js("document.getElementById('stage').style.transform")
         self.assertIn("scale(2.5)", transform)
         # The tapped point stays under the finger.
@@ -476,8 +530,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertAlmostEqual(point[0], x, delta=1)
         self.assertAlmostEqual(point[1], y, delta=1)
         self.shot("19-double-tap-zoom")
-        self.tap(x, y, settle=False)
-        self.tap(x, y)
+        self.double_tap(x, y)
         self.assertEqual(self.js("document.getElementById('stage').style.transform"), "")
 
     def test_page_follows_the_finger(self):
@@ -560,6 +613,122 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.open("rtl")
         self.tap(self.w // 2, self.h // 2)
         self.assertFalse(self.visible("#btnContents"))
+
+    def test_contents_grouped_by_document(self):
+        # Two PDFs, each with an outline, and a picture page between them.
+        folder = os.path.join(self.root, "twodocs")
+        if not os.path.isdir(folder):
+            os.makedirs(folder)
+            for name in ("pdffile1.pdf", "pdffile2.pdf"):
+                fixtures.pdf(os.path.join(folder, name))
+            fixtures.page_picture(os.path.join(folder, "image3.png"), "3", fixtures.COLOURS[2])
+            self.plain_magazine(folder, [(1, 0, "pdffile1.pdf", ""), (1, 1, "pdffile1.pdf", ""),
+                                         (0, 0, "image3.png", ""), (1, 0, "pdffile2.pdf", ""),
+                                         (1, 1, "pdffile2.pdf", "")])
+            entries = [(0, 0, "Harvest"), (1, 1, "Pruning"), (3, 0, "Orchard"), (4, 1, "Cider")]
+            with open(os.path.join(folder, "contents.xml"), "w") as f:
+                f.write('<?xml version="1.0" encoding="utf-8"?><contents>' + "".join(
+                    '<entry page="%d" level="%d">%s</entry>' % (p, lv, fixtures.cdata(t)) for p, lv, t in entries) +
+                    "</contents>")
+        self.open("twodocs")
+        self.tap(self.w // 2, self.h // 2)
+        self.click("#btnContents")
+        groups = self.js("[].map.call(document.querySelectorAll('#panelBody .group'), function(g){"
+                         "return [document.getElementById(g.getAttribute('aria-labelledby')).textContent,"
+                         "[].map.call(g.querySelectorAll('.entry'), function(r){"
+                         "return [r.querySelector('.main').firstChild.textContent, +r.getAttribute('data-page')]})]})")
+        # Each document under its heading, with the pages it has in the magazine.
+        self.assertEqual(groups, [["Part 11\u20132", [["Harvest", 0], ["Pruning", 1]]],
+                                  ["Part 24\u20135", [["Orchard", 3], ["Cider", 4]]]])
+        self.shot("24-contents-two-documents")
+        self.click("#panelBody .entry[data-page='3'] .main")
+        self.assertEqual(self.current(), [3])
+
+    def test_night_mode_treats_picture_and_pdf_pages_alike(self):
+        self.open()
+        self.start()
+        self.tap(self.w // 2, self.h // 2)
+        self.click("#btnNight")
+        self.assertEqual(self.js("document.getElementById('btnNight').getAttribute('aria-pressed')"), "true")
+        filters = []
+        for page in (0, 2):
+            self.js("QB.goTo(%d)" % page)
+            self.b.wait_for("!!document.querySelector('#stage .page img.pageImage')", timeout=30)
+            filters.append(self.js("getComputedStyle(document.querySelector('#stage .page img.pageImage')).filter"))
+        self.assertIn("invert", filters[0])
+        self.assertEqual(filters[0], filters[1])
+        self.js("QB.goTo(0)")
+        self.settle()
+        self.shot("25-night-picture-page")
+        self.click("#btnNight")  # leave the stored switch as the other tests expect it
+
+    def unnamed_controls(self):
+        """Controls in the accessibility tree that a screen reader could not name."""
+        self.b.call("Accessibility.enable")
+        nodes = self.b.call("Accessibility.getFullAXTree")["nodes"]
+        roles = {"button", "link", "textbox", "searchbox", "toggleButton", "checkbox", "combobox"}
+        return [n["role"]["value"] + " " + str(n.get("backendDOMNodeId")) for n in nodes
+                if not n.get("ignored") and n.get("role", {}).get("value") in roles
+                and not n.get("name", {}).get("value", "").strip()]
+
+    def test_every_control_has_a_name_from_the_in_app_texts(self):
+        self.open()
+        self.assertEqual(self.js("document.documentElement.lang"), "en-GB")
+        self.assertEqual(self.unnamed_controls(), [])
+        self.start()
+        self.tap(self.w // 2, self.h // 2)
+        self.assertEqual(self.unnamed_controls(), [])
+        names = self.js("[].map.call(['btnContents', 'btnSearch', 'btnNight', 'btnGoto', 'btnWallpaper'], function(id){"
+                        "return document.getElementById(id).getAttribute('aria-label')})")
+        self.assertEqual(names, ["Table of contents", "Find", "Night reading", "Go to a page", "Make it the wallpaper"])
+        self.assertEqual(self.js("document.querySelectorAll('#thumbs .thumb')[1].getAttribute('aria-label')"), "Page 2")
+        self.assertEqual(self.js("document.querySelector('#stage .obj.kind0[data-link=\"2\"]').getAttribute('aria-label')"),
+                         "Page 3")
+        # Panels are titled with texts; their controls are named too.
+        for button, title in (("#btnContents", "Table of contents"), ("#btnSearch", "Find"),
+                              ("#btnBookmarks", "Bookmarks")):
+            with self.subTest(title):
+                self.click(button)
+                self.assertEqual(self.js("document.getElementById('panelTitle').textContent"), title)
+                if title == "Find":
+                    self.js("document.getElementById('searchInput').value = 'zzz'")
+                    self.click("#searchBox button")
+                    self.assertEqual(self.js("document.querySelector('#searchResults').textContent"), "No page has it.")
+                if title == "Bookmarks":
+                    self.click("#btnAddBookmark")
+                    self.click("#dialogOk")
+                    self.assertEqual(self.js("document.querySelector('.bookmark button').getAttribute('aria-label')"),
+                                     "Remove")
+                self.assertEqual(self.unnamed_controls(), [])
+                self.click("#btnReturn")
+                self.b.wait_for("document.getElementById('panel').classList.contains('hidden')")
+        self.js("localStorage.removeItem('quillbox.Harvest Monthly.bookmarks')")
+
+    def test_toast_above_the_bars(self):
+        self.open()
+        self.start()
+        self.tap(self.w // 2, self.h // 2)
+        self.tap(30, self.h // 2)
+        self.assertEqual(self.toast(), "This is the first page.")
+        toast, bar = self.js("[document.getElementById('toast').getBoundingClientRect().bottom,"
+                             "document.getElementById('bottom').getBoundingClientRect().top]")
+        self.assertLessEqual(toast, bar)
+
+    def test_bars_of_a_phone_held_sideways_take_one_row_and_hide(self):
+        self.open(width=915, height=412)
+        self.start()
+        self.tap(self.w // 2, self.h // 2)
+        self.assertTrue(self.visible("#toolbar"))
+        rows = self.js("(function(){var tops = {}; [].forEach.call(document.querySelectorAll("
+                       "'#toolbar button:not(.hidden)'), function(b){tops[Math.round(b.getBoundingClientRect().top)] = 1});"
+                       "return Object.keys(tops).length})()")
+        self.assertEqual(rows, 1)
+        covered = self.js("(document.getElementById('toolbar').offsetHeight + document.getElementById('bottom')"
+                          ".offsetHeight) / document.getElementById('viewport').clientHeight")
+        self.assertLess(covered, 0.4)
+        self.shot("26-phone-landscape-bars")
+        self.b.wait_for("document.getElementById('toolbar').classList.contains('hidden') && "
+                        "document.getElementById('bottom').classList.contains('hidden')", timeout=30)
 
     def test_page_music_and_flip_sound(self):
         self.open()
