@@ -2,10 +2,18 @@
 """Reader benchmark: the shipped reader page in headless Chromium with the processor throttled 4x.
 
 Makes a 100-page manual-like PDF with Ghostscript (text columns, drawings, a picture, internal
-links, an outline), a magazine of two picture pages and 98 PDF pages shipped whole, and prints:
-time from Start to the first page, to the first PDF page (portrait 412x915) and to a PDF spread
-(landscape 1280x800); the longest main-thread task while turning 20 pages; memory after turning
-through all 100 pages. Targets: first PDF page < 1 s, no task > 100 ms, memory < 250 MB.
+links, an outline), a magazine of two picture pages and 98 PDF pages shipped whole (the second
+picture page a dense list of 21 contents links), and prints:
+- time from Start to the first page, to the first PDF page (portrait 412x915) and to a PDF spread
+  (landscape 1280x800), and from a cold start to the first PDF page of a magazine without a cover
+  (target < 1 s);
+- main-thread tasks while turning 20 PDF pages by swipe: the longest, how many took over 50 ms
+  (target: none), and the total blocking time (the time past 50 ms of each);
+- memory after turning through all 100 pages, and its peak on the way (low-end device mode:
+  targets < 220 MB at rest, < 250 MB at the peak);
+- the tap areas of the dense contents links (every point a tap there goes to a link, per link);
+- an axe-core pass over the cover, a page with its bars and each panel (target: no serious or
+  critical violations); axe-core comes from npm into bench/axe (scripts/install-deps.sh --test).
 
 Memory is the proportional set size of the page's renderer process. Chromium keeps the decoded
 pictures of pages left behind in a purgeable cache ("discardable" memory) up to a budget of its
@@ -16,8 +24,11 @@ when memory runs short (what the reader itself holds); and Chromium's own privat
 figure for the renderer. The walk is made in desktop Chromium and again in a browser started with
 --enable-low-end-device-mode, Chromium's stand-in for a phone's budgets.
 
-    bench/template_reader.py [--rate 4] [--keep DIR]
+    bench/template_reader.py [--rate 4] [--keep DIR] [--only NAME ...]
+
+NAME: openings, turning, memory, links, axe.
 """
+import json
 import argparse
 import functools
 import http.server
@@ -40,6 +51,14 @@ import test_reader  # noqa: E402  (the bridge double and the file server)
 PAGES = 100
 COVER_SECONDS = 3
 ROUNDS = 3
+AXE = os.path.join(HERE, "axe", "node_modules", "axe-core", "axe.min.js")
+# A contents page: 7 chapters of a bold line and two section lines, as fractions of an A4 page.
+CONTENTS_LINKS = []
+for _ch in range(7):
+    _top = (110 + _ch * 96) / 842
+    CONTENTS_LINKS.append((0.10, _top, 0.80, 14 / 842, 10 * _ch + 2))
+    for _sec in range(2):
+        CONTENTS_LINKS.append((0.14, _top + (30 + _sec * 22) / 842, 0.76, 11 / 842, 10 * _ch + 4 + 3 * _sec))
 
 
 def spread_of(values, form="%.2f"):
@@ -88,6 +107,9 @@ def manual_pdf(path, pages=PAGES):
 def magazine(folder):
     os.makedirs(folder, exist_ok=True)
     manual_pdf(os.path.join(folder, "pdffile1.pdf"))
+    links = "".join('<embedded embeddedType="0" left="%.6f" top="%.6f" width="%.6f" height="%.6f" '
+                    'transparency="100" linkType="0">%s</embedded>' % (left, top, width, height, fixtures.cdata(str(page)))
+                    for left, top, width, height, page in CONTENTS_LINKS)
     for n in (1, 2):
         fixtures.page_picture(os.path.join(folder, "image%d.png" % n), str(n), fixtures.COLOURS[n], 620, 877)
     # Every page has its thumbnail in the page's shape, as the builder makes them.
@@ -95,12 +117,34 @@ def magazine(folder):
                     "-sOutputFile=" + os.path.join(folder, "thumbnail%d.png"), os.path.join(folder, "pdffile1.pdf")],
                    check=True)
     pages = [(0, 0, "image%d.png" % (n + 1)) if n < 2 else (1, n, "pdffile1.pdf") for n in range(PAGES)]
+    xml = fixtures.plain_images_xml("Bench", [p + ("thumbnail%d.png" % (n + 1),) for n, p in enumerate(pages)])
+    # The second picture page carries the contents links.
+    parts = xml.split("<embeddeds/>")
     with open(os.path.join(folder, "images.xml"), "w") as f:
-        f.write(fixtures.plain_images_xml("Bench", [p + ("thumbnail%d.png" % (n + 1),) for n, p in enumerate(pages)]))
+        f.write("<embeddeds/>".join(parts[:2]) + "<embeddeds>%s</embeddeds>" % links + "<embeddeds/>".join(parts[2:]))
     with open(os.path.join(folder, "cover.xml"), "w") as f:
         f.write(fixtures.cover_xml(add_cover=True, lock=False))
+    with open(os.path.join(folder, "contents.xml"), "w") as f:
+        f.write('<?xml version="1.0" encoding="utf-8"?><contents>' + "".join(
+            '<entry page="%d" level="%d">%s</entry>' % (2 + 10 * ch + 4 * sub, 1 if sub else 0,
+                                                        fixtures.cdata("Chapter %d" % (ch + 1) if not sub else "Details"))
+            for ch in range(PAGES // 10) for sub in range(2)) + "</contents>")
     fixtures.page_picture(os.path.join(folder, "cover.png"), "C", (250, 250, 250))
     shutil.copy(os.path.join(ROOT, "dist", "Resources", "ZodeZevizera", "res", "raw", "reader.html"), folder)
+    # The same pages without a cover, opening on the first PDF page; a blank page of the same
+    # address lets the processor be throttled before the reader starts.
+    plain = os.path.join(os.path.dirname(folder), "nocover")
+    os.makedirs(plain, exist_ok=True)
+    for name in os.listdir(folder):
+        if name not in ("cover.xml", "images.xml", "contents.xml"):
+            os.link(os.path.join(folder, name), os.path.join(plain, name))
+    with open(os.path.join(plain, "images.xml"), "w") as f:
+        f.write(fixtures.plain_images_xml("Bench", [(1, n, "pdffile1.pdf", "thumbnail%d.png" % (n + 1))
+                                                    for n in range(PAGES)]))
+    with open(os.path.join(plain, "cover.xml"), "w") as f:
+        f.write(fixtures.cover_xml(add_cover=False, lock=False))
+    with open(os.path.join(plain, "blank.html"), "w") as f:
+        f.write("<!DOCTYPE html><title>blank</title>")
 
 
 LONG_TASKS = r"""
@@ -113,6 +157,13 @@ try {
 
 
 LONGEST_TASK = "Math.max.apply(null, [0].concat(__tasks))"
+TASKS = "[__tasks.length, Math.max.apply(null, [0].concat(__tasks)), __tasks.reduce(function(s, d){return s + d - 50}, 0)]"
+# The moment the first drawn PDF page is in the page, from the start of the page's loading.
+FIRST_PDF = r"""
+new MutationObserver(function (l, o) {
+  if (document.querySelector('#stage .page[data-rendered]')) { window.__firstPdf = performance.now(); o.disconnect(); }
+}).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ["data-rendered"] });
+"""
 
 
 def tree_memory_mb(pid, only=None):
@@ -182,19 +233,37 @@ class Bench:
         self.b = cdp.Browser(extra_flags=flags)
         self.base, self.rate = base, rate
 
-    def open(self, width, height):
+    def open(self, width, height, magazine="mag", before=""):
         b = self.b
         b.new_page()
-        b.call("Page.addScriptToEvaluateOnNewDocument", source=test_reader.BRIDGE_DOUBLE + LONG_TASKS)
+        b.call("Page.addScriptToEvaluateOnNewDocument", source=test_reader.BRIDGE_DOUBLE + LONG_TASKS + before +
+               "localStorage.clear();")
         b.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
         b.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=2.625,
                mobile=True)
-        b.call("Page.navigate", url=self.base + "mag/reader.html")
+        b.call("Page.navigate", url=self.base + magazine + "/reader.html")
         b.wait_for("document.body && document.body.getAttribute('data-ready') === '1'", timeout=60)
-        b.eval("localStorage.clear()")
         # Throttling belongs to the renderer process, which the navigation may have replaced:
         # it is set on the loaded page (the cover's own loading runs unthrottled).
         b.call("Emulation.setCPUThrottlingRate", rate=self.rate)
+
+    def cold_start(self, width, height):
+        """Seconds from the start of loading to the first drawn PDF page of the magazine without a
+        cover, throttled from the start: a blank page of the same address is loaded and throttled
+        first, and the reader replaces it in the same process."""
+        b = self.b
+        b.new_page()
+        b.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        b.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=2.625,
+               mobile=True)
+        b.call("Page.navigate", url=self.base + "nocover/blank.html")
+        b.wait_for("document.title === 'blank'")
+        b.call("Emulation.setCPUThrottlingRate", rate=self.rate)
+        b.call("Page.addScriptToEvaluateOnNewDocument", source=test_reader.BRIDGE_DOUBLE + LONG_TASKS + FIRST_PDF +
+               "localStorage.clear();")
+        b.call("Page.navigate", url=self.base + "nocover/reader.html")
+        b.wait_for("window.__firstPdf > 0", timeout=120)
+        return b.eval("__firstPdf") / 1000
 
     def throttled(self):
         """Measures the rate in effect: a busy loop against the same loop unthrottled."""
@@ -217,97 +286,224 @@ class Bench:
         return " && ".join("!!document.querySelector('#stage .page[data-index=\"%d\"][data-rendered]')" % i
                            for i in pages)
 
+    def swipe(self, width, height):
+        """A finger swiping from right to left across the page: the next page."""
+        y = height / 2
+        self.b.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": width * 0.85, "y": y}])
+        for k in range(1, 6):
+            self.b.call("Input.dispatchTouchEvent", type="touchMove",
+                        touchPoints=[{"x": width * (0.85 - 0.7 * k / 5), "y": y}])
+        self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
 
 def memory(bench, first, empty, label):
-    """Turns on through the last page and prints the memory figures."""
+    """Turns on through the last page and prints the memory figures, with the peak on the way."""
+    peak = 0
     for k in range(first, PAGES):
         bench.timed("QB.goTo(%d)" % k, bench.rendered([k]) if k >= 2 else "true")
+        peak = max(peak, tree_memory_mb(bench.b.proc.pid, "--type=renderer"))
     bench.b.call("HeapProfiler.collectGarbage")
     time.sleep(1)
     bench.b.call("Performance.enable")
     metrics = {m["name"]: m["value"] for m in bench.b.call("Performance.getMetrics").get("metrics", [])}
     renderer = tree_memory_mb(bench.b.proc.pid, "--type=renderer")
     cache, footprint = renderer_dump(bench.b)
-    print("  after all %d pages, %s: page's renderer process %.0f MB at rest (an empty tab's renderer takes "
-          "%.0f MB), of which decoded-picture cache %.0f MB (purgeable); JS heap %.0f MB; whole browser %.0f MB"
-          % (PAGES, label, renderer, empty, cache, metrics.get("JSHeapUsedSize", 0) / 1048576,
+    print("  after all %d pages, %s: page's renderer process %.0f MB at rest (target < 220 MB; an empty tab's "
+          "renderer takes %.0f MB), peak on the way %.0f MB (target < 250 MB); of it decoded-picture cache "
+          "%.0f MB (purgeable); JS heap %.0f MB; whole browser %.0f MB"
+          % (PAGES, label, renderer, empty, peak, cache, metrics.get("JSHeapUsedSize", 0) / 1048576,
              tree_memory_mb(bench.b.proc.pid)))
     bench.b.call("Memory.simulatePressureNotification", level="critical")
     time.sleep(2)
-    print("    after the memory-pressure signal: renderer %.0f MB (target < 250 MB); Chromium's private "
-          "footprint of the renderer %.0f MB" % (tree_memory_mb(bench.b.proc.pid, "--type=renderer"), footprint))
+    print("    after the memory-pressure signal: renderer %.0f MB; Chromium's private footprint of the renderer "
+          "%.0f MB" % (tree_memory_mb(bench.b.proc.pid, "--type=renderer"), footprint))
+
+
+def openings(bench):
+    print("  %d openings each; median (lowest-highest):" % ROUNDS)
+    covers, firsts, pdfs, after, spreads, colds = [], [], [], [], [], []
+    for r in range(ROUNDS):
+        colds.append(bench.cold_start(412, 915))
+        if r == 0:
+            print("  throttling in effect from the start: %.1fx (measured)" % bench.throttled())
+        bench.open(412, 915)
+        time.sleep(COVER_SECONDS)
+        covers.append(bench.b.eval(LONGEST_TASK))
+        bench.b.eval("__tasks = []")
+        firsts.append(bench.timed("document.getElementById('btnStart').click()",
+                                  "(function(i){return i && i.complete && i.naturalWidth > 0})"
+                                  "(document.querySelector('#stage .page img.pageImage'))"))
+        pdfs.append(bench.timed("QB.goTo(2)", bench.rendered([2])))
+        after.append(bench.b.eval(LONGEST_TASK))
+
+        bench.open(1280, 800)
+        time.sleep(COVER_SECONDS)
+        bench.timed("document.getElementById('btnStart').click()", "QB.current().length > 0")
+        spreads.append(bench.timed("QB.goTo(3)", bench.rendered([3, 4])))
+    print("  cold start to the first PDF page, no cover: %s s   (target < 1 s)" % spread_of(colds))
+    print("  longest main-thread task on the cover (pdf.js loading): %s ms" % spread_of(covers, "%.0f"))
+    print("  Start to first page (picture), portrait:  %s s" % spread_of(firsts))
+    print("  first PDF page (page 3) right after:      %s s   (target < 1 s)" % spread_of(pdfs))
+    print("  longest main-thread task after Start:     %s ms" % spread_of(after, "%.0f"))
+    print("  PDF spread 4-5, landscape, after Start:   %s s" % spread_of(spreads))
+
+
+def turning(bench):
+    """Turns 20 PDF pages by swipe, as a reader does, looking at each page a moment."""
+    width, height = 412, 915
+    longest, counts, blocking, ready = [], [], [], []
+    for r in range(ROUNDS):
+        bench.open(width, height)
+        time.sleep(COVER_SECONDS)
+        bench.timed("document.getElementById('btnStart').click()", "QB.current().length > 0")
+        bench.timed("QB.goTo(10)", bench.rendered([10]))
+        time.sleep(1)
+        bench.b.eval("__tasks = []")
+        for k in range(11, 31):
+            t0 = time.time()
+            bench.swipe(width, height)
+            bench.b.wait_for(bench.rendered([k]), timeout=120)
+            ready.append(time.time() - t0)
+            time.sleep(0.3)  # a reader looks at the page before turning on
+        count, top, total = bench.b.eval(TASKS)
+        longest.append(top)
+        counts.append(count)
+        blocking.append(total)
+    print("  turning 20 PDF pages by swipe, %d times: longest main-thread task %s ms (target < 50 ms), tasks "
+          "over 50 ms %s, total blocking %s ms; page ready after a swipe: median %.2f s, max %.2f s"
+          % (ROUNDS, spread_of(longest, "%.0f"), spread_of(counts, "%d"), spread_of(blocking, "%.0f"),
+             sorted(ready)[len(ready) // 2], max(ready)))
+
+
+def links(bench):
+    """Where taps on the contents page go: for each link, the height of the band of points on a
+    vertical line through it that a tap hits it from."""
+    bench.open(412, 915)
+    bench.timed("document.getElementById('btnStart').click()", "QB.current().length > 0")
+    bench.timed("QB.goTo(1)", "!!document.querySelector('#stage .page[data-index=\"1\"] .obj.link')")
+    bench.b.wait_for("document.getAnimations().length === 0")
+    heights = bench.b.eval(r"""(function(){
+      var boxes = [].slice.call(document.querySelectorAll('#stage .obj.link')), out = [];
+      boxes.forEach(function(box){
+        var r = box.getBoundingClientRect(), x = r.left + r.width / 2, n = 0;
+        for (var y = r.top - 40; y <= r.bottom + 40; y += 0.25) if (QB.linkAt(x, y) === box) n++;
+        out.push([r.height, n * 0.25]);
+      });
+      return out})()""")
+    drawn = sorted(h[0] for h in heights)
+    hit = sorted(h[1] for h in heights)
+    print("  %d contents links on a 412 px wide phone: drawn %.1f-%.1f px high; a tap hits each from a band "
+          "%.1f-%.1f px high (median %.1f; %d of them under 24 px, %d under 48 px)"
+          % (len(heights), drawn[0], drawn[-1], hit[0], hit[-1], hit[len(hit) // 2],
+             sum(h < 24 for h in hit), sum(h < 48 for h in hit)))
+
+
+def axe_pass(base):
+    """Runs axe-core on the cover, a page with its bars, each panel and a dialog."""
+    if not os.path.exists(AXE):
+        print("  axe-core pass skipped: %s is missing (scripts/install-deps.sh --test)" % AXE)
+        return
+    bench = Bench(base, 1)
+    try:
+        b = bench.b
+        bench.open(412, 915)
+        with open(AXE, encoding="utf-8") as f:
+            source = f.read()
+        version = None
+        screens = [("cover", "", "")]
+        steps = [("page with its bars", "document.getElementById('btnStart').click(); "
+                                         "document.getElementById('toolbar').classList.remove('hidden');"
+                                         "document.getElementById('bottom').classList.remove('hidden')"),
+                 ("page of 21 contents links", "QB.goTo(1)"),
+                 ("PDF page with its text layer", "QB.goTo(2)", "!!document.querySelector('#stage .textLayer .textPart')"),
+                 ("contents panel", "document.getElementById('btnContents').click()"),
+                 ("search panel with results", "document.getElementById('btnSearch').click();"
+                                               "document.getElementById('searchInput').value = 'Section';"
+                                               "document.querySelector('#searchBox button').click()"),
+                 ("bookmarks panel", "document.getElementById('btnBookmarks').click()"),
+                 ("author panel", "document.getElementById('btnAuthor').click()"),
+                 ("blog panel", "document.getElementById('btnBlog').click()"),
+                 ("contact panel", "document.getElementById('btnContact').click()"),
+                 ("go-to-page dialog", "document.getElementById('btnGoto').click()")]
+        total = {}
+        for step in screens + steps:
+            name, action, ready = (tuple(step) + ("",))[:3]
+            if action:
+                # Panels open over the reader; each is closed again before the next.
+                b.eval("if (!document.getElementById('panel').classList.contains('hidden')) "
+                       "document.getElementById('btnReturn').click();"
+                       "document.getElementById('dialog').classList.add('hidden')")
+                b.wait_for("document.getElementById('panel').classList.contains('hidden')")
+                b.eval(action)
+                b.wait_for(ready or "true", timeout=60)
+                time.sleep(0.5)
+            if version is None:
+                b.eval(source + ";0")
+                version = b.eval("axe.version")
+            found = b.eval("axe.run(document, {resultTypes: ['violations']}).then(function(r){"
+                           "return r.violations.map(function(v){return [v.id, v.impact, v.nodes.length,"
+                           "v.nodes.slice(0, 3).map(function(n){return n.target.join(' ')}).join(', ')]})})")
+            serious = [v for v in found if v[1] in ("serious", "critical")]
+            for v in found:
+                total[v[1]] = total.get(v[1], 0) + 1
+            print("  axe-core %s, %s: %d serious or critical, %d other violations%s"
+                  % (version, name, len(serious), len(found) - len(serious),
+                     "".join("\n    %s (%s, %d): %s" % tuple(v) for v in found)))
+        print("  axe-core over all screens: %s" % (", ".join("%s %d" % kv for kv in sorted(total.items())) or
+                                                    "no violations"))
+    finally:
+        bench.b.close()
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--rate", type=float, default=4)
     ap.add_argument("--keep")
+    ap.add_argument("--only", nargs="*", default=["openings", "turning", "memory", "links", "axe"])
     args = ap.parse_args()
     root = args.keep or tempfile.mkdtemp(prefix="qb-bench-reader-")
-    magazine(os.path.join(root, "mag"))
+    if not os.path.exists(os.path.join(root, "mag", "images.xml")):
+        magazine(os.path.join(root, "mag"))
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(test_reader.Handler,
                                                                                  directory=root))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = "http://127.0.0.1:%d/" % server.server_address[1]
-    bench = Bench(base, args.rate)
+    print("reader benchmark: %d pages, CPU throttled %gx, device scale 2.625; the cover is looked at for "
+          "%g s before Start; load average %.1f" % (PAGES, args.rate, COVER_SECONDS, os.getloadavg()[0]))
     try:
-        empty = tree_memory_mb(bench.b.proc.pid, "--type=renderer")
-        print("reader benchmark: %d pages, CPU throttled %gx, device scale 2.625; the cover is looked at for "
-              "%g s before Start" % (PAGES, args.rate, COVER_SECONDS))
-        # Each opening is timed in a fresh tab, ROUNDS times, since one figure on a shared machine
-        # says little; the median and the range are printed.
-        covers, firsts, pdfs, after, spreads = [], [], [], [], []
-        for r in range(ROUNDS):
-            bench.open(412, 915)
-            if r == 0:
-                print("  throttling in effect: %.1fx (measured)" % bench.throttled())
-            time.sleep(COVER_SECONDS)
-            covers.append(bench.b.eval(LONGEST_TASK))
-            bench.b.eval("__tasks = []")
-            firsts.append(bench.timed("document.getElementById('btnStart').click()",
-                                      "(function(i){return i && i.complete && i.naturalWidth > 0})"
-                                      "(document.querySelector('#stage .page img.pageImage'))"))
-            pdfs.append(bench.timed("QB.goTo(2)", bench.rendered([2])))
-            after.append(bench.b.eval(LONGEST_TASK))
-
-            bench.open(1280, 800)
-            time.sleep(COVER_SECONDS)
-            bench.timed("document.getElementById('btnStart').click()", "QB.current().length > 0")
-            spreads.append(bench.timed("QB.goTo(3)", bench.rendered([3, 4])))
-        print("  %d openings each; median (lowest-highest):" % ROUNDS)
-        print("  longest main-thread task on the cover (pdf.js loading): %s ms" % spread_of(covers, "%.0f"))
-        print("  Start to first page (picture), portrait:  %s s" % spread_of(firsts))
-        print("  first PDF page (page 3) right after:      %s s   (target < 1 s)" % spread_of(pdfs))
-        print("  longest main-thread task after Start:     %s ms" % spread_of(after, "%.0f"))
-        print("  PDF spread 4-5, landscape, after Start:   %s s" % spread_of(spreads))
-
-        bench.open(412, 915)
-        time.sleep(COVER_SECONDS)
-        bench.timed("document.getElementById('btnStart').click()", "QB.current().length > 0")
-        bench.timed("QB.goTo(10)", bench.rendered([10]))
-        bench.b.eval("__tasks = []")
-        turns, t0 = [], time.time()
-        for k in range(11, 31):
-            turns.append(bench.timed("QB.goTo(%d)" % k, bench.rendered([k])))
-            time.sleep(0.3)  # a reader looks at the page before turning on
-        longest = bench.b.eval(LONGEST_TASK)
-        print("  turning 20 PDF pages: longest main-thread task %4.0f ms (target < 100 ms), "
-              "%d long tasks; page ready after a turn: median %.2f s, max %.2f s"
-              % (longest, bench.b.eval("__tasks.length"), sorted(turns)[len(turns) // 2], max(turns)))
-        memory(bench, 31, empty, "desktop Chromium")
+        bench = Bench(base, args.rate)
+        try:
+            empty = tree_memory_mb(bench.b.proc.pid, "--type=renderer")
+            if "openings" in args.only:
+                openings(bench)
+            if "turning" in args.only:
+                turning(bench)
+            if "links" in args.only:
+                links(bench)
+            if "memory" in args.only:
+                bench.open(412, 915)
+                time.sleep(COVER_SECONDS)
+                bench.timed("document.getElementById('btnStart').click()", "QB.current().length > 0")
+                bench.timed("QB.goTo(10)", bench.rendered([10]))
+                memory(bench, 11, empty, "desktop Chromium")
+        finally:
+            bench.b.close()
+        if "memory" in args.only:
+            phone = Bench(base, args.rate, ["--enable-low-end-device-mode"])
+            try:
+                empty = tree_memory_mb(phone.b.proc.pid, "--type=renderer")
+                phone.open(412, 915)
+                phone.timed("document.getElementById('btnStart').click()", "QB.current().length > 0")
+                memory(phone, 2, empty, "low-end device mode")
+            finally:
+                phone.b.close()
+        if "axe" in args.only:
+            axe_pass(base)
     finally:
-        bench.b.close()
-    phone = Bench(base, args.rate, ["--enable-low-end-device-mode"])
-    try:
-        empty = tree_memory_mb(phone.b.proc.pid, "--type=renderer")
-        phone.open(412, 915)
-        phone.timed("document.getElementById('btnStart').click()", "QB.current().length > 0")
-        memory(phone, 2, empty, "low-end device mode")
-    finally:
-        phone.b.close()
         server.shutdown()
         if not args.keep:
             shutil.rmtree(root, ignore_errors=True)
+    print("load average at the end %.1f (the machine is shared: figures vary with it)" % os.getloadavg()[0])
 
 
 if __name__ == "__main__":

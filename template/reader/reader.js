@@ -413,6 +413,7 @@ var QB = (function () {
       buildPdfPage(i, page);
     } else {
       var img = el("img", "pageImage");
+      img.alt = T("page") + " " + (i + 1);
       img.onload = function () {
         page.naturalWidth = img.naturalWidth;
         page.aspect = img.naturalWidth / Math.max(1, img.naturalHeight);
@@ -1423,6 +1424,7 @@ var QB = (function () {
     Object.keys(signs).forEach(function (id) { named($(id), signs[id]); });
     document.documentElement.lang = T("language") || "en";
     $("coverTitle").textContent = book.name;
+    document.title = book.name;
     $("coverImage").alt = book.name;
     ["Author", "Blog", "Contact"].forEach(function (n) {
       var flag = cover["show" + n];
@@ -1528,6 +1530,7 @@ var QB = (function () {
     current: shownPages,
     goTo: goTo,
     tapPending: function () { return pendingTap !== null; },
+    linkAt: linkAt,
     pdfCancelled: function () { return pdfCancelled; },
     pdfDrawn: function (i) { var e = pdfCache[i]; return e && e.img ? e.width : 0; },
     book: book,
