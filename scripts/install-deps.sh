@@ -40,3 +40,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     $SUDO apt-get update -qq
     $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
 fi
+# axe-core for the reader benchmark's accessibility pass, at the version bench/axe's lock file names
+# (from the npm registry, with the machine's Node.js).
+if [ "${1:-}" = "--test" ] && [ ! -f "$(dirname "$0")/../bench/axe/node_modules/axe-core/axe.min.js" ]; then
+    (cd "$(dirname "$0")/../bench/axe" && npm ci --silent --no-audit --no-fund)
+fi
