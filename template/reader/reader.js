@@ -414,6 +414,7 @@ var QB = (function () {
     } else {
       var img = el("img", "pageImage");
       img.alt = T("page") + " " + (i + 1);
+      img.decoding = "async";
       img.onload = function () {
         page.naturalWidth = img.naturalWidth;
         page.aspect = img.naturalWidth / Math.max(1, img.naturalHeight);
@@ -438,9 +439,8 @@ var QB = (function () {
   // ------------------------------------------------------------------ PDF pages (pdf.js)
   // Pages are drawn one at a time through a queue: the shown pages first, then the pages of the
   // next and previous views, so a turn usually finds its page drawn. Renders of pages that are
-  // no longer wanted are cancelled. Drawn pages are kept in a small cache of pictures.
+  // no longer wanted are cancelled. Drawn pages are kept as pictures while they are in view or next to it.
   var PDF_MAX_PIXELS = 8 * 1024 * 1024;  // one drawing: bounds the memory of a zoomed page
-  var PDF_CACHE_PAGES = 6;  // a spread and the spreads before and after it
   var PDF_PICTURE_TYPE = "image/png";
   var pdfCache = {};    // page index -> { img, url, width, zoomed, aspect, baseWidth, pg, text }
   var pdfUsed = [];     // cached page indexes, most recently used last
@@ -454,18 +454,28 @@ var QB = (function () {
   // pdf.js is loaded once, in steps that each leave the page's thread free in between: its
   // script compiles from a blob address off the thread, and its worker parses and prepares
   // pages off the thread too (should the worker not start, pdf.js runs it in the page).
+  // Its worker is started first, so that the worker compiles its script while the page compiles
+  // pdf.js; should it fail to start, pdf.js is given the script's address to try on its own.
   var pdfLibReady = null;
   function pdfjs() {
     if (pdfLibReady) return pdfLibReady;
     pdfLibReady = new Promise(function (resolve, reject) {
       if (!app) { reject(new Error("pdf.js")); return; }
       function blobUrl(r) { return URL.createObjectURL(new Blob([app.text(r[0])], { type: "text/javascript" })); }
+      var workerUrl = blobUrl(QB_RES.pdfjsWorker), worker = null, workerFailed = false;
+      try {
+        worker = new Worker(workerUrl);
+        worker.addEventListener("error", function () { workerFailed = true; });
+      } catch (err) {
+        workerFailed = true;
+      }
       var s = document.createElement("script");
       s.onload = function () {
         setTimeout(function () {
           pdfLib = window.pdfjsLib || null;
           if (!pdfLib) { reject(new Error("pdf.js")); return; }
-          pdfLib.GlobalWorkerOptions.workerSrc = blobUrl(QB_RES.pdfjsWorker);
+          if (worker && !workerFailed) pdfLib.GlobalWorkerOptions.workerPort = worker;
+          else pdfLib.GlobalWorkerOptions.workerSrc = workerUrl;
           resolve(pdfLib);
         }, 0);
       };
@@ -493,15 +503,14 @@ var QB = (function () {
       }, function () {});
     }, 300);
   }
+  // The file is read while pdf.js loads.
   function pdfDocument(file) {
     if (!pdfDocs[file]) {
-      pdfDocs[file] = pdfjs().then(function (lib) {
-        return new Promise(function (resolve, reject) {
-          load(file, true, function (data) {
-            if (!data) { reject(new Error(file)); return; }
-            lib.getDocument({ data: new Uint8Array(data), isEvalSupported: false }).promise.then(resolve, reject);
-          });
-        });
+      var bytes = new Promise(function (resolve, reject) {
+        load(file, true, function (data) { if (data) resolve(data); else reject(new Error(file)); });
+      });
+      pdfDocs[file] = Promise.all([pdfjs(), bytes]).then(function (got) {
+        return got[0].getDocument({ data: new Uint8Array(got[1]), isEvalSupported: false }).promise;
       });
     }
     return pdfDocs[file];
@@ -589,11 +598,8 @@ var QB = (function () {
       // A page drawn finer for zooming goes when it is left: it holds many pixels.
       if (e.zoomed && shown.indexOf(i) < 0) dropPdf(i);
     });
-    while (pdfUsed.length > PDF_CACHE_PAGES) {
-      var old = pdfUsed.filter(function (i) { return wanted.indexOf(i) < 0; })[0];
-      if (old === undefined) break;
-      dropPdf(old);
-    }
+    // A small window: pages further away are drawn again if the reader turns back to them.
+    pdfUsed.filter(function (i) { return wanted.indexOf(i) < 0; }).forEach(dropPdf);
   }
 
   function runPdfQueue() {
@@ -689,6 +695,7 @@ var QB = (function () {
       if (job.cancelled) throw new Error("cancelled");
       var img = el("img", "pageImage pdfImage"), url = URL.createObjectURL(blob);
       img.alt = "";
+      img.decoding = "async";
       img.src = url;
       return img.decode().then(function () { return { img: img, url: url }; }, function () {
         URL.revokeObjectURL(url);
@@ -769,10 +776,11 @@ var QB = (function () {
       if (page && pdfCache[i] && pdfCache[i].text === div) attachPdf(page, i);
     }, function () {});
   }
-  // A finished text layer is kept in parts of a few dozen lines. Shown again on a page, it gets
-  // one part per frame: styling and laying out a whole page of text at once holds the page's
-  // thread for long on a slow phone, and nobody selects text in the first tenth of a second.
-  var TEXT_PART = 20;
+  // A finished text layer is kept in parts of a few lines. Shown again on a page, it gets one
+  // part per frame, and none while a finger is on the page or the page slides in: shaping and
+  // laying out a whole page of text at once holds the page's thread for long on a slow phone,
+  // and nobody selects text in the first moments.
+  var TEXT_PART = 8;
   function groupText(layer) {
     var nodes = Array.prototype.slice.call(layer.childNodes), parts = [];
     for (var k = 0; k < nodes.length; k += TEXT_PART) {
@@ -793,7 +801,7 @@ var QB = (function () {
         textShown();
         return;
       }
-      layer.appendChild(layer.parts[k++]);
+      if (!pageBusy()) layer.appendChild(layer.parts[k++]);
       requestAnimationFrame(next);
     }
     // The first part waits a frame: a step of pdf.js's drawing may be set for the next one.
@@ -1284,17 +1292,26 @@ var QB = (function () {
 
   // ------------------------------------------------------------------ touch: swipe, tap, pinch
   var pendingTap = null;  // a tap that may yet become a double tap
+  var touching = false;   // a finger is on the page
+  function pageBusy() { return touching || /enter/.test($("stage").className); }
   function bindGestures() {
     var v = $("viewport"), stage = $("stage"), t0 = null;
     function dist(a, b) { return Math.sqrt(Math.pow(a.clientX - b.clientX, 2) + Math.pow(a.clientY - b.clientY, 2)); }
     v.addEventListener("touchstart", function (ev) {
       var t = ev.touches;
+      touching = true;
       if (t.length === 2) {
         t0 = { pinch: dist(t[0], t[1]), s: zoom.s };
       } else if (t.length === 1) {
         t0 = { x: t[0].clientX, y: t[0].clientY, zx: zoom.x, zy: zoom.y, time: Date.now(), moved: false };
       }
     }, { passive: true });
+    // The slide-in ends with its class, so the next turn slides in again.
+    stage.addEventListener("animationend", function () { stage.className = ""; });
+    v.addEventListener("touchcancel", function () {
+      touching = false;
+      stage.style.willChange = "";
+    });
     v.addEventListener("touchmove", function (ev) {
       var t = ev.touches;
       if (!t0) return;
@@ -1306,13 +1323,22 @@ var QB = (function () {
         if (Math.abs(dx) > 10 || Math.abs(dy) > 10) t0.moved = true;
         if (zoom.s > 1) { zoom.x = t0.zx + dx; zoom.y = t0.zy + dy; applyZoom(); }
         // The page follows the finger while it swipes.
-        else if (t0.moved) { stage.className = ""; stage.style.transition = "none"; stage.style.transform = "translateX(" + dx + "px)"; }
+        else if (t0.moved) {
+          // Its own layer while it follows the finger: moving it then paints nothing again.
+          stage.className = "";
+          stage.style.willChange = "transform";
+          stage.style.transition = "none";
+          stage.style.transform = "translateX(" + dx + "px)";
+        }
         t0.dx = dx; t0.dy = dy;
       }
       if (ev.cancelable) ev.preventDefault();
     }, { passive: false });
     v.addEventListener("touchend", function (ev) {
-      if (!t0 || ev.touches.length) return;
+      if (ev.touches.length) return;
+      touching = false;
+      stage.style.willChange = "";
+      if (!t0) return;
       var g = t0;
       t0 = null;
       if (g.pinch) redrawZoomed();
@@ -1483,45 +1509,51 @@ var QB = (function () {
     if (icon) $("loadingIcon").src = icon;
     bindButtons();
     bindGestures();
-    load("cover.xml", false, function (coverText) {
-      var coverRoot = parseXml(coverText);
-      if (coverRoot) readCover(coverRoot);
-      load("images.xml", false, function (imagesText) {
-        var root = parseXml(imagesText);
-        if (!root) { $("loading").textContent = T("error") || "images.xml"; return; }
-        readImages(root);
-        if (!book.pages.length) { $("loading").textContent = T("error") || "images.xml"; return; }
-        load("search.xml", false, function (s) {
-          var sr = parseXml(s);
-          if (sr) readSearch(sr);
-          load("contents.xml", false, function (c) {
-            var cr = parseXml(c);
-            if (cr) readContents(cr);
-            show($("btnContents"), contents.length > 0);
-            settings.flip = stored("flip", !!cover.needAudio);
-            settings.music = stored("music", true);
-            setNight(!!stored("night", false));
-            toggled($("btnFlipSound"), settings.flip);
-            toggled($("btnPageMusic"), settings.music);
-            // Orientation values of ActivityInfo: 1 portrait, 0 landscape.
-            if (cover.lock && app) app.setOrientation(cover.orientation === 1 ? 0 : 1);
-            applyTexts();
-            buildThumbs();
-            buildAd();
-            hide($("loading"));
-            document.body.setAttribute("data-ready", "1");
-            if (cover.addCover) {
-              $("coverImage").src = cover.image;
-              show($("cover"));
-              preparePdfjs();
-            } else {
-              hide($("btnHome"));
-              showReader();
-            }
-          });
-        });
+    // The data files are read at once; a magazine whose first page to show is a PDF page starts
+    // pdf.js and the PDF as soon as images.xml tells so.
+    var files = {}, names = ["cover.xml", "images.xml", "search.xml", "contents.xml"];
+    names.forEach(function (name) {
+      load(name, false, function (text) {
+        files[name] = parseXml(text);
+        if (name === "images.xml" && files[name]) earlyPdf(files[name]);
+        if (names.every(function (n) { return n in files; })) opened(files);
       });
     });
+  }
+  function earlyPdf(root) {
+    readImages(root);
+    var first = book.pages[startPage()];
+    if (first && first.type === 1 && app) pdfDocument(first.src).then(null, function () {});
+  }
+  function opened(files) {
+    var coverRoot = files["cover.xml"], root = files["images.xml"];
+    if (coverRoot) readCover(coverRoot);
+    if (!root) { $("loading").textContent = T("error") || "images.xml"; return; }
+    readImages(root);
+    if (!book.pages.length) { $("loading").textContent = T("error") || "images.xml"; return; }
+    if (files["search.xml"]) readSearch(files["search.xml"]);
+    if (files["contents.xml"]) readContents(files["contents.xml"]);
+    show($("btnContents"), contents.length > 0);
+    settings.flip = stored("flip", !!cover.needAudio);
+    settings.music = stored("music", true);
+    setNight(!!stored("night", false));
+    toggled($("btnFlipSound"), settings.flip);
+    toggled($("btnPageMusic"), settings.music);
+    // Orientation values of ActivityInfo: 1 portrait, 0 landscape.
+    if (cover.lock && app) app.setOrientation(cover.orientation === 1 ? 0 : 1);
+    applyTexts();
+    buildThumbs();
+    buildAd();
+    hide($("loading"));
+    document.body.setAttribute("data-ready", "1");
+    if (cover.addCover) {
+      $("coverImage").src = cover.image;
+      show($("cover"));
+      preparePdfjs();
+    } else {
+      hide($("btnHome"));
+      showReader();
+    }
   }
 
   document.addEventListener("DOMContentLoaded", start);
