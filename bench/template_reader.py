@@ -125,10 +125,8 @@ def magazine(folder):
     with open(os.path.join(folder, "cover.xml"), "w") as f:
         f.write(fixtures.cover_xml(add_cover=True, lock=False))
     with open(os.path.join(folder, "contents.xml"), "w") as f:
-        f.write('<?xml version="1.0" encoding="utf-8"?><contents>' + "".join(
-            '<entry page="%d" level="%d">%s</entry>' % (2 + 10 * ch + 4 * sub, 1 if sub else 0,
-                                                        fixtures.cdata("Chapter %d" % (ch + 1) if not sub else "Details"))
-            for ch in range(PAGES // 10) for sub in range(2)) + "</contents>")
+        f.write(fixtures.contents_xml([(2 + 10 * ch + 4 * sub, sub, "Details" if sub else "Chapter %d" % (ch + 1))
+                                       for ch in range(PAGES // 10) for sub in range(2)]))
     fixtures.page_picture(os.path.join(folder, "cover.png"), "C", (250, 250, 250))
     shutil.copy(os.path.join(ROOT, "dist", "Resources", "ZodeZevizera", "res", "raw", "reader.html"), folder)
     # The same pages without a cover, opening on the first PDF page; a blank page of the same

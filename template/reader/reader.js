@@ -439,7 +439,7 @@ var QB = (function () {
   // ------------------------------------------------------------------ PDF pages (pdf.js)
   // Pages are drawn one at a time through a queue: the shown pages first, then the pages of the
   // next and previous views, so a turn usually finds its page drawn. Renders of pages that are
-  // no longer wanted are cancelled. Drawn pages are kept as pictures while they are in view or next to it.
+  // no longer wanted are cancelled. Drawn pages are kept as pictures while in view or next to it.
   var PDF_MAX_PIXELS = 8 * 1024 * 1024;  // one drawing: bounds the memory of a zoomed page
   var PDF_PICTURE_TYPE = "image/png";
   var pdfCache = {};    // page index -> { img, url, width, zoomed, aspect, baseWidth, pg, text }
@@ -453,9 +453,9 @@ var QB = (function () {
 
   // pdf.js is loaded once, in steps that each leave the page's thread free in between: its
   // script compiles from a blob address off the thread, and its worker parses and prepares
-  // pages off the thread too (should the worker not start, pdf.js runs it in the page).
-  // Its worker is started first, so that the worker compiles its script while the page compiles
-  // pdf.js; should it fail to start, pdf.js is given the script's address to try on its own.
+  // pages off the thread too. The worker is started first, so that it compiles its script while
+  // the page compiles pdf.js; should it not start, pdf.js is given the script's address to try on
+  // its own, and runs it in the page when that fails too.
   var pdfLibReady = null;
   function pdfjs() {
     if (pdfLibReady) return pdfLibReady;
@@ -1293,7 +1293,7 @@ var QB = (function () {
   // ------------------------------------------------------------------ touch: swipe, tap, pinch
   var pendingTap = null;  // a tap that may yet become a double tap
   var touching = false;   // a finger is on the page
-  function pageBusy() { return touching || /enter/.test($("stage").className); }
+  function pageBusy() { return touching || $("stage").getAnimations().length > 0; }
   function bindGestures() {
     var v = $("viewport"), stage = $("stage"), t0 = null;
     function dist(a, b) { return Math.sqrt(Math.pow(a.clientX - b.clientX, 2) + Math.pow(a.clientY - b.clientY, 2)); }

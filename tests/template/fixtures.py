@@ -222,10 +222,10 @@ def write_media(folder):
 CONTENTS = [(0, 0, "Spring"), (2, 1, "Harvest report"), (4, 0, "Index")]
 
 
-def contents_xml():
-    """The table of contents as the builder writes it from a PDF outline."""
+def contents_xml(entries=CONTENTS):
+    """The table of contents as the builder writes it from PDF outlines: (page, level, title)."""
     return ('<?xml version="1.0" encoding="utf-8"?><contents>' +
-            "".join('<entry page="%d" level="%d">%s</entry>' % (p, lv, cdata(t)) for p, lv, t in CONTENTS) +
+            "".join('<entry page="%d" level="%d">%s</entry>' % (p, lv, cdata(t)) for p, lv, t in entries) +
             "</contents>")
 
 

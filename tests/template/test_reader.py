@@ -627,9 +627,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
                                          (1, 1, "pdffile2.pdf", "")])
             entries = [(0, 0, "Harvest"), (1, 1, "Pruning"), (3, 0, "Orchard"), (4, 1, "Cider")]
             with open(os.path.join(folder, "contents.xml"), "w") as f:
-                f.write('<?xml version="1.0" encoding="utf-8"?><contents>' + "".join(
-                    '<entry page="%d" level="%d">%s</entry>' % (p, lv, fixtures.cdata(t)) for p, lv, t in entries) +
-                    "</contents>")
+                f.write(fixtures.contents_xml(entries))
         self.open("twodocs")
         self.tap(self.w // 2, self.h // 2)
         self.click("#btnContents")
