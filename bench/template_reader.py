@@ -164,9 +164,10 @@ new MutationObserver(function (l, o) {
 """
 
 
-def tree_memory_mb(pid, only=None):
+def tree_memory_mb(pid, only=None, fields=("Pss:",)):
     """Proportional set size of Chromium and its child processes (those whose command line
-    holds `only`, when given)."""
+    holds `only`, when given); with fields ("Private_Clean:", "Private_Dirty:"), their private
+    memory, which other Chromiums on the machine do not share out."""
     def children(p):
         out = []
         try:
@@ -187,7 +188,7 @@ def tree_memory_mb(pid, only=None):
                         continue
             with open("/proc/%d/smaps_rollup" % p) as f:
                 for line in f:
-                    if line.startswith("Pss:"):
+                    if line.startswith(fields):
                         total += int(line.split()[1])
         except OSError:
             pass
@@ -294,23 +295,28 @@ class Bench:
         self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
 
 
-def memory(bench, first, empty, label):
+PRIVATE = ("Private_Clean:", "Private_Dirty:")
+
+
+def memory(bench, first, empty, label, targets=""):
     """Turns on through the last page and prints the memory figures, with the peak on the way."""
-    peak = 0
+    peak = peak_private = 0
     for k in range(first, PAGES):
         bench.timed("QB.goTo(%d)" % k, bench.rendered([k]) if k >= 2 else "true")
         peak = max(peak, tree_memory_mb(bench.b.proc.pid, "--type=renderer"))
+        peak_private = max(peak_private, tree_memory_mb(bench.b.proc.pid, "--type=renderer", PRIVATE))
     bench.b.call("HeapProfiler.collectGarbage")
     time.sleep(1)
     bench.b.call("Performance.enable")
     metrics = {m["name"]: m["value"] for m in bench.b.call("Performance.getMetrics").get("metrics", [])}
     renderer = tree_memory_mb(bench.b.proc.pid, "--type=renderer")
     cache, footprint = renderer_dump(bench.b)
-    print("  after all %d pages, %s: page's renderer process %.0f MB at rest (target < 220 MB; an empty tab's "
-          "renderer takes %.0f MB), peak on the way %.0f MB (target < 250 MB); of it decoded-picture cache "
-          "%.0f MB (purgeable); JS heap %.0f MB; whole browser %.0f MB"
-          % (PAGES, label, renderer, empty, peak, cache, metrics.get("JSHeapUsedSize", 0) / 1048576,
-             tree_memory_mb(bench.b.proc.pid)))
+    print("  after all %d pages, %s: page's renderer process %.0f MB at rest (an empty tab's renderer takes "
+          "%.0f MB), peak on the way %.0f MB%s; of it decoded-picture cache %.0f MB (purgeable); private memory "
+          "%.0f MB at rest, %.0f MB at the peak; JS heap %.0f MB; whole browser %.0f MB"
+          % (PAGES, label, renderer, empty, peak, targets, cache,
+             tree_memory_mb(bench.b.proc.pid, "--type=renderer", PRIVATE), peak_private,
+             metrics.get("JSHeapUsedSize", 0) / 1048576, tree_memory_mb(bench.b.proc.pid)))
     bench.b.call("Memory.simulatePressureNotification", level="critical")
     time.sleep(2)
     print("    after the memory-pressure signal: renderer %.0f MB; Chromium's private footprint of the renderer "
@@ -492,7 +498,7 @@ def main():
                 empty = tree_memory_mb(phone.b.proc.pid, "--type=renderer")
                 phone.open(412, 915)
                 phone.timed("document.getElementById('btnStart').click()", "QB.current().length > 0")
-                memory(phone, 2, empty, "low-end device mode")
+                memory(phone, 2, empty, "low-end device mode", " (targets: < 220 MB at rest, < 250 MB at the peak)")
             finally:
                 phone.b.close()
         if "axe" in args.only:

@@ -607,7 +607,7 @@ var QB = (function () {
     if (!pdfQueue.length) {
       // Idle: every so often pdf.js lets go of the parsed pages it keeps in its worker,
       // so memory stays flat however many pages are read (loaded fonts stay).
-      if (pdfDropped >= 6) {
+      if (pdfDropped >= 3) {
         pdfDropped = 0;
         Object.keys(pdfDocs).forEach(function (f) { pdfDocs[f].then(function (d) { return d.cleanup(true); }).then(null, function () {}); });
       }
@@ -636,6 +636,8 @@ var QB = (function () {
         if (drawingWaits(i)) drawingPaused = go; else go();
       };
       return job.task.promise.then(function () {
+        // The drawing's instructions are not needed once it is drawn (a zoom asks for them again).
+        pg.cleanup();
         return pagePicture(canvas, job);
       }).then(function (picture) {
         var old = pdfCache[i];
