@@ -651,7 +651,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         filters = []
         for page in (0, 2):
             self.js("QB.goTo(%d)" % page)
-            self.b.wait_for("!!document.querySelector('#stage .page img.pageImage')", timeout=30)
+            self.b.wait_for("!!document.querySelector('#stage .page img.pageImage')")
             filters.append(self.js("getComputedStyle(document.querySelector('#stage .page img.pageImage')).filter"))
         self.assertIn("invert", filters[0])
         self.assertEqual(filters[0], filters[1])
@@ -726,7 +726,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertLess(covered, 0.4)
         self.shot("26-phone-landscape-bars")
         self.b.wait_for("document.getElementById('toolbar').classList.contains('hidden') && "
-                        "document.getElementById('bottom').classList.contains('hidden')", timeout=30)
+                        "document.getElementById('bottom').classList.contains('hidden')")
 
     def test_page_music_and_flip_sound(self):
         self.open()
