@@ -1450,7 +1450,10 @@ var QB = (function () {
     var signs = { btnWallpaper: "wallpaper", btnGoto: "gotopage", btnContents: "contents", btnSearch: "search",
       btnNight: "night" };
     Object.keys(signs).forEach(function (id) { named($(id), signs[id]); });
-    document.documentElement.lang = T("language") || "en";
+    // The texts' language, for screen readers' voices; a text that is no language tag names none.
+    var lang = T("language").trim();
+    if (/^[a-z]{2,3}(-[a-z0-9]{1,8})*$/i.test(lang)) document.documentElement.lang = lang;
+    else document.documentElement.removeAttribute("lang");
     $("coverTitle").textContent = book.name;
     document.title = book.name;
     $("coverImage").alt = book.name;
