@@ -24,7 +24,9 @@ when memory runs short (what the reader itself holds); and Chromium's own privat
 figure for the renderer. The walk is made in desktop Chromium and again in a browser started with
 --enable-low-end-device-mode, Chromium's stand-in for a phone's budgets.
 
-    bench/template_reader.py [--rate 4] [--keep DIR] [--only NAME ...]
+    bench/template_reader.py [--rate 4] [--keep DIR] [--reader FILE] [--only NAME ...]
+
+--reader: another built reader.html to measure (an earlier one, say), instead of the template's.
 
 NAME: openings, turning, memory, links, axe.
 """
@@ -104,7 +106,7 @@ def manual_pdf(path, pages=PAGES):
     fixtures.a4_pdf(path, ps)
 
 
-def magazine(folder):
+def magazine(folder, reader):
     os.makedirs(folder, exist_ok=True)
     manual_pdf(os.path.join(folder, "pdffile1.pdf"))
     links = "".join('<embedded embeddedType="0" left="%.6f" top="%.6f" width="%.6f" height="%.6f" '
@@ -128,7 +130,7 @@ def magazine(folder):
         f.write(fixtures.contents_xml([(2 + 10 * ch + 4 * sub, sub, "Details" if sub else "Chapter %d" % (ch + 1))
                                        for ch in range(PAGES // 10) for sub in range(2)]))
     fixtures.page_picture(os.path.join(folder, "cover.png"), "C", (250, 250, 250))
-    shutil.copy(os.path.join(ROOT, "dist", "Resources", "ZodeZevizera", "res", "raw", "reader.html"), folder)
+    shutil.copy(reader, os.path.join(folder, "reader.html"))
     # The same pages without a cover, opening on the first PDF page; a blank page of the same
     # address lets the processor be throttled before the reader starts.
     plain = os.path.join(os.path.dirname(folder), "nocover")
@@ -247,9 +249,10 @@ class Bench:
         b.call("Emulation.setCPUThrottlingRate", rate=self.rate)
 
     def cold_start(self, width, height):
-        """Seconds from the start of loading to the first drawn PDF page of the magazine without a
-        cover, throttled from the start: a blank page of the same address is loaded and throttled
-        first, and the reader replaces it in the same process."""
+        """Seconds from the start of the reader page to its first drawn PDF page, for the magazine
+        without a cover, throttled from the start. A navigation may get a new renderer process,
+        which would start unthrottled: so a blank page of the same address is loaded and
+        throttled, and the reader is written into its document (parsed and run as if loaded)."""
         b = self.b
         b.new_page()
         b.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
@@ -258,11 +261,11 @@ class Bench:
         b.call("Page.navigate", url=self.base + "nocover/blank.html")
         b.wait_for("document.title === 'blank'")
         b.call("Emulation.setCPUThrottlingRate", rate=self.rate)
-        b.call("Page.addScriptToEvaluateOnNewDocument", source=test_reader.BRIDGE_DOUBLE + LONG_TASKS + FIRST_PDF +
-               "localStorage.clear();")
-        b.call("Page.navigate", url=self.base + "nocover/reader.html")
+        b.eval(test_reader.BRIDGE_DOUBLE + LONG_TASKS + FIRST_PDF + "localStorage.clear(); 0")
+        b.eval("(function(){var x = new XMLHttpRequest(); x.open('GET', 'reader.html', false); x.send();"
+               "window.__t0 = performance.now(); document.open(); document.write(x.responseText); document.close()})()")
         b.wait_for("window.__firstPdf > 0", timeout=120)
-        return b.eval("__firstPdf") / 1000
+        return b.eval("__firstPdf - __t0") / 1000
 
     def throttled(self):
         """Measures the rate in effect: a busy loop against the same loop unthrottled."""
@@ -463,11 +466,15 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--rate", type=float, default=4)
     ap.add_argument("--keep")
+    ap.add_argument("--reader", default=os.path.join(ROOT, "dist", "Resources", "ZodeZevizera", "res", "raw",
+                                                      "reader.html"))
     ap.add_argument("--only", nargs="*", default=["openings", "turning", "memory", "links", "axe"])
     args = ap.parse_args()
     root = args.keep or tempfile.mkdtemp(prefix="qb-bench-reader-")
     if not os.path.exists(os.path.join(root, "mag", "images.xml")):
-        magazine(os.path.join(root, "mag"))
+        magazine(os.path.join(root, "mag"), args.reader)
+    else:
+        shutil.copy(args.reader, os.path.join(root, "mag", "reader.html"))  # nocover/ shares the file
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(test_reader.Handler,
                                                                                  directory=root))
     threading.Thread(target=server.serve_forever, daemon=True).start()
