@@ -453,23 +453,16 @@ var QB = (function () {
 
   // pdf.js is loaded once, in steps that each leave the page's thread free in between: its
   // script compiles from a blob address off the thread, and its worker parses and prepares
-  // pages off the thread too. The worker is started first, so that it compiles its script while
-  // the page compiles pdf.js; should it not start, pdf.js is given the script's address to try on
-  // its own, and runs it in the page when that fails too.
+  // pages off the thread too. The worker is started while pdf.js's script is fetched, so that it
+  // compiles its script while the page compiles pdf.js; should it not start, pdf.js is given the
+  // script's address to try on its own, and runs it in the page when that fails too.
   var pdfLibReady = null;
   function pdfjs() {
     if (pdfLibReady) return pdfLibReady;
     pdfLibReady = new Promise(function (resolve, reject) {
       if (!app) { reject(new Error("pdf.js")); return; }
       function blobUrl(r) { return URL.createObjectURL(new Blob([app.text(r[0])], { type: "text/javascript" })); }
-      var workerUrl = blobUrl(QB_RES.pdfjsWorker), worker = null, workerFailed = false;
-      try {
-        worker = new Worker(workerUrl);
-        worker.addEventListener("error", function () { workerFailed = true; });
-      } catch (err) {
-        workerFailed = true;
-      }
-      var s = document.createElement("script");
+      var s = document.createElement("script"), worker = null, workerFailed = false, workerUrl;
       s.onload = function () {
         setTimeout(function () {
           pdfLib = window.pdfjsLib || null;
@@ -482,6 +475,14 @@ var QB = (function () {
       s.onerror = function () { reject(new Error("pdf.js")); };
       s.src = blobUrl(QB_RES.pdfjs);
       document.head.appendChild(s);
+      // Started while the script above is fetched, before it runs.
+      workerUrl = blobUrl(QB_RES.pdfjsWorker);
+      try {
+        worker = new Worker(workerUrl);
+        worker.addEventListener("error", function () { workerFailed = true; });
+      } catch (err) {
+        workerFailed = true;
+      }
     });
     return pdfLibReady;
   }
@@ -622,6 +623,7 @@ var QB = (function () {
     // too, and both in one frame make it a long one.
     if (drawingWaits(pdfQueue[0].i)) return;
     var job = pdfJob = pdfQueue.shift(), i = job.i;
+    startEncoder();
     pdfPage(i).then(function (pg) {
       if (job.cancelled) throw new Error("cancelled");
       var base = pg.getViewport({ scale: 1 }), aspect = base.width / base.height;
@@ -717,24 +719,29 @@ var QB = (function () {
     "  c.convertToBlob({ type: e.data.type }).then(answer, function () { answer(null); });" +
     "};";
   var encoder = null, encoderBroken = false, encodings = {}, encodingId = 0;
-  function encodePicture(canvas) {
+  // Started when a drawing starts, so that it is ready when the drawing is; false where the
+  // canvas must encode the pictures itself.
+  function startEncoder() {
     if (encoderBroken || typeof Worker === "undefined" || typeof OffscreenCanvas === "undefined" ||
-        typeof createImageBitmap === "undefined") return encodeOnCanvas(canvas);
-    if (!encoder) {
-      try {
-        encoder = new Worker(URL.createObjectURL(new Blob([ENCODER], { type: "text/javascript" })));
-      } catch (err) {
-        encoderBroken = true;
-        return encodeOnCanvas(canvas);
-      }
-      encoder.onmessage = function (e) {
-        var pending = encodings[e.data.id];
-        delete encodings[e.data.id];
-        if (pending) pending(e.data.blob);
-      };
-      // A worker that cannot start (or dies) hands its waiting pictures back to the canvas.
-      encoder.onerror = stopEncoder;
+        typeof createImageBitmap === "undefined") return false;
+    if (encoder) return true;
+    try {
+      encoder = new Worker(URL.createObjectURL(new Blob([ENCODER], { type: "text/javascript" })));
+    } catch (err) {
+      encoderBroken = true;
+      return false;
     }
+    encoder.onmessage = function (e) {
+      var pending = encodings[e.data.id];
+      delete encodings[e.data.id];
+      if (pending) pending(e.data.blob);
+    };
+    // A worker that cannot start (or dies) hands its waiting pictures back to the canvas.
+    encoder.onerror = stopEncoder;
+    return true;
+  }
+  function encodePicture(canvas) {
+    if (!startEncoder()) return encodeOnCanvas(canvas);
     // The worker gets a copy of the pixels; the canvas is not drawn on before the picture is made,
     // so a worker that fails leaves the canvas to encode it.
     return createImageBitmap(canvas).then(function (bitmap) {
