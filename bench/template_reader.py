@@ -15,7 +15,8 @@ picture page a dense list of 21 contents links), and prints:
 - an axe-core pass over the cover, a page with its bars and each panel (target: no serious or
   critical violations); axe-core comes from npm into bench/axe (scripts/install-deps.sh --test).
 
-Memory is the proportional set size of the page's renderer process. Chromium keeps the decoded
+Memory is the proportional set size of the page's renderer process (and, beside it, its private
+memory, which other Chromiums running on the machine do not share out). Chromium keeps the decoded
 pictures of pages left behind in a purgeable cache ("discardable" memory) up to a budget of its
 own: 512 MB on a desktop, 128 MB on Android, 1/8 of that on low-end devices. It gives the cache
 back when the system runs short of memory. So the figures are printed three ways: at rest with
@@ -30,7 +31,6 @@ figure for the renderer. The walk is made in desktop Chromium and again in a bro
 
 NAME: openings, turning, memory, links, axe.
 """
-import json
 import argparse
 import functools
 import http.server
