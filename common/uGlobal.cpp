@@ -711,26 +711,27 @@ int RunNoWait(const QStringList& commandLine, qint64* pid)
     return 259;
 }
 
-void ShellOpen(const QString& target, const QStringList& arguments)
+bool IsWebAddress(const QString& target)
+{
+    // A one-letter scheme is a Windows drive letter, not an address.
+    const QUrl url(target);
+    return url.isValid() && url.scheme().size() > 1 && !url.isLocalFile();
+}
+
+bool ShellOpen(const QString& target, const QStringList& arguments)
 {
     if (target.isEmpty())
-        return;
-    const QUrl url(target);
-    const bool isAddress = url.isValid() && url.scheme().size() > 1 && !url.isLocalFile();
-    if (isAddress) {
-        QDesktopServices::openUrl(url);
-        return;
-    }
+        return false;
+    if (IsWebAddress(target))
+        return QDesktopServices::openUrl(QUrl(target));
     // Programs (the SDK tools have no extension) are started; documents copied from other
     // systems often carry the execute bit, so a file with an extension is opened instead.
     const QFileInfo info(target);
     const bool program =
         info.isFile() && info.isExecutable() && (info.suffix().isEmpty() || info.suffix() == QLatin1String("sh"));
-    if (program || (!arguments.isEmpty() && info.isFile() && info.isExecutable())) {
-        RunNoWait(QStringList{info.absoluteFilePath()} + arguments);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    if (program || (!arguments.isEmpty() && info.isFile() && info.isExecutable()))
+        return RunNoWait(QStringList{info.absoluteFilePath()} + arguments) != -1;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
 // ---------------------------------------------------------------- Java

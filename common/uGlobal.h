@@ -146,8 +146,12 @@ std::vector<int> RunAllAndWait(const QList<QStringList>& commandLines,
 // pid, when given, receives the child's process id.
 int RunNoWait(const QStringList& commandLine, qint64* pid = nullptr);
 // Opens a file, folder or web address with the desktop's handler. A program file (executable,
-// without extension or ending in ".sh") is started instead, with the given arguments.
-void ShellOpen(const QString& target, const QStringList& arguments = QStringList());
+// without extension or ending in ".sh") is started instead, with the given arguments. False when
+// nothing could be started for it (no browser or file manager, or the program did not start);
+// windows tell the user with ShellOpenOrShow (common/ui).
+bool ShellOpen(const QString& target, const QStringList& arguments = QStringList());
+// The target is an address with a scheme (https:, mailto:, ...), not a file or folder path.
+bool IsWebAddress(const QString& target);
 
 // ---- Java ----
 // The prefix for running a Java archive: {"java", "-jar"} until the runtime discovery sets it.

@@ -1,5 +1,8 @@
 #include "uImageInfoPool.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 
 void TImageInfo::Copy(const TImageInfo &source)
@@ -9,6 +12,12 @@ void TImageInfo::Copy(const TImageInfo &source)
     FresourceIndex = source.FresourceIndex;
     FsearchText = source.FsearchText;
     FembeddedInfos.Copy(source.FembeddedInfos);
+}
+
+bool TImageInfo::pictureMissing() const
+{
+    // A relative path would be looked up in whatever folder the program runs in.
+    return FresourceImage.isEmpty() || QDir::isRelativePath(FresourceImage) || !QFileInfo(FresourceImage).isFile();
 }
 
 TImageInfoPool::~TImageInfoPool()

@@ -29,6 +29,9 @@ public:
     void setResourceType(qint32 v) { FresourceType = v; }
     QString resourceImage() const { return FresourceImage; }
     void setResourceImage(const QString &v) { FresourceImage = v; }
+    // The picture that shows the page is not there (moved disk, renamed folder). Such a page
+    // keeps its place and everything stored with it; only its picture cannot be shown or built.
+    bool pictureMissing() const;
     QString resourceFile() const { return FresourceFile; }
     void setResourceFile(const QString &v) { FresourceFile = v; }
     qint32 resourceIndex() const { return FresourceIndex; }

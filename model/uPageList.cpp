@@ -2,7 +2,33 @@
 
 #include "uGlobal.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
+
+namespace {
+
+// The folder names of a path, last first; stored paths may come from Windows.
+QStringList FoldersUpward(const QString &path)
+{
+    QStringList parts = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (!parts.isEmpty())
+        parts.removeLast();
+    std::reverse(parts.begin(), parts.end());
+    return parts;
+}
+
+// How many folder names, counted upward from the file, two paths share (without regard to case).
+int SharedFolders(const QStringList &a, const QStringList &b)
+{
+    int n = 0;
+    while (n < a.size() && n < b.size() && a.at(n).compare(b.at(n), Qt::CaseInsensitive) == 0)
+        ++n;
+    return n;
+}
+
+} // namespace
 
 TPageList::TPageList(TImageInfoPool *pool, QObject *parent)
     : QAbstractListModel(parent), Fpool(pool ? pool : &ImagePool())
@@ -31,6 +57,8 @@ QVariant TPageList::data(const QModelIndex &index, int role) const
         return item.fileName;
     case PageRole:
         return QVariant::fromValue(item.page);
+    case PictureMissingRole:
+        return item.page && item.page->pictureMissing();
     default:
         return QVariant();
     }
@@ -42,6 +70,7 @@ QHash<int, QByteArray> TPageList::roleNames() const
     names.insert(FileNameRole, "fileName");
     names.insert(CaptionRole, "caption");
     names.insert(PageRole, "page");
+    names.insert(PictureMissingRole, "pictureMissing");
     return names;
 }
 
@@ -173,4 +202,68 @@ void TPageList::StopAllGifs()
 {
     for (const Item &item : std::as_const(Fitems))
         item.page->embeddedInfos().stopGifs();
+}
+
+QList<int> TPageList::missingPictureRows() const
+{
+    QList<int> rows;
+    for (int row = 0; row < Fitems.size(); ++row)
+        if (Fitems.at(row).page && Fitems.at(row).page->pictureMissing())
+            rows << row;
+    return rows;
+}
+
+void TPageList::relocatePicture(int row, const QString &path)
+{
+    if (row < 0 || row >= Fitems.size())
+        return;
+    Item &item = Fitems[row];
+    if (item.page) {
+        if (item.page->resourceFile() == item.page->resourceImage())
+            item.page->setResourceFile(path);
+        item.page->setResourceImage(path);
+    }
+    item.fileName = path;
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed);
+}
+
+int TPageList::RelocateMissingPictures(const QString &folder)
+{
+    const QList<int> rows = missingPictureRows();
+    if (rows.isEmpty() || folder.isEmpty())
+        return 0;
+    QSet<QString> wanted;
+    for (int row : rows)
+        wanted.insert(FileNamePart(Fitems.at(row).page->resourceImage()).toLower());
+    QStringList files;
+    ListFilesRecursive(folder, &files);
+    QMultiHash<QString, QString> found;
+    for (const QString &file : std::as_const(files)) {
+        const QString name = FileNamePart(file).toLower();
+        if (wanted.contains(name))
+            found.insert(name, file);
+    }
+    int relocated = 0;
+    for (int row : rows) {
+        const QString stored = Fitems.at(row).page->resourceImage();
+        const QStringList candidates = found.values(FileNamePart(stored).toLower());
+        if (candidates.isEmpty())
+            continue;
+        const QStringList storedFolders = FoldersUpward(stored);
+        // Equal matches fall to the first path in name order, so the choice never depends on
+        // the order the folder was listed in.
+        QString best;
+        int bestShared = -1;
+        for (const QString &candidate : candidates) {
+            const int shared = SharedFolders(storedFolders, FoldersUpward(candidate));
+            if (shared > bestShared || (shared == bestShared && candidate < best)) {
+                best = candidate;
+                bestShared = shared;
+            }
+        }
+        relocatePicture(row, best);
+        ++relocated;
+    }
+    return relocated;
 }

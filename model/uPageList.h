@@ -19,6 +19,7 @@ public:
         FileNameRole = Qt::UserRole + 1, // full path of the picture shown for the page
         CaptionRole, // file name without folder and extension
         PageRole, // TImageInfo*, not owned
+        PictureMissingRole, // bool: the page's picture is not there
         ThumbnailPathRole = FileNameRole,
     };
 
@@ -57,6 +58,17 @@ public:
     void removePages(QList<int> rows);
     // Empties the list; the pages stay in the pool.
     void clear();
+
+    // Rows of the pages whose picture is missing (TImageInfo::pictureMissing), in order.
+    QList<int> missingPictureRows() const;
+    // The page at row is shown by the picture at path from now on. Its source file follows
+    // when it named the same file (a page made from a picture is its own source).
+    void relocatePicture(int row, const QString &path);
+    // Looks through folder and all folders below it for the missing pictures, by file name
+    // without regard to case, and relocates every page whose picture is found there. Where
+    // several files have the name, the one whose folders match the stored path's the furthest
+    // up wins. Returns the number of pages relocated.
+    int RelocateMissingPictures(const QString &folder);
 
     // The pages in list order, not owned.
     TImageInfoList GatherPagePool() const;

@@ -391,8 +391,9 @@ public:
     }
 
     // The page fields of one <image>; a malformed imageType or imageIndex ends the reading of
-    // these fields silently, and the rest keep their defaults.
-    void ReadPageFields(const QDomElement &e, TImageInfo &page) const
+    // these fields silently, and the rest keep their defaults. asStored: the paths are kept as
+    // the file has them, not relocated.
+    void ReadPageFields(const QDomElement &e, TImageInfo &page, bool asStored) const
     {
         qint32 number = 0;
         if (!ParseInteger(fXml.getAttribute(e, QStringLiteral("imageType"), QString()), number))
@@ -403,8 +404,10 @@ public:
             return;
         page.setResourceIndex(number);
         page.setAudioFile(fXml.getAttribute(e, QStringLiteral("imageAudio"), QString()));
-        page.setResourceFile(Relocated(page.resourceFile()));
-        page.setAudioFile(RelocatedFile(page.audioFile()));
+        if (!asStored) {
+            page.setResourceFile(Relocated(page.resourceFile()));
+            page.setAudioFile(RelocatedFile(page.audioFile()));
+        }
         page.setSearchText(fXml.getValueOfChild(e, QStringLiteral("searchText")));
     }
 
@@ -516,21 +519,23 @@ public:
             QString picture = fXml.getAttribute(e, QStringLiteral("imageShow"), QString());
             if (picture.isEmpty())
                 picture = fXml.getValue(e);
+            const QString found = Relocated(picture);
+            // A page whose picture cannot be found keeps its place, its objects, sound and
+            // search text, and the paths the file names (a moved disk may come back, and a save
+            // must write the page as it was); the window shows it as missing. A package's page
+            // stays inside the package's folder.
+            const bool keepStored = !IsExistingFile(found) && !fConfined;
             auto page = std::make_unique<TImageInfo>();
-            ReadPageFields(e, *page);
+            ReadPageFields(e, *page, keepStored);
             const QDomElement embeddeds = e.firstChildElement(QStringLiteral("embeddeds"));
             for (QDomElement o = embeddeds.firstChildElement(QStringLiteral("embedded")); !o.isNull();
                  o = o.nextSiblingElement(QStringLiteral("embedded"))) {
                 if (auto info = ReadObject(o))
                     page->embeddedInfos().Add(std::move(info));
             }
-            picture = Relocated(picture);
             if (progress)
                 progress(i + 1, n);
-            // A page whose picture cannot be found is left out without a word.
-            if (!IsExistingFile(picture))
-                continue;
-            page->setResourceImage(Picture(picture));
+            page->setResourceImage(keepStored ? picture : Picture(found));
             data.pages.push_back(std::move(page));
         }
     }

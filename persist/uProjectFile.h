@@ -30,7 +30,8 @@ struct TProjectData {
     // properties of the running magazine stay as they are.
     bool hasCover = false;
     TCustomContent custom;
-    // The pages whose picture was found, in file order; resourceImage is the found path.
+    // Every page, in file order; resourceImage is the found path. A page whose picture was not
+    // found keeps the paths the file names (TImageInfo::pictureMissing tells it).
     std::vector<std::unique_ptr<TImageInfo>> pages;
 };
 

@@ -1,11 +1,11 @@
 #include "uAppPreviewWindow.h"
 
 #include "uAppPreview.h"
+#include "uExtendDialogs.h"
 #include "uGlobal.h"
 #include "uUserConfig.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -102,9 +102,7 @@ void TAppPreviewLauncher::Show(QWidget *parent, const TImageInfoList &pages, con
     Fwindow->raise();
     Fwindow->activateWindow();
 #else
-    Q_UNUSED(parent)
-    if (!QDesktopServices::openUrl(address))
-        throw QbError(QStringLiteral("No web browser could be started for the preview. Open %1 in a browser.")
-                          .arg(address.toString()));
+    // The server keeps running: without a browser the user can still open the address by hand.
+    ShellOpenOrShow(parent, address.toString());
 #endif
 }

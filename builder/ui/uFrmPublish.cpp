@@ -1036,22 +1036,22 @@ void TfrmPublish::btnBrowseClick()
 
 void TfrmPublish::lblHowToBuildClick()
 {
-    ShellOpen(GetExeFolder() + Msg(76));
+    ShellOpenOrShow(this, GetExeFolder() + Msg(76));
 }
 
 void TfrmPublish::lblOpenFolderClick()
 {
-    ShellOpen(FolderOf(Settings().apkPath));
+    ShellOpenOrShow(this, FolderOf(Settings().apkPath));
 }
 
 void TfrmPublish::lblOpenMarketClick()
 {
-    ShellOpen(GetExeFolder() + Msg(68));
+    ShellOpenOrShow(this, GetExeFolder() + Msg(68));
 }
 
 void TfrmPublish::lblTestSuggestClick()
 {
-    ShellOpen(GetExeFolder() + Msg(69));
+    ShellOpenOrShow(this, GetExeFolder() + Msg(69));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,12 +2,15 @@
 
 #include "uCommonEvents.h"
 #include "uGlobal.h"
+#include "uLanguage.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QHBoxLayout>
@@ -397,6 +400,57 @@ QString InputText(const QString& initialText)
 // ---------------------------------------------------------------------------------------------
 // About box
 
+// ---------------------------------------------------------------------------------------------
+// An address that could not be opened
+
+bool ShellOpenOrShow(QWidget* parent, const QString& target, const QStringList& arguments)
+{
+    if (target.isEmpty())
+        return false;
+    if (ShellOpen(target, arguments))
+        return true;
+    // A file or folder is shown as the path to type into a file manager, not as a file: URL.
+    const QString address =
+        IsWebAddress(target) ? target : QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath());
+    TfrmOpenFailed window(address, OwnerOf(parent));
+    window.exec();
+    return false;
+}
+
+TfrmOpenFailed::TfrmOpenFailed(const QString& address, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmOpenFailed"));
+    setWindowTitle(ApplicationTitle);
+    FlblMessage = new QLabel(Msg(249), this);
+    FlblMessage->setObjectName(QStringLiteral("lblMessage"));
+    FlblMessage->setWordWrap(true);
+    FedtAddress = new QLineEdit(address, this);
+    FedtAddress->setObjectName(QStringLiteral("edtAddress"));
+    FedtAddress->setReadOnly(true);
+    FedtAddress->setMinimumWidth(qMin(900, qMax(360, FedtAddress->fontMetrics().horizontalAdvance(address) + 24)));
+    FedtAddress->setCursorPosition(0);
+    FedtAddress->selectAll();
+    FbtnCopy = new QPushButton(QStringLiteral("Copy"), this);
+    FbtnCopy->setObjectName(QStringLiteral("btnCopy"));
+    connect(FbtnCopy, &QPushButton::clicked, this, [this] { QGuiApplication::clipboard()->setText(FedtAddress->text()); });
+    auto* btnClose = new QPushButton(QStringLiteral("Close"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setDefault(true);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(FedtAddress, 1);
+    row->addWidget(FbtnCopy);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(FlblMessage);
+    layout->addLayout(row);
+    layout->addLayout(buttons);
+    FedtAddress->setFocus();
+}
+
 TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
@@ -432,7 +486,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
     lblURL->setObjectName(QStringLiteral("lblURL"));
     lblURL->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(ProductWebAddress.toHtmlEscaped()));
     lblURL->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    connect(lblURL, &QLabel::linkActivated, this, [] { ShellOpen(ProductWebAddress); });
+    connect(lblURL, &QLabel::linkActivated, this, [this] { ShellOpenOrShow(this, ProductWebAddress); });
 
     auto* btnQuit = new QPushButton(QStringLiteral("Quit"), this);
     btnQuit->setObjectName(QStringLiteral("btnQuit"));

@@ -64,6 +64,10 @@ QString InputString(const QString& captionWord, const QString& initialValue, TSt
 QString InputText(const QString& initialText);
 // The about box, modal.
 void ShowAbout();
+// Opens a file, folder or web address as ShellOpen does. When nothing can be started for it
+// (no browser or file manager), says so in a window that shows the address or path, selectable
+// and with a Copy button, so that the user can open it by hand. True when it was opened.
+bool ShellOpenOrShow(QWidget* parent, const QString& target, const QStringList& arguments = QStringList());
 // The path windows' indicator (image list ilOkNot): 0 the folder is right, 1 it is not.
 QPixmap OkNotImage(const QWidget* widget, int index);
 // The path windows' row: the path field, its "..." browse button and the indicator.
@@ -130,6 +134,24 @@ private:
     QString FOrigValue;
     QPlainTextEdit* FmmoMain;
     QPushButton* FbtnOK;
+};
+
+// The window of ShellOpenOrShow: why the address was not opened, the address in a read-only
+// field, Copy and Close.
+class TfrmOpenFailed : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmOpenFailed(const QString& address, QWidget* parent = nullptr);
+
+    QLabel* lblMessage() const { return FlblMessage; }
+    QLineEdit* edtAddress() const { return FedtAddress; }
+    QPushButton* btnCopy() const { return FbtnCopy; }
+
+private:
+    QLabel* FlblMessage;
+    QLineEdit* FedtAddress;
+    QPushButton* FbtnCopy;
 };
 
 class TfrmAbout : public QDialog

@@ -98,9 +98,11 @@ void TAudioSearchZoom::UpdateCommands(bool hasPages)
 
 void TAudioSearchZoom::ShowPageAudioAndSearchText(TImageInfo *page)
 {
-    Fui.edtAudio->setText(page->audioFile());
+    // Without a page (a new magazine, or one loaded without pages) no earlier page's sound may
+    // stay in the bar, where Run would still play it.
     actStopAudioExecute();
-    if (Fui.pgcPages->currentWidget() == Fui.tsSearch)
+    Fui.edtAudio->setText(page ? page->audioFile() : QString());
+    if (!page || Fui.pgcPages->currentWidget() == Fui.tsSearch)
         LoadSearchText(page);
 }
 
@@ -182,7 +184,8 @@ void TAudioSearchZoom::LoadSearchText(TImageInfo *page)
 {
     FloadingSearchText = true;
     Fui.mmoSearchText->clear();
-    Fui.mmoSearchText->setPlainText(page->searchText());
+    if (page)
+        Fui.mmoSearchText->setPlainText(page->searchText());
     FloadingSearchText = false;
 }
 

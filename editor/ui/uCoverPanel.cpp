@@ -61,13 +61,13 @@ TUser &Settings()
 
 // Addresses in these fields may come from a project file or a package: they are opened as web
 // or mail addresses only, never as files or programs of this computer.
-void OpenWebAddress(const QString &text)
+void OpenWebAddress(QWidget *parent, const QString &text)
 {
     const QUrl url = QUrl::fromUserInput(text.trimmed());
     const QString scheme = url.scheme().toLower();
     if (url.isValid()
         && (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")))
-        ShellOpen(url.toString());
+        ShellOpenOrShow(parent, url.toString());
 }
 
 enum TPreviewIcon {
@@ -322,7 +322,7 @@ QWidget *TCoverPanel::CreatePhone()
     wbBlog = new QTextBrowser(blog);
     wbBlog->setOpenLinks(false);
     wbBlog->setFrameShape(QFrame::NoFrame);
-    connect(wbBlog, &QTextBrowser::anchorClicked, this, [](const QUrl &url) { OpenWebAddress(url.toString()); });
+    connect(wbBlog, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) { OpenWebAddress(wbBlog, url.toString()); });
 #endif
     wbBlog->setObjectName(QStringLiteral("wbBlog"));
     blogLayout->addWidget(wbBlog);
@@ -772,7 +772,7 @@ bool TCoverPanel::eventFilter(QObject *watched, QEvent *event)
             break;
         if (watched == lblWebsitePreviewValue) {
             if (!lblWebsitePreviewValue->text().trimmed().isEmpty())
-                OpenWebAddress(lblWebsitePreviewValue->text());
+                OpenWebAddress(lblWebsitePreviewValue, lblWebsitePreviewValue->text());
             return true;
         }
         auto *w = qobject_cast<QWidget *>(watched);

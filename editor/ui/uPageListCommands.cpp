@@ -11,8 +11,11 @@
 #include "uThumbnailStrip.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -172,7 +175,7 @@ void TPageListCommands::ReplacePages(std::vector<std::unique_ptr<TImageInfo>> pa
 {
     StopAllGifs();
     FpageList->clear();
-    Fui.ievPreview->Clear();
+    ShowNoPage();
     ImagePool().Clear();
     Fui.iemFiles->setUpdatesEnabled(false);
     for (std::unique_ptr<TImageInfo> &page : pages) {
@@ -187,9 +190,16 @@ void TPageListCommands::ReplacePages(std::vector<std::unique_ptr<TImageInfo>> pa
 void TPageListCommands::Clear()
 {
     FpageList->clear();
+    ShowNoPage();
+}
+
+void TPageListCommands::ShowNoPage()
+{
     Fui.ievPreview->Clear();
+    FshownPage = nullptr;
     fImageWidth = 0;
     fImageHeight = 0;
+    emit pageShown(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -234,7 +244,7 @@ void TPageListCommands::ShowPage(TImageInfo *page)
         // Without its picture the page shows nothing: no other page's image or objects may
         // stay on the view as if they were this page's.
         // The view says why instead of staying grey.
-        const QString reason = view->loadError();
+        const QString reason = page->pictureMissing() ? Msg(253) : view->loadError();
         view->Clear();
         view->ShowMessage(Msg(247, page->resourceImage(), reason));
         fImageWidth = 0;
@@ -305,10 +315,7 @@ void TPageListCommands::actRemoveExecute()
     FpageList->removePages(rows);
     FchangingStrip = false;
     if (FpageList->count() == 0) {
-        Fui.ievPreview->Clear();
-        FshownPage = nullptr;
-        fImageWidth = 0;
-        fImageHeight = 0;
+        ShowNoPage();
         ImagePool().Clear();
     } else {
         const int row = currentRemoved ? qMin(following, FpageList->count() - 1) : FpageList->rowOfPage(currentPage);
@@ -329,10 +336,7 @@ void TPageListCommands::actClearExecute()
         return;
     StopAllGifs();
     FpageList->clear();
-    Fui.ievPreview->Clear();
-    FshownPage = nullptr;
-    fImageWidth = 0;
-    fImageHeight = 0;
+    ShowNoPage();
     ImagePool().Clear();
     Fhost.SetStatusText(QString());
     Fhost.MarkChanged();
@@ -370,4 +374,53 @@ void TPageListCommands::UpdateCommands()
         Fhost.SetStatusText(Msg(103, int(selected.size())));
     else
         Fhost.SetStatusText(Msg(102, count));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pages whose picture is missing
+
+void TPageListCommands::OfferToFindMissingPictures()
+{
+    QString found; // what the last search found
+    for (;;) {
+        const QList<int> rows = FpageList->missingPictureRows();
+        if (rows.isEmpty()) {
+            if (!found.isEmpty())
+                ShowInformation(Fwindow, found);
+            return;
+        }
+        QStringList paths;
+        for (int row : rows)
+            paths << FpageList->page(row)->resourceImage();
+        const QString missing = Msg(250, int(rows.size()), FileListText(paths));
+        QMessageBox box(QMessageBox::Warning, ApplicationTitle,
+                        found.isEmpty() ? missing : found + QStringLiteral("\n\n") + missing, QMessageBox::NoButton,
+                        Fwindow->window());
+        box.setObjectName(QStringLiteral("dlgMissingPictures"));
+        QPushButton *look = box.addButton(QStringLiteral("Look for them in a folder..."), QMessageBox::AcceptRole);
+        look->setObjectName(QStringLiteral("btnLookForPictures"));
+        box.addButton(QMessageBox::Close);
+        box.setDefaultButton(look);
+        box.exec();
+        if (box.clickedButton() != look)
+            return;
+        QString folder;
+        if (!BrowseForFolder(QStringLiteral("Look for them in a folder..."), QString(), folder))
+            return;
+        found = Msg(251, FindMissingPictures(folder), int(rows.size()), folder);
+    }
+}
+
+int TPageListCommands::FindMissingPictures(const QString &folder)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int relocated = FpageList->RelocateMissingPictures(folder);
+    QApplication::restoreOverrideCursor();
+    if (relocated == 0)
+        return 0;
+    // The current page may be one of them: it is shown with its picture and objects now.
+    ShowCurrentPage();
+    Fhost.MarkChanged();
+    Fhost.UpdateCommands();
+    return relocated;
 }

@@ -91,6 +91,12 @@ public:
     void ReplacePages(std::vector<std::unique_ptr<TImageInfo>> pages);
     // The enabled state of the strip commands and the status text.
     void UpdateCommands();
+    // After a load: says how many pages' pictures are missing (nothing when none is) and offers
+    // to look for them in a folder, as often as the user likes.
+    void OfferToFindMissingPictures();
+    // Looks for the missing pictures below folder and shows every page found again; a page
+    // relocated is a change to save. Returns the number of pages relocated.
+    int FindMissingPictures(const QString &folder);
 
     void actAddImageFilesExecute();
     void actAddImageFolderExecute();
@@ -104,7 +110,8 @@ public:
     void actMovelastExecute();
 
 signals:
-    // A page was put on the page view; its sound and search text follow it.
+    // A page was put on the page view; its sound and search text follow it. nullptr: no page
+    // is shown any more (the strip was emptied), so nothing bound to a page may stay.
     void pageShown(TImageInfo *page);
 
 private:
@@ -113,6 +120,8 @@ private:
     void ShowPage(TImageInfo *page);
     void MovePages(TPageMove move);
     void ForgetShownPage();
+    // Empties the page view and every field bound to the page shown.
+    void ShowNoPage();
 
     QWidget *Fwindow;
     TPageHost &Fhost;

@@ -1,14 +1,17 @@
 #include "uThumbnailStrip.h"
 
+#include "uLanguage.h"
 #include "uPageList.h"
 #include "uThumbnailLoader.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextOption>
 
 #include <algorithm>
 
@@ -16,6 +19,27 @@ namespace {
 
 const QColor kSelectionColor(0xd0, 0x20, 0x20);
 const char *const kInternalMime = "application/x-quillbox-page-rows";
+
+// A page whose picture is not there: what is missing and where the page expects it.
+void PaintMissingPicture(QPainter *painter, const QRect &box, const QString &path)
+{
+    painter->fillRect(box.adjusted(1, 1, -1, -1), QColor(0xf2, 0xf2, 0xf2));
+    const QRect inner = box.adjusted(8, 10, -8, -10);
+    QFont font = painter->font();
+    font.setBold(true);
+    painter->setFont(font);
+    painter->setPen(QColor(0xa0, 0x20, 0x20));
+    const QRect title(inner.left(), inner.top(), inner.width(), painter->fontMetrics().height() * 2);
+    painter->drawText(title, Qt::AlignCenter | Qt::TextWordWrap, Msg(252));
+    font.setBold(false);
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    painter->setFont(font);
+    painter->setPen(Qt::darkGray);
+    QTextOption option(Qt::AlignHCenter | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    painter->drawText(QRectF(inner.left(), title.bottom() + 6, inner.width(), inner.bottom() - title.bottom() - 6),
+                      QDir::toNativeSeparators(path), option);
+}
 
 } // namespace
 
@@ -49,8 +73,11 @@ void TThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->fillRect(box, Qt::white);
 
     const QString path = index.data(TPageList::FileNameRole).toString();
-    const QImage image = Floader->thumbnail(path);
-    if (!image.isNull()) {
+    const bool missing = index.data(TPageList::PictureMissingRole).toBool();
+    const QImage image = missing ? QImage() : Floader->thumbnail(path);
+    if (missing) {
+        PaintMissingPicture(painter, box, path);
+    } else if (!image.isNull()) {
         // The loader decodes to fit the box, so the picture is drawn at its own size, centred:
         // no scaling while painting.
         const QPoint at(box.left() + (box.width() - image.width()) / 2, box.top() + (box.height() - image.height()) / 2);

@@ -699,7 +699,7 @@ void TfrmMain::CheckJava()
     if (FindJavaRuntime() != QLatin1String(kNeedJre6Up))
         return;
     ShowInformation(this, Msg(72));
-    ShellOpen(Msg(73));
+    ShellOpenOrShow(this, Msg(73));
     // The rest of the start-up still runs; the message loop ends as soon as it starts.
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
 }
@@ -910,12 +910,12 @@ void TfrmMain::actExitExecute()
 
 void TfrmMain::actHelpExecute()
 {
-    ShellOpen(GetExeFolder() + Msg(75));
+    ShellOpenOrShow(this, GetExeFolder() + Msg(75));
 }
 
 void TfrmMain::actContactExecute()
 {
-    ShellOpen(ContactWebAddress);
+    ShellOpenOrShow(this, ContactWebAddress);
 }
 
 void TfrmMain::actAboutExecute()
@@ -925,7 +925,7 @@ void TfrmMain::actAboutExecute()
 
 void TfrmMain::actOpenRootExecute()
 {
-    ShellOpen(GetWorkFolder() + QStringLiteral("Magazines/"));
+    ShellOpenOrShow(this, GetWorkFolder() + QStringLiteral("Magazines/"));
 }
 
 void TfrmMain::btnSelAddWayClick()

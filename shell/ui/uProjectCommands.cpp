@@ -190,6 +190,7 @@ bool TProjectCommands::OpenProject(const QString &path)
         return false;
     }
     ShowLoadedProject();
+    Fwindow.pageCommands()->OfferToFindMissingPictures();
     return true;
 }
 
@@ -340,10 +341,13 @@ void TProjectCommands::OpenPackage(const QString &path)
 {
     UserSettings->loadPackageFile = path;
     try {
-        ImportPackage(path);
+        if (!ImportPackage(path))
+            return;
     } catch (const QbError &error) {
         ShowError(&Fwindow, error.text());
+        return;
     }
+    Fwindow.pageCommands()->OfferToFindMissingPictures();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -142,8 +142,10 @@ void TfrmTranslating::btnCancelClick()
 {
     // Ends only the Ghostscript run of this translation; the worker then finishes with the
     // pages that exist and the timer closes the window.
-    if (Fthread)
+    if (Fthread) {
         Fthread->Cancel();
+        Fcancelled = true;
+    }
     FbtnCancel->setEnabled(false);
 }
 

@@ -32,6 +32,8 @@ public:
     // How the translation ended, and the page count it found.
     TTranslateResult result() const { return Fresult; }
     int pagesTotal() const { return FpagesTotal; }
+    // The user pressed Cancel (or Escape) while the translation ran, whatever it then gave.
+    bool cancelled() const { return Fcancelled; }
 
     QLabel* lblLoad() const { return FlblLoad; }
     QPushButton* btnCancel() const { return FbtnCancel; }
@@ -61,6 +63,7 @@ private:
     bool Fstarted = false;
     int FpagesDone = 0;
     int FpagesTotal = 0;
+    bool Fcancelled = false;
     TTranslateResult Fresult = TTranslateResult::ttr_noFile;
 
     // The worker waits here while this window asks for a password.

@@ -57,7 +57,7 @@ bool TImageFromPDF::CheckGhostscript(QWidget* parent)
     if (!FindGhostscriptFolder().isEmpty() || !UserSettings->gsPath.isEmpty())
         return true;
     if (AskQuestion(parent, Msg(88), QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok)
-        ShellOpen(Msg(89));
+        ShellOpenOrShow(parent, Msg(89));
     return false;
 }
 
@@ -87,6 +87,10 @@ QStringList TImageFromPDF::LoadImages(QWidget* parent)
     progress.exec();
     FpdfFile = progress.pdfFile();
     Fstorage = progress.storage();
+    // Cancel adds no page, even when the last page was done before it took effect; the pages
+    // rendered so far are left in the cache folder.
+    if (progress.cancelled() || progress.result() == TTranslateResult::ttr_cancelled)
+        return {};
     const QStringList images = progress.imageList();
     const QString message = ResultMessage(progress.result(), FpdfFile, images.size(), progress.pagesTotal());
     if (!message.isEmpty())

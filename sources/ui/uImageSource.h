@@ -39,7 +39,7 @@ public:
     QStringList LoadImages(QWidget* parent) override;
 };
 
-// The pages of a PDF file rendered into images.
+// The pages of a PDF file rendered into images; none when the user cancelled the rendering.
 class TImageFromPDF : public TImageSource
 {
 public:

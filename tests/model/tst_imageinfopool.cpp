@@ -4,8 +4,12 @@
 #include "uPageList.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestImageInfoPool : public QObject
@@ -162,6 +166,47 @@ private slots:
         QCOMPARE(list.append(QStringLiteral("/x.png"), owned), 1);
         QCOMPARE(pool.count(), 1);
         QCOMPARE(ImagePool().count(), 0);
+    }
+
+    // Pictures that moved are found again by file name below a chosen folder: without regard to
+    // case, from Windows paths too, preferring the copy whose folders match the stored path's;
+    // a page made from a picture takes the new path as its source, a PDF page keeps its PDF.
+    void missingPicturesAreFoundByName()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString root = dir.path() + QStringLiteral("/");
+        const auto touch = [&root](const QString &name) {
+            QDir().mkpath(QFileInfo(root + name).absolutePath());
+            QFile file(root + name);
+            return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+        };
+        for (const char *name : {"found/Autumn/p1.png", "found/Spring/p1.png", "found/deep/er/P2.JPG",
+                                 "found/Spring/cache9.jpg", "here.png"})
+            QVERIFY2(touch(QString::fromLatin1(name)), name);
+
+        TPageList list;
+        list.AddPages({QStringLiteral("D:\\Mags\\spring\\P1.png"), QStringLiteral("/old/pics/p2.jpg"),
+                       QStringLiteral("/old/p3.png"), root + QStringLiteral("here.png")},
+                      kPageFromImage, QString());
+        list.AddPages({QStringLiteral("/old/cache/cache9.jpg")}, kPageFromPdf, QStringLiteral("/old/book.pdf"));
+        QCOMPARE(list.missingPictureRows(), QList<int>({0, 1, 2, 4}));
+        QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+
+        QCOMPARE(list.RelocateMissingPictures(root + QStringLiteral("found")), 3);
+        QCOMPARE(changed.count(), 3);
+        const QString found = root + QStringLiteral("found/");
+        QCOMPARE(list.fileName(0), found + QStringLiteral("Spring/p1.png"));
+        QCOMPARE(list.page(0)->resourceImage(), found + QStringLiteral("Spring/p1.png"));
+        QCOMPARE(list.page(0)->resourceFile(), found + QStringLiteral("Spring/p1.png"));
+        QCOMPARE(list.page(1)->resourceImage(), found + QStringLiteral("deep/er/P2.JPG"));
+        QCOMPARE(list.page(2)->resourceImage(), QStringLiteral("/old/p3.png"));
+        QCOMPARE(list.page(3)->resourceImage(), root + QStringLiteral("here.png"));
+        QCOMPARE(list.page(4)->resourceImage(), found + QStringLiteral("Spring/cache9.jpg"));
+        QCOMPARE(list.page(4)->resourceFile(), QStringLiteral("/old/book.pdf"));
+        QCOMPARE(list.missingPictureRows(), QList<int>({2}));
+        QVERIFY(list.data(list.index(2), TPageList::PictureMissingRole).toBool());
+        QVERIFY(!list.data(list.index(0), TPageList::PictureMissingRole).toBool());
     }
 };
 

@@ -270,11 +270,15 @@ private slots:
         settings.author = QStringLiteral("untouched");
         const auto data = ReadProjectFile(project, settings);
         QVERIFY(!data->hasCover);
-        QCOMPARE(data->pages.size(), size_t(3));
+        QCOMPARE(data->pages.size(), size_t(4));
         QCOMPARE(data->pages[0]->resourceImage(), folder + QStringLiteral("a.png"));
         QCOMPARE(data->pages[0]->searchText(), QStringLiteral("s"));
         QCOMPARE(data->pages[1]->resourceImage(), folder + QStringLiteral("b.png"));
-        const TImageInfo &third = *data->pages[2];
+        // The missing picture keeps its page and its path as stored.
+        QCOMPARE(data->pages[2]->resourceImage(), QStringLiteral("/nowhere/gone.png"));
+        QVERIFY(data->pages[2]->pictureMissing());
+        QVERIFY(!data->pages[1]->pictureMissing());
+        const TImageInfo &third = *data->pages[3];
         QCOMPARE(third.resourceImage(), folder + QStringLiteral("c.png"));
         QCOMPARE(third.resourceIndex(), 0);
         QCOMPARE(third.searchText(), QString());
@@ -323,7 +327,11 @@ private slots:
         QCOMPARE(own->pages.size(), size_t(2));
 
         const auto data = ReadProjectFile(project, settings, {}, TProjectPaths::InsideFolder);
-        QCOMPARE(data->pages.size(), size_t(1)); // the receiver's picture is not a page
+        // The receiver's picture is not the second page's: that page's picture is missing from
+        // the package's folder.
+        QCOMPARE(data->pages.size(), size_t(2));
+        QCOMPARE(data->pages[1]->resourceImage(), folder + QStringLiteral("holiday.png"));
+        QVERIFY(data->pages[1]->pictureMissing());
         const TImageInfo &page = *data->pages[0];
         QCOMPARE(page.resourceImage(), folder + QStringLiteral("p1.png"));
         QCOMPARE(page.audioFile(), folder + QStringLiteral("id_rsa"));
