@@ -158,6 +158,34 @@ public:
         });
         return *this;
     }
+    // Message box: the button of the program's own with this object name to press.
+    TModalScript &boxButton(const QString &name)
+    {
+        Fsteps.push_back([this, name](QWidget *modal) {
+            auto *b = qobject_cast<QMessageBox *>(modal);
+            auto *button = b ? b->findChild<QPushButton *>(name) : nullptr;
+            if (!button)
+                return fail(modal);
+            texts.append(b->text());
+            icons.append(b->icon());
+            captions.append(b->windowTitle());
+            button->click();
+        });
+        return *this;
+    }
+    // Folder dialog: the folder to choose.
+    TModalScript &folder(const QString &path)
+    {
+        Fsteps.push_back([this, path](QWidget *modal) {
+            auto *d = qobject_cast<QFileDialog *>(modal);
+            if (!d)
+                return fail(modal);
+            texts.append(d->windowTitle());
+            d->setDirectory(path);
+            QMetaObject::invokeMethod(d, "accept");
+        });
+        return *this;
+    }
     // One-line input: the text to enter.
     TModalScript &input(const QString &text)
     {

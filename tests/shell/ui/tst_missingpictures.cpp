@@ -3,7 +3,8 @@
 // view show them as missing, the window says how many there are and looks for them in a folder,
 // and a save writes them back as they were.
 
-#include "MagazineFixture.h"
+#include "MainWindowFixture.h"
+#include "common/ui/ModalHelpers.h"
 
 #include "uEmbeddedInfo.h"
 #include "uGlobal.h"
@@ -15,83 +16,18 @@
 #include "uPageView.h"
 #include "uProjectCommands.h"
 #include "uThumbnailStrip.h"
-#include "uUserConfig.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
-#include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
-#include <deque>
-#include <functional>
 #include <memory>
 
 using namespace MagazineFixture;
 
 namespace {
-
-// Answers the modal windows as they come up, one step per window, in order.
-class TModalSteps
-{
-public:
-    using TStep = std::function<void(QWidget *)>;
-
-    explicit TModalSteps(std::deque<TStep> steps) : Fsteps(std::move(steps))
-    {
-        Fpoll.setInterval(10);
-        QObject::connect(&Fpoll, &QTimer::timeout, &Fpoll, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || modal == Fanswered || Fsteps.empty())
-                return;
-            Fanswered = modal;
-            TStep step = std::move(Fsteps.front());
-            Fsteps.pop_front();
-            step(modal);
-        });
-        Fpoll.start();
-    }
-    bool done() const { return Fsteps.empty(); }
-
-    // A file or folder dialog: goes to path's folder and accepts path (a folder dialog accepts
-    // the folder it shows). A file that the dialog has not listed yet is tried again.
-    static TStep Choose(const QString &path, bool folder = false)
-    {
-        return [path, folder](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            QVERIFY2(dialog, modal->metaObject()->className());
-            dialog->setDirectory(folder ? path : QFileInfo(path).absolutePath());
-            if (folder) {
-                QMetaObject::invokeMethod(dialog, "accept");
-                return;
-            }
-            AcceptWhenListed(dialog, QFileInfo(path).fileName(), 500);
-        };
-    }
-
-private:
-    static void AcceptWhenListed(QPointer<QFileDialog> dialog, const QString &name, int triesLeft)
-    {
-        if (!dialog || !dialog->isVisible() || triesLeft == 0)
-            return;
-        dialog->selectFile(name);
-        if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); edit && edit->text() != name)
-            edit->setText(name);
-        QMetaObject::invokeMethod(dialog, "accept");
-        QTimer::singleShot(10, [dialog, name, triesLeft] { AcceptWhenListed(dialog, name, triesLeft - 1); });
-    }
-
-    std::deque<TStep> Fsteps;
-    QPointer<QWidget> Fanswered;
-    QTimer Fpoll;
-};
 
 // The <images> part of a project file, as written.
 QByteArray ImagesPart(const QString &projectFile)
@@ -104,30 +40,21 @@ QByteArray ImagesPart(const QString &projectFile)
 
 } // namespace
 
-class TestMissingPictures : public QObject
+class TestMissingPictures : public QObject, TMainWindowFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TfrmMain> Fform;
-    std::unique_ptr<QTemporaryDir> Fdir;
-
-    QString path(const QString &name) const { return Fdir->filePath(name); }
-    QAction *act(const char *name) const { return Fform->findChild<QAction *>(QString::fromLatin1(name)); }
     TPageList *pages() const { return Fform->pageList(); }
-    TPageView *view() const { return Fform->findChild<TPageView *>(QStringLiteral("ievPreview")); }
-    TThumbnailStrip *strip() const { return Fform->findChild<TThumbnailStrip *>(QStringLiteral("iemFiles")); }
+    TPageView *view() const { return child<TPageView>("ievPreview"); }
+    TThumbnailStrip *strip() const { return child<TThumbnailStrip>("iemFiles"); }
 
     // A saved magazine of three pages from pictures in "pictures/": the middle page has a sound,
     // a search text, a link and a text object; the first has a link. Returns the project file.
     QString SaveThreePageMagazine()
     {
-        QStringList pictures;
-        int width = 40;
-        for (const char *name : {"p1.png", "p2.png", "p3.png"})
-            pictures << MakePicture(path(QStringLiteral("pictures/") + QLatin1String(name)), Qt::darkCyan,
-                                    QSize(width += 10, 60));
-        Fform->pageCommands()->AddPages(pictures, kPageFromImage, QString());
+        AddPictures({QStringLiteral("pictures/p1.png"), QStringLiteral("pictures/p2.png"),
+                     QStringLiteral("pictures/p3.png")});
         TImageInfo *middle = pages()->page(1);
         middle->setAudioFile(MakeFile(path(QStringLiteral("pictures/p2.wav")), "RIFF"));
         middle->setSearchText(QStringLiteral("spring\nissue"));
@@ -156,36 +83,21 @@ private:
         return project;
     }
 
-    // Starts on a new magazine and loads the project through the Load command, answering its
-    // file dialog; the modal windows after it are answered by `after`.
-    void LoadThroughTheCommand(const QString &project, std::deque<TModalSteps::TStep> after)
+    // Starts on a new magazine and loads the project through the Load command, whose file
+    // dialog is the first step of `script`.
+    void LoadThroughTheCommand(TModalScript &script)
     {
         Fform->NewMagazine();
-        after.push_front(TModalSteps::Choose(project));
-        TModalSteps steps(std::move(after));
+        script.start();
         act("actLoadProject")->trigger();
-        QVERIFY2(steps.done(), "a window that was expected did not open");
+        QVERIFY2(script.done(), qPrintable(script.unexpected()));
     }
 
 private slots:
     void initTestCase() { QVERIFY(LoadMessageTable()); }
 
-    void init()
-    {
-        DeleteFolder(GetWorkFolder());
-        Fdir = std::make_unique<QTemporaryDir>();
-        QVERIFY(Fdir->isValid());
-        UserSettings = std::make_unique<TUser>(GetWorkFolder() + QStringLiteral("UserConfig"));
-        Fform = std::make_unique<TfrmMain>();
-        Fform->show();
-    }
-
-    void cleanup()
-    {
-        Fform.reset();
-        UserSettings.reset();
-        Fdir.reset();
-    }
+    void init() { OpenWindow(); }
+    void cleanup() { CloseWindow(); }
 
     // The middle page's picture and sound are gone: the load keeps the page in its place with
     // its objects, sound and search text, says so once, shows the page as missing, and a save
@@ -200,14 +112,10 @@ private slots:
         QVERIFY(QFile::remove(gone));
         QVERIFY(QFile::remove(path(QStringLiteral("pictures/p2.wav"))));
 
-        QString told;
-        LoadThroughTheCommand(project, {[&told](QWidget *modal) {
-                                  auto *box = qobject_cast<QMessageBox *>(modal);
-                                  QVERIFY(box);
-                                  told = box->text();
-                                  box->button(QMessageBox::Close)->click();
-                              }});
-        QCOMPARE(told, Msg(250, 1, gone));
+        TModalScript load;
+        load.file(project).box(QMessageBox::Close);
+        LoadThroughTheCommand(load);
+        QCOMPARE(load.texts.value(1), Msg(250, 1, gone));
         QCOMPARE(pages()->count(), 3);
         QCOMPARE(pages()->missingPictureRows(), QList<int>({1}));
         const TImageInfo *middle = pages()->page(1);
@@ -217,15 +125,14 @@ private slots:
         QCOMPARE(middle->searchText(), QStringLiteral("spring\nissue"));
         QCOMPARE(middle->embeddedInfos().Count(), 2);
         QCOMPARE(pages()->page(0)->embeddedInfos().Count(), 1);
-        QVERIFY(!act("actSaveProject")->isEnabled());
+        QVERIFY(!saveEnabled());
 
         // The strip and the page view show the page as missing, with its path.
         QVERIFY(strip()->model()->index(1, 0).data(TPageList::PictureMissingRole).toBool());
         strip()->selectOnly(1);
         QVERIFY(!view()->hasImage());
         QCOMPARE(view()->message(), Msg(247, gone, Msg(253)));
-        auto *audio = Fform->findChild<QLineEdit *>(QStringLiteral("edtAudio"));
-        QCOMPARE(audio->text(), middle->audioFile());
+        QCOMPARE(child<QLineEdit>("edtAudio")->text(), middle->audioFile());
 
         const QString again = path(QStringLiteral("projects/Again.xml"));
         QVERIFY(Fform->projectCommands()->SaveProjectFile(again));
@@ -244,33 +151,20 @@ private slots:
         QVERIFY(QFile::rename(path(QStringLiteral("pictures/p1.png")), moved + QStringLiteral("deep/P1.PNG")));
         QVERIFY(QFile::remove(path(QStringLiteral("pictures/p3.png"))));
 
-        QStringList told;
-        const auto look = [&told](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            QVERIFY(box);
-            told << box->text();
-            auto *button = box->findChild<QPushButton *>(QStringLiteral("btnLookForPictures"));
-            QVERIFY(button);
-            QCOMPARE(button->text(), QStringLiteral("Look for them in a folder..."));
-            button->click();
-        };
-        const auto close = [&told](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            QVERIFY(box);
-            told << box->text();
-            box->button(QMessageBox::Close)->click();
-        };
-        LoadThroughTheCommand(project, {look, TModalSteps::Choose(moved, true), close});
-        QCOMPARE(told.size(), 2);
+        TModalScript load;
+        load.file(project).boxButton(QStringLiteral("btnLookForPictures")).folder(moved).box(QMessageBox::Close);
+        LoadThroughTheCommand(load);
         const QString stillGone = path(QStringLiteral("pictures/p3.png"));
-        QCOMPARE(told[0], Msg(250, 2, path(QStringLiteral("pictures/p1.png")) + QLatin1Char('\n') + stillGone));
-        QVERIFY2(told[1].startsWith(Msg(251, 1, 2, QDir(moved).absolutePath())), qPrintable(told[1]));
-        QVERIFY2(told[1].endsWith(Msg(250, 1, stillGone)), qPrintable(told[1]));
+        QCOMPARE(load.texts.value(1), Msg(250, 2, path(QStringLiteral("pictures/p1.png")) + QLatin1Char('\n') + stillGone));
+        QCOMPARE(load.texts.value(2), QStringLiteral("Look for them in a folder..."));
+        const QString found = load.texts.value(3);
+        QVERIFY2(found.startsWith(Msg(251, 1, 2, QDir(moved).absolutePath())), qPrintable(found));
+        QVERIFY2(found.endsWith(Msg(250, 1, stillGone)), qPrintable(found));
 
         QCOMPARE(pages()->fileName(0), moved + QStringLiteral("deep/P1.PNG"));
         QCOMPARE(pages()->page(0)->resourceFile(), moved + QStringLiteral("deep/P1.PNG"));
         QCOMPARE(pages()->missingPictureRows(), QList<int>({2}));
-        QVERIFY(act("actSaveProject")->isEnabled());
+        QVERIFY(saveEnabled());
         // The first page is current: it is shown with its picture now, and so is its thumbnail.
         QCOMPARE(strip()->currentRow(), 0);
         QVERIFY(view()->hasImage());

@@ -2,7 +2,7 @@
 // page; New magazine, a load and Clear leave nothing of the previous pages in the page fields;
 // and an address that no browser or file manager can open is shown to the user to open by hand.
 
-#include "MagazineFixture.h"
+#include "MainWindowFixture.h"
 #include "common/ui/ModalHelpers.h"
 
 #include "uExtendDialogs.h"
@@ -24,7 +24,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -32,27 +31,15 @@
 
 using namespace MagazineFixture;
 
-class TestNothingLeftBehind : public QObject
+class TestNothingLeftBehind : public QObject, TMainWindowFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TfrmMain> Fform;
-    std::unique_ptr<QTemporaryDir> Fdir;
-
-    QString path(const QString &name) const { return Fdir->filePath(name); }
-    QAction *act(const char *name) const { return Fform->findChild<QAction *>(QString::fromLatin1(name)); }
-    template <typename T> T *child(const char *name) const
-    {
-        return Fform->findChild<T *>(QString::fromLatin1(name));
-    }
-
     // Two picture pages, saved: the window is bound to the project and has nothing to save.
     QString SavedTwoPages()
     {
-        Fform->pageCommands()->AddPages({MakePicture(path(QStringLiteral("a.png"))),
-                                         MakePicture(path(QStringLiteral("b.png")), Qt::darkRed)},
-                                        kPageFromImage, QString());
+        AddPictures({QStringLiteral("a.png"), QStringLiteral("b.png")});
         const QString project = path(QStringLiteral("Two.xml"));
         if (!Fform->projectCommands()->SaveProjectFile(project))
             return QString();
@@ -63,22 +50,8 @@ private:
 private slots:
     void initTestCase() { QVERIFY(LoadMessageTable()); }
 
-    void init()
-    {
-        DeleteFolder(GetWorkFolder());
-        Fdir = std::make_unique<QTemporaryDir>();
-        QVERIFY(Fdir->isValid());
-        UserSettings = std::make_unique<TUser>(GetWorkFolder() + QStringLiteral("UserConfig"));
-        Fform = std::make_unique<TfrmMain>();
-        Fform->show();
-    }
-
-    void cleanup()
-    {
-        Fform.reset();
-        UserSettings.reset();
-        Fdir.reset();
-    }
+    void init() { OpenWindow(); }
+    void cleanup() { CloseWindow(); }
 
     // Cancel during the rendering adds no page and changes nothing to save; the pages rendered
     // so far stay in the cache folder.
@@ -95,34 +68,32 @@ private slots:
 
         // The options window is confirmed as it shows; once three pages are rendered, the
         // progress window's Cancel is pressed. Any message box would be recorded.
-        bool confirmed = false;
-        bool cancelled = false;
-        QTimer driver;
-        driver.setInterval(10);
-        connect(&driver, &QTimer::timeout, [&] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
-                return;
-            if (!confirmed && modal->objectName() == QLatin1String("frmSelectPDF")) {
-                confirmed = true;
+        // The answering outlives this test when it fails, so what it records is shared.
+        struct TSteps {
+            bool confirmed = false;
+            bool cancelled = false;
+        };
+        const auto steps = std::make_shared<TSteps>();
+        AnswerModalsUntil([steps, cache](QWidget *modal) {
+            if (!steps->confirmed && modal->objectName() == QLatin1String("frmSelectPDF")) {
+                steps->confirmed = true;
                 modal->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
-            } else if (!cancelled && modal->objectName() == QLatin1String("frmTranslating")
+            } else if (modal->objectName() == QLatin1String("frmTranslating")
                        && CountFilesWithExt(cache, QStringLiteral("jpg")) >= 3) {
-                cancelled = true;
+                steps->cancelled = true;
                 modal->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
             }
+            return steps->cancelled;
         });
-        driver.start();
         TBoxAnswer boxes;
         boxes.arm(QMessageBox::Ok);
         act("actAddPDF")->trigger();
-        driver.stop();
         boxes.poll.stop();
 
-        QVERIFY(confirmed && cancelled);
+        QVERIFY(steps->confirmed && steps->cancelled);
         QCOMPARE(boxes.shown, 0);
         QCOMPARE(Fform->pageList()->count(), 2);
-        QVERIFY(!act("actSaveProject")->isEnabled());
+        QVERIFY(!saveEnabled());
         QVERIFY(CountFilesWithExt(cache, QStringLiteral("jpg")) >= 3);
     }
 
@@ -190,35 +161,42 @@ private slots:
         if (QGuiApplication::platformName() != QLatin1String("offscreen"))
             QSKIP("a desktop platform may open the address");
         if (command == QLatin1String("actPreviewApp"))
-            Fform->pageCommands()->AddPages({MakePicture(path(QStringLiteral("a.png")))}, kPageFromImage, QString());
+            AddPictures({QStringLiteral("a.png")});
 
-        QString message;
-        QString shown;
-        bool readOnly = false;
-        QString copied;
-        WhenModal([&](QWidget *modal) {
+        // Shared with the answering, which outlives this test when no window opens.
+        struct TShown {
+            QString message;
+            QString address;
+            bool readOnly = false;
+            QString copied;
+        };
+        const auto shown = std::make_shared<TShown>();
+        WhenModal([shown](QWidget *modal) {
             auto *window = qobject_cast<TfrmOpenFailed *>(modal);
-            QVERIFY(window);
-            message = window->lblMessage()->text();
-            shown = window->edtAddress()->text();
-            readOnly = window->edtAddress()->isReadOnly();
+            if (!window) {
+                modal->close();
+                return;
+            }
+            shown->message = window->lblMessage()->text();
+            shown->address = window->edtAddress()->text();
+            shown->readOnly = window->edtAddress()->isReadOnly();
             QGuiApplication::clipboard()->clear();
             window->btnCopy()->click();
-            copied = QGuiApplication::clipboard()->text();
+            shown->copied = QGuiApplication::clipboard()->text();
             window->accept();
         });
         act(command.toLatin1().constData())->trigger();
 
-        QCOMPARE(message, Msg(249));
+        QCOMPARE(shown->message, Msg(249));
         if (address.isEmpty()) {
-            const QUrl preview(shown);
+            const QUrl preview(shown->address);
             QCOMPARE(preview.scheme(), QStringLiteral("http"));
             QCOMPARE(preview.host(), QStringLiteral("127.0.0.1"));
         } else {
-            QCOMPARE(QDir::cleanPath(shown), QDir::cleanPath(address));
+            QCOMPARE(QDir::cleanPath(shown->address), QDir::cleanPath(address));
         }
-        QVERIFY(readOnly);
-        QCOMPARE(copied, shown);
+        QVERIFY(shown->readOnly);
+        QCOMPARE(shown->copied, shown->address);
     }
 };
 
