@@ -126,16 +126,7 @@ public:
     // Message box: the button to press.
     TModalScript &box(QMessageBox::StandardButton answer)
     {
-        Fsteps.push_back([this, answer](QWidget *modal) {
-            auto *b = qobject_cast<QMessageBox *>(modal);
-            if (!b)
-                return fail(modal);
-            texts.append(b->text());
-            icons.append(b->icon());
-            captions.append(b->windowTitle());
-            b->button(answer)->click();
-        });
-        return *this;
+        return press([answer](QMessageBox *b) -> QAbstractButton * { return b->button(answer); });
     }
     // File dialog: the path to choose, or empty to cancel.
     TModalScript &file(const QString &path)
@@ -161,17 +152,7 @@ public:
     // Message box: the button of the program's own with this object name to press.
     TModalScript &boxButton(const QString &name)
     {
-        Fsteps.push_back([this, name](QWidget *modal) {
-            auto *b = qobject_cast<QMessageBox *>(modal);
-            auto *button = b ? b->findChild<QPushButton *>(name) : nullptr;
-            if (!button)
-                return fail(modal);
-            texts.append(b->text());
-            icons.append(b->icon());
-            captions.append(b->windowTitle());
-            button->click();
-        });
-        return *this;
+        return press([name](QMessageBox *b) -> QAbstractButton * { return b->findChild<QPushButton *>(name); });
     }
     // Folder dialog: the folder to choose.
     TModalScript &folder(const QString &path)
@@ -211,6 +192,21 @@ public:
     QList<QMessageBox::Icon> icons;
 
 private:
+    // Message box: records it and presses the button `pick` chooses.
+    TModalScript &press(std::function<QAbstractButton *(QMessageBox *)> pick)
+    {
+        Fsteps.push_back([this, pick = std::move(pick)](QWidget *modal) {
+            auto *b = qobject_cast<QMessageBox *>(modal);
+            QAbstractButton *button = b ? pick(b) : nullptr;
+            if (!button)
+                return fail(modal);
+            texts.append(b->text());
+            icons.append(b->icon());
+            captions.append(b->windowTitle());
+            button->click();
+        });
+        return *this;
+    }
     static void AcceptWhenListed(QPointer<QFileDialog> dialog, const QString &name, QDeadlineTimer deadline)
     {
         if (!dialog || !dialog->isVisible() || deadline.hasExpired())
