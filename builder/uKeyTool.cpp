@@ -2,6 +2,7 @@
 
 #include "uGlobal.h"
 #include "uLanguage.h"
+#include "uLeftovers.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstdio>
@@ -211,11 +211,12 @@ void TJarSigner::signApkFile(const QString &storeFile, const QString &storePassw
     // The aligner and the signer write into a fresh folder of our private temporary folder,
     // where no one else can plant a link at their output names (beside the destination, in a
     // shared folder, a fixed name could); the signed file then replaces the destination whole.
-    QTemporaryDir work(GetTempFolder() + QStringLiteral("sign-XXXXXX"));
-    if (!work.isValid())
-        throw QbError(Msg(128, apkFile, work.errorString()));
-    const QString aligned = work.filePath(QStringLiteral("aligned.apk"));
-    const QString temp = work.filePath(QStringLiteral("signed.apk"));
+    // The guard removes the folder, or the next start does when the build is killed.
+    const TLeftoverGuard work(GetTempFolder(), QStringLiteral("sign"));
+    if (!QDir().mkdir(work.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        throw QbError(Msg(128, apkFile, QStringLiteral("The folder %1 cannot be created.").arg(work.path())));
+    const QString aligned = work.path() + QStringLiteral("/aligned.apk");
+    const QString temp = work.path() + QStringLiteral("/signed.apk");
     int code = 0;
     QString output = runTool(fToolPath, {zipalign, "-f", "-v", "4", apkFile, aligned}, childEnvironment(), &code);
     // Older aligners spell their verdict "succesful"; both spellings count.

@@ -5,6 +5,7 @@
 #include "uHermite.h"
 #include "uKeyTool.h"
 #include "uLanguage.h"
+#include "uLeftovers.h"
 #include "uManifestPatch.h"
 #include "uPdfLib.h"
 #include "uUserConfig.h"
@@ -116,21 +117,13 @@ void TPublish::PublishBook(const QString &storeFile, const QString &storePasswor
         throw QbError(QStringLiteral("Unknown book type %1").arg(bookType));
 
     step(TPublishStep::CopyTemplate);
-    const QString buildFolder = GetTempWorkFolder() + fBookResource->BookFolder() + QLatin1Char('/');
-    fBuildFolder = buildFolder;
     // A failed build leaves nothing behind: the folder holds links to the media and, after
-    // the zip step, the unsigned APK beside it.
-    struct RemoveOnFailure {
-        QString folder;
-        bool done = false;
-        ~RemoveOnFailure()
-        {
-            if (!done) {
-                DeleteFolder(folder);
-                DeleteFolder(TPublish::UnsignedApkFolder(folder));
-            }
-        }
-    } removeOnFailure{buildFolder};
+    // the zip step, the unsigned APK beside it; the guard removes both, and when the build is
+    // killed, the next start does.
+    QDir().mkpath(GetTempWorkFolder());
+    const TLeftoverGuard leftovers(GetTempWorkFolder(), fBookResource->BookFolder());
+    const QString buildFolder = leftovers.path() + QLatin1Char('/');
+    fBuildFolder = buildFolder;
     QDir().mkpath(buildFolder);
     const QString assets = buildFolder + QStringLiteral("assets/");
     struct StopThumbnails {
@@ -184,7 +177,6 @@ void TPublish::PublishBook(const QString &storeFile, const QString &storePasswor
     }
 
     step(TPublishStep::CleanUp);
-    removeOnFailure.done = true;
     DeleteFolder(buildFolder);
     DeleteFolder(UnsignedApkFolder(buildFolder));
 }

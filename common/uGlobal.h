@@ -103,6 +103,9 @@ bool FolderHasNoFiles(const QString& folder);
 int CountFilesWithExt(const QString& folder, const QString& ext);
 void ListFilesRecursive(const QString& folder, QStringList* list);
 bool DeleteFolder(const QString& folder);
+// Renames the file source over target in one step (both on one file system): target is the
+// old file or the new one at every moment, never missing.
+bool RenameOver(const QString& source, const QString& target);
 bool CopyFolder(const QString& source, const QString& target);
 
 // ---- texts and numbers ----

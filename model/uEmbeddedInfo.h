@@ -217,6 +217,8 @@ public:
     // video picture); may build the composed preview when its file has disappeared.
     QString mergedImage();
     void setMergedImage(const QString &v) { FmergedImage = v; }
+    // The merged picture's path as set, empty when none was made; builds nothing.
+    QString mergedImageFile() const { return FmergedImage; }
     // Composes the preview image with the play button and writes it as PNG. Throws QbError.
     void buildMergedImage();
 

@@ -1,6 +1,7 @@
 #include "uMagazinePackage.h"
 
 #include "uGlobal.h"
+#include "uLeftovers.h"
 #include "uProjectFile.h"
 
 #include <QDir>
@@ -9,15 +10,20 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
+#include <QHash>
 #include <QStorageInfo>
-#include <QTemporaryDir>
-#include <QUuid>
 
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 namespace {
 
@@ -74,12 +80,139 @@ QString SizeText(qint64 bytes)
                       .arg(packagePath, entryName, reason));
 }
 
+// The bytes one entry takes in the archive: its local header and its compressed data.
+struct TByteRange {
+    quint64 begin = 0;
+    quint64 end = 0;
+};
+
+quint16 Le16(const char *p)
+{
+    return quint16(uchar(p[0]) | uchar(p[1]) << 8);
+}
+quint32 Le32(const char *p)
+{
+    return quint32(Le16(p)) | quint32(Le16(p + 2)) << 16;
+}
+quint64 Le64(const char *p)
+{
+    return quint64(Le32(p)) | quint64(Le32(p + 4)) << 32;
+}
+
+// n bytes at offset, or nothing when the file is shorter.
+QByteArray ReadAt(QFile &file, quint64 offset, quint64 n)
+{
+    const quint64 size = quint64(file.size());
+    if (offset > size || n > size - offset || !file.seek(qint64(offset)))
+        return {};
+    QByteArray bytes = file.read(qint64(n));
+    return quint64(bytes.size()) == n ? bytes : QByteArray();
+}
+
+bool HasSignature(const QByteArray &bytes, qsizetype at, const char *signature)
+{
+    return at >= 0 && at + 4 <= bytes.size() && std::memcmp(bytes.constData() + at, signature, 4) == 0;
+}
+
+// The range of every entry, from the central directory and the local headers, as a zip reader
+// finds the data. False when the directory cannot be read so.
+bool ReadEntryRanges(const QString &packagePath, std::vector<TByteRange> &ranges)
+{
+    QFile file(packagePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const quint64 size = quint64(file.size());
+    // The end record (22 bytes and a comment of up to 64 KiB) closes the archive.
+    const quint64 tailSize = std::min<quint64>(size, 22 + 0xFFFF);
+    const QByteArray tail = ReadAt(file, size - tailSize, tailSize);
+    qsizetype at = tail.size() - 22;
+    while (at >= 0 && !(HasSignature(tail, at, "PK\x05\x06") && at + 22 + Le16(tail.constData() + at + 20) <= tail.size()))
+        --at;
+    if (at < 0)
+        return false;
+    const char *end = tail.constData() + at;
+    quint64 count = Le16(end + 10);
+    quint64 directorySize = Le32(end + 12);
+    quint64 directoryOffset = Le32(end + 16);
+    if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
+        // ZIP64: a locator just before the end record points at the 64-bit end record.
+        const quint64 endAt = size - tailSize + quint64(at);
+        const QByteArray locator = endAt >= 20 ? ReadAt(file, endAt - 20, 20) : QByteArray();
+        if (!HasSignature(locator, 0, "PK\x06\x07"))
+            return false;
+        const QByteArray end64 = ReadAt(file, Le64(locator.constData() + 8), 56);
+        if (!HasSignature(end64, 0, "PK\x06\x06"))
+            return false;
+        count = Le64(end64.constData() + 32);
+        directorySize = Le64(end64.constData() + 40);
+        directoryOffset = Le64(end64.constData() + 48);
+    }
+    const QByteArray directory = ReadAt(file, directoryOffset, directorySize);
+    if (quint64(directory.size()) != directorySize || count > directorySize / 46)
+        return false;
+    qsizetype pos = 0;
+    for (quint64 i = 0; i < count; ++i) {
+        if (!HasSignature(directory, pos, "PK\x01\x02") || pos + 46 > directory.size())
+            return false;
+        const char *header = directory.constData() + pos;
+        const qsizetype nameLength = Le16(header + 28);
+        const qsizetype extraLength = Le16(header + 30);
+        const qsizetype length = 46 + nameLength + extraLength + Le16(header + 32);
+        if (pos + length > directory.size())
+            return false;
+        quint64 uncompressed = Le32(header + 24);
+        quint64 compressed = Le32(header + 20);
+        quint64 offset = Le32(header + 42);
+        // ZIP64 extra field (id 1): the values whose 32-bit fields are full, in this order.
+        for (const char *extra = header + 46 + nameLength, *extraEnd = extra + extraLength; extra + 4 <= extraEnd;) {
+            const quint16 id = Le16(extra);
+            const char *value = extra + 4;
+            const char *valueEnd = value + Le16(extra + 2);
+            if (valueEnd > extraEnd)
+                break;
+            if (id == 1) {
+                for (quint64 *field : {&uncompressed, &compressed, &offset}) {
+                    if (*field != 0xFFFFFFFF)
+                        continue;
+                    if (value + 8 > valueEnd)
+                        return false;
+                    *field = Le64(value);
+                    value += 8;
+                }
+            }
+            extra = valueEnd;
+        }
+        const QByteArray local = ReadAt(file, offset, 30);
+        if (!HasSignature(local, 0, "PK\x03\x04"))
+            return false;
+        const quint64 dataStart = offset + 30 + Le16(local.constData() + 26) + Le16(local.constData() + 28);
+        if (dataStart > size || compressed > size - dataStart)
+            return false;
+        ranges.push_back({offset, dataStart + compressed});
+        pos += length;
+    }
+    return true;
+}
+
 // Every entry, checked: nothing in the list may point outside the package folder, and the
 // files together stay within the limits.
 std::vector<TEntry> SafeEntries(zip_t *za, const QString &packagePath, const TUnpackLimits &limits, qint64 *total)
 {
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
     const zip_int64_t count = zip_get_num_entries(za, 0);
+    // Entries that share their data multiply one stream into many files, each within the ratio
+    // below: a bomb.
+    std::vector<TByteRange> ranges;
+    if (!ReadEntryRanges(packagePath, ranges) || ranges.size() != size_t(std::max<zip_int64_t>(count, 0)))
+        throw QbError(
+            QStringLiteral("The magazine package \"%1\" is damaged: its table of contents cannot be read.").arg(packagePath));
+    std::sort(ranges.begin(), ranges.end(), [](const TByteRange &a, const TByteRange &b) { return a.begin < b.begin; });
+    for (size_t i = 1; i < ranges.size(); ++i) {
+        if (ranges[i].begin < ranges[i - 1].end)
+            throw QbError(QStringLiteral("The magazine package \"%1\" was not imported: its entries share their data, "
+                                         "which no magazine package does.")
+                              .arg(packagePath));
+    }
     std::vector<TEntry> entries;
     bool hasProject = false;
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -138,6 +271,12 @@ std::vector<TEntry> SafeEntries(zip_t *za, const QString &packagePath, const TUn
                 QStringLiteral("The magazine package \"%1\" was not imported: it would unpack to more than %2.")
                     .arg(packagePath, SizeText(limits.maxTotalBytes)));
     }
+    // Small entries escape the ratio one by one; together they must not.
+    const qint64 archiveBytes = std::max<qint64>(QFileInfo(packagePath).size(), 1);
+    if (sum > limits.ratioFloor && sum / archiveBytes > limits.maxRatio)
+        throw QbError(QStringLiteral("The magazine package \"%1\" was not imported: it would unpack from %2 to %3, "
+                                     "which no magazine does.")
+                          .arg(packagePath, SizeText(archiveBytes), SizeText(sum)));
     *total = sum;
     return entries;
 }
@@ -187,7 +326,13 @@ bool CopyEntry(zip_t *za, const TEntry &entry, const QString &target, const QStr
 
 } // namespace
 
-QStringList CollectPackageFiles(const QString &projectFile, const TImageInfoList &pages, const QString &coverPath)
+QStringList MagazineFiles(const TUser &settings)
+{
+    return {settings.coverPath, settings.loadingIcon, settings.applicationIcon, settings.thumbnailIcon};
+}
+
+QStringList CollectPackageFiles(const QString &projectFile, const TImageInfoList &pages,
+                                const QStringList &magazineFiles)
 {
     QStringList files{projectFile};
     QSet<QString> seen{projectFile};
@@ -249,7 +394,8 @@ QStringList CollectPackageFiles(const QString &projectFile, const TImageInfoList
             }
         }
     }
-    addExisting(coverPath);
+    for (const QString &file : magazineFiles)
+        addExisting(file);
     return files;
 }
 
@@ -287,10 +433,12 @@ void WritePackage(const QString &packagePath, const QList<TPackageEntry> &entrie
     const auto failed = [&](const QString &reason) {
         return QbError(QStringLiteral("The magazine package \"%1\" cannot be written: %2").arg(packagePath, reason));
     };
+    // libzip writes a temporary file beside the archive and renames it on close; both carry the
+    // reserved name, which a killed export leaves for the next start to remove.
+    const QFileInfo target(packagePath);
+    const TLeftoverGuard guard(target.absolutePath(), QLatin1Char('.') + target.fileName());
     int code = 0;
-    // libzip writes into a temporary file beside the package and renames it on close, so an
-    // existing package is replaced only by a complete one.
-    TZipHandle za(zip_open(QFile::encodeName(packagePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+    TZipHandle za(zip_open(QFile::encodeName(guard.path()).constData(), ZIP_CREATE | ZIP_EXCL, &code));
     if (!za)
         throw failed(LibzipText(code));
     QSet<QString> names;
@@ -318,33 +466,34 @@ void WritePackage(const QString &packagePath, const QList<TPackageEntry> &entrie
     if (zip_close(za.get()) != 0)
         throw failed(QString::fromLocal8Bit(zip_strerror(za.get())));
     za.release();
+    if (!RenameOver(guard.path(), packagePath))
+        throw failed(QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-void WriteMagazinePackage(const QString &packagePath, const QString &projectFile, const TUser &settings,
+void WriteMagazinePackage(const QString &packagePath, const QString &projectName, const TUser &settings,
                           const TCustomContent &custom, const TImageInfoList &pages)
 {
-    QList<TPackageEntry> entries = PlanPackageEntries(CollectPackageFiles(projectFile, pages, settings.coverPath));
-    TWrittenPaths renamed;
-    for (const TPackageEntry &entry : std::as_const(entries)) {
+    const auto failed = [&](const QString &reason) {
+        return QbError(QStringLiteral("The magazine package \"%1\" cannot be written: %2").arg(packagePath, reason));
+    };
+    const QString temporary = GetTempWorkFolder();
+    QDir().mkpath(temporary);
+    const TLeftoverGuard guard(temporary, QStringLiteral("package"));
+    const QString folder = guard.path() + QLatin1Char('/');
+    if (!QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        throw failed(QStringLiteral("the folder \"%1\" cannot be created.").arg(guard.path()));
+    const QString projectFile = folder + projectName;
+    const QList<TPackageEntry> entries =
+        PlanPackageEntries(CollectPackageFiles(projectFile, pages, MagazineFiles(settings)));
+    // Files renamed in the package are named as packed (the loader finds them by name).
+    QHash<QString, QString> renamed;
+    for (const TPackageEntry &entry : entries) {
         if (entry.name != FileNamePart(entry.source))
             renamed.insert(entry.source, IncludeSlash(QFileInfo(entry.source).absolutePath()) + entry.name);
     }
-    // Without a rename the package holds the project file as written; otherwise a copy whose
-    // paths end in the names the files are packed under (the loader finds them by name).
-    std::unique_ptr<QTemporaryDir> temporary;
-    if (!renamed.isEmpty()) {
-        QDir().mkpath(GetTempWorkFolder());
-        temporary = std::make_unique<QTemporaryDir>(GetTempWorkFolder() + QStringLiteral("package-XXXXXX"));
-        if (!temporary->isValid())
-            throw QbError(QStringLiteral("The magazine package \"%1\" cannot be written: no temporary folder (%2).")
-                              .arg(packagePath, temporary->errorString()));
-        const QString copy = IncludeSlash(temporary->path()) + FileNamePart(projectFile);
-        if (!WriteProjectFile(copy, settings, custom, pages, renamed))
-            throw QbError(
-                QStringLiteral("The magazine package \"%1\" cannot be written: the project file could not be made.")
-                    .arg(packagePath));
-        entries.first().source = copy;
-    }
+    if (!WriteProjectFile(projectFile, settings, custom, pages,
+                          [&renamed](const QString &path) { return renamed.value(path, path); }))
+        throw failed(QStringLiteral("the project file could not be made."));
     WritePackage(packagePath, entries);
 }
 
@@ -425,34 +574,92 @@ QString PackageFolderFor(const QString &packagePath)
     return folder;
 }
 
-QString UnpackPackage(const QString &packagePath, const TUnpackControl &control)
+namespace {
+
+// Puts the side folder where the import folder is. An earlier import there is exchanged with
+// it in one step, so the side folder's name then holds the earlier import, for its owner to
+// delete; where the file system cannot exchange, the earlier import goes aside under a name
+// that starts like the side folder's first, and comes back when the new one cannot take its
+// place.
+void MoveIntoPlace(const QString &side, const QString &target)
 {
-    const QString folder = PackageFolderFor(packagePath);
-    const QString magazines = IncludeSlash(QFileInfo(ExcludeSlash(folder)).absolutePath());
+    const auto failed = [&] { return QbError(QStringLiteral("The folder \"%1\" cannot be replaced.").arg(target)); };
+    const QFileInfo existing(target);
+    if (existing.exists() || existing.isSymLink()) {
+#ifdef Q_OS_LINUX
+        if (::renameat2(AT_FDCWD, QFile::encodeName(side).constData(), AT_FDCWD, QFile::encodeName(target).constData(),
+                        RENAME_EXCHANGE)
+            == 0)
+            return;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            throw failed();
+#endif
+        const QString aside = side + QStringLiteral(".old");
+        if (!QDir().rename(target, aside))
+            throw failed();
+        if (!QDir().rename(side, target)) {
+            QDir().rename(aside, target);
+            throw failed();
+        }
+        return;
+    }
+    if (!QDir().rename(side, target))
+        throw QbError(QStringLiteral("The folder \"%1\" cannot be created.").arg(target));
+}
+
+} // namespace
+
+TStagedPackage::TStagedPackage(const QString &packagePath) : Ftarget(PackageFolderFor(packagePath))
+{
+    const QString magazines = IncludeSlash(QFileInfo(ExcludeSlash(Ftarget)).absolutePath());
     if (!QDir().mkpath(magazines))
         throw QbError(QStringLiteral("The folder \"%1\" cannot be created.").arg(ExcludeSlash(magazines)));
-    // A fresh side folder (mkdir fails on an existing name, so nothing planted is reused).
-    const QString staging = magazines + QLatin1Char('.') + FileNamePart(ExcludeSlash(folder)) + QStringLiteral(".part-")
-                            + QUuid::createUuid().toString(QUuid::Id128);
-    if (!QDir().mkdir(staging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        throw QbError(QStringLiteral("The folder \"%1\" cannot be created.").arg(staging));
-    try {
-        if (ExtractPackage(packagePath, staging, control) == TUnpackResult::Cancelled) {
-            DeleteFolder(staging);
-            return QString();
-        }
-        QFile::setPermissions(staging, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                           | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-        const QString target = ExcludeSlash(folder);
-        if (QFileInfo(target).exists() || QFileInfo(target).isSymLink()) {
-            if (!DeleteFolder(target) && !QFile::remove(target))
-                throw QbError(QStringLiteral("The folder \"%1\" cannot be deleted.").arg(target));
-        }
-        if (!QDir().rename(staging, target))
-            throw QbError(QStringLiteral("The folder \"%1\" cannot be created.").arg(target));
-    } catch (...) {
-        DeleteFolder(staging);
-        throw;
-    }
-    return folder;
+    Fguard = std::make_unique<TLeftoverGuard>(magazines, QLatin1Char('.') + FileNamePart(ExcludeSlash(Ftarget)));
+    Ffolder = Fguard->path() + QLatin1Char('/');
+    // A fresh folder (mkdir fails on an existing name, so nothing planted is reused).
+    if (!QDir().mkdir(Ffolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        throw QbError(QStringLiteral("The folder \"%1\" cannot be created.").arg(Fguard->path()));
+}
+
+// The guard removes the side folder, or the earlier import that was exchanged with it.
+TStagedPackage::~TStagedPackage() = default;
+
+std::unique_ptr<TStagedPackage> StagePackage(const QString &packagePath, const TUnpackControl &control)
+{
+    auto staged = std::make_unique<TStagedPackage>(packagePath);
+    if (ExtractPackage(packagePath, staged->folder(), control) == TUnpackResult::Cancelled)
+        return nullptr;
+    return staged;
+}
+
+QString InstallStagedPackage(TStagedPackage &staged, const std::function<void(int, int)> &progress)
+{
+    const QString side = staged.folder();
+    const QString target = staged.target();
+    // The project file as the package brings it may name any file of this computer. The one
+    // left in the import folder is read from the package alone (not mixed with this user's
+    // settings) and names only the package's files, under the folder they move to; so a later
+    // load, build or export of it reaches nothing else.
+    const QString project = FindProjectFileInFolder(side);
+    const TUser packageOnly(side + QStringLiteral("UserConfig")); // never read or written
+    const auto data = ReadProjectFile(project, packageOnly, progress, TProjectPaths::InsideFolder);
+    TImageInfoList pages;
+    for (const std::unique_ptr<TImageInfo> &page : data->pages)
+        pages.push_back(page.get());
+    const auto moved = [&](const QString &path) { return path.startsWith(side) ? target + path.mid(side.size()) : path; };
+    if (!WriteProjectFile(project, data->settings, data->custom, pages, moved))
+        throw QbError(QStringLiteral("The project file \"%1\" cannot be written.").arg(project));
+    QFile::setPermissions(side, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                    | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    MoveIntoPlace(ExcludeSlash(side), ExcludeSlash(target));
+    return target + FileNamePart(project);
+}
+
+QString UnpackPackage(const QString &packagePath, const TUnpackControl &control)
+{
+    const std::unique_ptr<TStagedPackage> staged = StagePackage(packagePath, control);
+    if (!staged)
+        return QString();
+    InstallStagedPackage(*staged);
+    return staged->target();
 }

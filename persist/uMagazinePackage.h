@@ -9,6 +9,7 @@
 
 #include "uCoverConfig.h"
 #include "uImageInfoPool.h"
+#include "uLeftovers.h"
 #include "uUserConfig.h"
 
 #include <QList>
@@ -17,13 +18,17 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 // The files a package holds, in packing order: the project file, then per page its picture,
-// its PDF (once per distinct path), its sound, its objects' files, and last the cover image.
-// Files the magazine names but that are missing are left out, except page pictures and GIF
-// frames, which are listed unchecked. GIFs whose frames were not extracted yet are extracted
-// (QbError when that fails).
-QStringList CollectPackageFiles(const QString &projectFile, const TImageInfoList &pages, const QString &coverPath);
+// its PDF (once per distinct path), its sound, its objects' files, and last the magazine's own
+// files (the cover image and the icons, MagazineFiles). Files the magazine names but that are
+// missing are left out, except page pictures and GIF frames, which are listed unchecked. GIFs
+// whose frames were not extracted yet are extracted (QbError when that fails).
+QStringList CollectPackageFiles(const QString &projectFile, const TImageInfoList &pages,
+                                const QStringList &magazineFiles);
+// The cover image, then the loading, application and thumbnail icons of the settings.
+QStringList MagazineFiles(const TUser &settings);
 
 // One file of a package and the name it is stored under.
 struct TPackageEntry {
@@ -36,17 +41,20 @@ struct TPackageEntry {
 // "name-2.ext", "name-3.ext"... whichever is free. A path listed twice is packed once.
 QList<TPackageEntry> PlanPackageEntries(const QStringList &files);
 
-// Writes the archive atomically: an existing package is replaced only once the new one is
-// complete. Throws QbError (nothing is left at the path then, or the old package stays).
+// Writes the archive atomically: it is made under a hidden name of its own beside the package
+// (TLeftoverGuard, so a killed export leaves nothing after the next start) and then replaces
+// the package in one step. Throws QbError (nothing is left at the path then, or the old
+// package stays).
 void WritePackage(const QString &packagePath, const QList<TPackageEntry> &entries);
 // The same for files stored under the names PlanPackageEntries gives them.
 void WritePackage(const QString &packagePath, const QStringList &files);
 
-// Exports a magazine: the project file at projectFile (written already) and every file it
-// names (CollectPackageFiles). When files had to be renamed in the package, the package
-// holds a copy of the project file that names them by their new names, so an import finds
-// each page's own file; projectFile itself keeps the real paths. Throws QbError.
-void WriteMagazinePackage(const QString &packagePath, const QString &projectFile, const TUser &settings,
+// Exports a magazine: a project file named projectName and every file it names
+// (CollectPackageFiles). The project file is written for the package alone, in a private
+// temporary folder: the export writes nothing beside the package but the package. It names
+// files renamed in the package by their new names, so an import finds each page's own file.
+// Throws QbError.
+void WriteMagazinePackage(const QString &packagePath, const QString &projectName, const TUser &settings,
                           const TCustomContent &custom, const TImageInfoList &pages);
 
 // Opens the package and checks every entry (readable zip, safe names, no links, a project file
@@ -95,8 +103,35 @@ QString FindProjectFileInFolder(const QString &folder);
 // character, i.e. whenever the folder would not be a child of Magazines/.
 QString PackageFolderFor(const QString &packagePath);
 
-// Unpacks the package into its import folder (PackageFolderFor): first into a fresh side
-// folder inside Magazines/, which replaces an existing import folder only once every file is
-// written; on an error or Cancel the side folder is removed and an existing folder is kept.
-// Answers the folder ("" after Cancel); throws QbError.
+// An import in two steps. StagePackage (any thread) unpacks the package into a fresh hidden
+// side folder of Magazines/; InstallStagedPackage (the thread that uses the pages) reads its
+// project file with every path confined to the package (ConfineProjectPaths), rewrites it so
+// that it names only files of the import folder (PackageFolderFor), and then moves the side
+// folder into place. An earlier import of the same name is replaced in one step: it is
+// exchanged with the side folder and deleted last, so one of the two is whole at every
+// moment. Destroying the staged package removes what is left of either.
+class TStagedPackage
+{
+public:
+    explicit TStagedPackage(const QString &packagePath);
+    ~TStagedPackage();
+    TStagedPackage(const TStagedPackage &) = delete;
+    TStagedPackage &operator=(const TStagedPackage &) = delete;
+
+    QString folder() const { return Ffolder; } // the side folder
+    QString target() const { return Ftarget; } // the import folder
+
+private:
+    std::unique_ptr<TLeftoverGuard> Fguard;
+    QString Ffolder;
+    QString Ftarget;
+};
+
+// Checks and unpacks; nullptr after Cancel. Throws QbError; nothing stays behind then.
+std::unique_ptr<TStagedPackage> StagePackage(const QString &packagePath, const TUnpackControl &control = {});
+// Answers the project file in the import folder. progress as for ReadProjectFile. Throws
+// QbError when the project file cannot be read (for instance a picture that is none) or the
+// folder cannot be moved; the earlier import is kept then.
+QString InstallStagedPackage(TStagedPackage &staged, const std::function<void(int, int)> &progress = {});
+// Both steps at once: answers the import folder ("" after Cancel); throws QbError.
 QString UnpackPackage(const QString &packagePath, const TUnpackControl &control = {});

@@ -16,7 +16,7 @@ struct TSettingField {
     qint32 TUser::*number = nullptr;
     bool TUser::*flag = nullptr;
     qint32 missing = 0; // a number that is missing or not an integer reads as this
-    bool isPath = false; // a file the build reads or writes (confined for packages)
+    bool isPath = false; // a file the build reads or writes (ConfineProjectPaths)
     bool isPicture = false;
 };
 
@@ -179,7 +179,7 @@ void WriteFields(TXmlHelper &xml, QDomElement parent, const std::vector<TSetting
 // The path a file is written under: itself, unless the map names another.
 QString Written(const TWrittenPaths &paths, const QString &path)
 {
-    return paths.value(path, path);
+    return paths && !path.isEmpty() ? paths(path) : path;
 }
 
 void WriteObject(TXmlHelper &xml, QDomElement embeddeds, TEmbeddedInfo &info, const TWrittenPaths &paths)
@@ -335,22 +335,13 @@ public:
         return value;
     }
 
+    // A package's paths are looked for in its folder only: nothing outside is even probed.
+    // ConfineProjectPaths then makes sure of every path once the whole file is read.
     QString Relocated(const QString &stored) const
     {
+        if (stored.isEmpty())
+            return stored; // an empty path is no file, not the project's folder
         return fConfined ? fFolder + FileNamePart(stored) : RelocatePath(stored, fFolder);
-    }
-    // Object files: empty paths stay empty.
-    QString RelocatedFile(const QString &stored) const { return stored.isEmpty() ? stored : Relocated(stored); }
-    // A picture of a package that exists must be one: a file named e.g. "id_rsa.png" is not
-    // copied into an app as a page.
-    QString Picture(const QString &path) const
-    {
-        if (fConfined && IsExistingFile(path)) {
-            const QString problem = PictureProblem(path, false);
-            if (!problem.isEmpty())
-                Fail(problem);
-        }
-        return path;
     }
 
     void ReadFields(const QDomElement &parent, const std::vector<TSettingField> &fields, TUser &settings) const
@@ -358,9 +349,7 @@ public:
         for (const TSettingField &field : fields) {
             const QString name = Name(field.element);
             const QString value = fXml.getValueOfChild(parent, name);
-            if (field.text && field.isPath && fConfined)
-                settings.*field.text = field.isPicture ? Picture(RelocatedFile(value)) : RelocatedFile(value);
-            else if (field.text)
+            if (field.text)
                 settings.*field.text = value;
             else if (field.number)
                 settings.*field.number = IntegerOr(value, field.missing);
@@ -373,7 +362,7 @@ public:
     {
         TUser &settings = data.settings;
         ReadFields(cover, CoverSwitchesBefore(), settings);
-        settings.coverPath = Picture(Relocated(fXml.getValueOfChild(cover, QStringLiteral("coverImage"))));
+        settings.coverPath = Relocated(fXml.getValueOfChild(cover, QStringLiteral("coverImage")));
         settings.lockOrientation =
             Bool(fXml.getValueOfChild(cover, QStringLiteral("lockOrientation")), QStringLiteral("lockOrientation"));
         settings.orientationType = IntegerOr(fXml.getValueOfChild(cover, QStringLiteral("orientationType")), 0);
@@ -406,7 +395,7 @@ public:
         page.setAudioFile(fXml.getAttribute(e, QStringLiteral("imageAudio"), QString()));
         if (!asStored) {
             page.setResourceFile(Relocated(page.resourceFile()));
-            page.setAudioFile(RelocatedFile(page.audioFile()));
+            page.setAudioFile(Relocated(page.audioFile()));
         }
         page.setSearchText(fXml.getValueOfChild(e, QStringLiteral("searchText")));
     }
@@ -441,8 +430,7 @@ public:
         case TEmbeddedKind::Image: {
             auto *image = static_cast<TImageEmbeddedInfo *>(info.get());
             image->setResourceType(ert_FromFile);
-            image->setResourceFile(
-                Picture(RelocatedFile(fXml.getAttribute(e, QStringLiteral("imageSource"), QString()))));
+            image->setResourceFile(Relocated(fXml.getAttribute(e, QStringLiteral("imageSource"), QString())));
             image->setClickType(quint8(RequiredInteger(e, QStringLiteral("clickType"))));
             image->setClickDesc(content);
             break;
@@ -451,20 +439,18 @@ public:
             auto *audio = static_cast<TAudioEmbeddedInfo *>(info.get());
             const auto type = TEmbeddedResourceType(quint8(RequiredInteger(e, QStringLiteral("resourceType"))));
             audio->setResourceType(type);
-            audio->setResourceFile(type == ert_FromFile ? RelocatedFile(content) : content);
+            audio->setResourceFile(type == ert_FromFile ? Relocated(content) : content);
             break;
         }
         case TEmbeddedKind::Video: {
             auto *video = static_cast<TVideoEmbeddedInfo *>(info.get());
             const auto type = TEmbeddedResourceType(quint8(RequiredInteger(e, QStringLiteral("resourceType"))));
-            const QString preview =
-                Picture(RelocatedFile(fXml.getAttribute(e, QStringLiteral("previewImage"), QString())));
-            const QString merged =
-                Picture(RelocatedFile(fXml.getAttribute(e, QStringLiteral("mergedImage"), QString())));
+            const QString preview = Relocated(fXml.getAttribute(e, QStringLiteral("previewImage"), QString()));
+            const QString merged = Relocated(fXml.getAttribute(e, QStringLiteral("mergedImage"), QString()));
             video->setPreviewImage(preview);
             video->setMergedImage(merged);
             video->setResourceType(type);
-            video->setResourceFile(type == ert_FromFile ? RelocatedFile(content) : content);
+            video->setResourceFile(type == ert_FromFile ? Relocated(content) : content);
             break;
         }
         case TEmbeddedKind::Gif: {
@@ -472,13 +458,13 @@ public:
             // The frames are extracted from the GIF when a page shows it, not here: a GIF of
             // thousands of huge frames must not hold up the load. The stored frame paths serve
             // only when the GIF cannot be found.
-            gif->setResourceFileDeferred(RelocatedFile(fXml.getAttribute(e, QStringLiteral("resourceFile"), QString())));
+            gif->setResourceFileDeferred(Relocated(fXml.getAttribute(e, QStringLiteral("resourceFile"), QString())));
             gif->setInterval(RequiredInteger(e, QStringLiteral("interval")));
             if (!IsExistingFile(gif->resourceFile())) {
                 const QDomElement frames = e.firstChildElement(QStringLiteral("frames"));
                 for (QDomElement f = frames.firstChildElement(QStringLiteral("frame")); !f.isNull();
                      f = f.nextSiblingElement(QStringLiteral("frame")))
-                    gif->addFrame(fConfined ? RelocatedFile(fXml.getValue(f)) : fXml.getValue(f));
+                    gif->addFrame(fConfined ? Relocated(fXml.getValue(f)) : fXml.getValue(f));
             }
             break;
         }
@@ -607,7 +593,99 @@ std::unique_ptr<TProjectData> ReadProjectFile(const QString &path, const TUser &
     }
     auto data = std::make_unique<TProjectData>(current);
     TProjectReader(scope->xml(), path, paths).Read(*data, progress);
+    if (paths == TProjectPaths::InsideFolder) {
+        try {
+            ConfineProjectPaths(*data, QFileInfo(path).absolutePath());
+        } catch (const QbError &error) {
+            throw QbError(Msg(246, path, error.text()));
+        }
+    }
     return data;
+}
+
+void ConfineProjectPaths(TProjectData &data, const QString &folder)
+{
+    const QString inFolder = IncludeSlash(folder);
+    const auto inside = [&](const QString &path) { return path.isEmpty() ? path : inFolder + FileNamePart(path); };
+    // A file of the package named like a picture must be one: "id_rsa.png" is not copied into
+    // an app as a page.
+    const auto picture = [&](const QString &path) {
+        const QString confined = inside(path);
+        if (IsExistingFile(confined)) {
+            const QString problem = PictureProblem(confined, false);
+            if (!problem.isEmpty())
+                throw QbError(problem);
+        }
+        return confined;
+    };
+    // Files of the magazine as a whole: the package's own, or else this computer's default.
+    const auto packed = [&](const QString &path) {
+        const QString confined = picture(path);
+        return IsExistingFile(confined) ? confined : QString();
+    };
+
+    TUser &settings = data.settings;
+    for (const TSettingField &field : ConfigFields()) {
+        if (!field.isPath)
+            continue;
+        // Where this computer keeps its keys and APKs is not the package's to say.
+        QString &value = settings.*field.text;
+        value = field.isPicture ? packed(value) : QString();
+    }
+    settings.coverPath = packed(settings.coverPath);
+
+    for (const std::unique_ptr<TImageInfo> &page : data.pages) {
+        page->setResourceImage(picture(page->resourceImage()));
+        // The PDF of a page kept whole; whatever the type says, the build may copy it.
+        page->setResourceFile(inside(page->resourceFile()));
+        page->setAudioFile(inside(page->audioFile()));
+        TEmbeddedInfos &infos = page->embeddedInfos();
+        for (int k = 0; k < infos.Count(); ++k) {
+            TEmbeddedInfo *info = infos.getEmbeddedInfo(k);
+            switch (info->kind()) {
+            case TEmbeddedKind::Image: {
+                auto *image = static_cast<TImageEmbeddedInfo *>(info);
+                image->setResourceFile(picture(image->resourceFile()));
+                break;
+            }
+            case TEmbeddedKind::Audio: {
+                auto *audio = static_cast<TAudioEmbeddedInfo *>(info);
+                if (audio->resourceType() == ert_FromFile)
+                    audio->setResourceFile(inside(audio->resourceFile()));
+                break;
+            }
+            case TEmbeddedKind::Video: {
+                auto *video = static_cast<TVideoEmbeddedInfo *>(info);
+                if (video->resourceType() == ert_FromFile)
+                    video->setResourceFile(inside(video->resourceFile()));
+                // As the reader does: the preview's setter composes a merged picture (into a
+                // fresh file of its own), then the stored one is taken.
+                const QString merged = picture(video->mergedImageFile());
+                const QString preview = picture(video->previewImage());
+                if (preview != video->previewImage()) {
+                    video->setMergedImage(QString());
+                    video->setPreviewImage(preview);
+                }
+                video->setMergedImage(merged);
+                break;
+            }
+            case TEmbeddedKind::Gif: {
+                auto *gif = static_cast<TGifEmbeddedInfo *>(info);
+                QStringList frames;
+                for (int f = 0; f < gif->frameCount(); ++f)
+                    frames.append(inside(gif->getFrame(f)));
+                gif->setResourceFileDeferred(inside(gif->resourceFile()));
+                gif->clearFrame();
+                for (const QString &frame : std::as_const(frames))
+                    gif->addFrame(frame);
+                break;
+            }
+            case TEmbeddedKind::Link:
+            case TEmbeddedKind::Text:
+                break;
+            }
+        }
+    }
 }
 
 void ApplyProjectSettings(const TProjectData &data, TUser &settings)

@@ -13,7 +13,6 @@
 #include "uImageInfoPool.h"
 #include "uUserConfig.h"
 
-#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -35,21 +34,20 @@ struct TProjectData {
     std::vector<std::unique_ptr<TImageInfo>> pages;
 };
 
-// Files written under another path than their own: a magazine package renames files whose
-// names collide, and its copy of the project file names them as packed.
-using TWrittenPaths = QHash<QString, QString>;
+// The path a file is written under when that is not its own: a magazine package renames files
+// whose names collide and names them as packed; an import names the folder its files move to.
+// Empty paths are never passed.
+using TWrittenPaths = std::function<QString(const QString &)>;
 
 // Builds the document and writes it atomically (a failed write leaves any previous file as it
 // was). Returns false when the document could not be built; nothing is written then. Throws
-// QbError when the file cannot be written. A file path found in writtenPaths is written as the
-// path it maps to.
+// QbError when the file cannot be written. Without writtenPaths every path is written as held.
 bool WriteProjectFile(const QString &path, const TUser &settings, const TCustomContent &custom,
                       const TImageInfoList &pages, const TWrittenPaths &writtenPaths = {});
 
 // Where the files a project file names may lie. AsStored: anywhere (the user's own projects).
 // InsideFolder: only in the project file's folder (an unpacked package, whose author must not
-// reach the receiver's files): every stored path, the icons, keystore and APK paths included,
-// becomes folder + its file name, and every picture that exists must decode as one.
+// reach the receiver's files); see ConfineProjectPaths.
 enum class TProjectPaths {
     AsStored,
     InsideFolder
@@ -58,10 +56,19 @@ enum class TProjectPaths {
 // Reads a project file; progress(i, n) runs before page i (1-based) of n is added. Throws
 // QbError when the file is missing, not well-formed, lacks a required element or holds a
 // required number or boolean that does not parse, and (InsideFolder) when a picture does not
-// decode. GIF frames are not extracted here (see TGifEmbeddedInfo::extractFrames).
+// decode. GIF frames are not extracted here (see TGifEmbeddedInfo::extractFrames). Empty paths
+// read as empty.
 std::unique_ptr<TProjectData> ReadProjectFile(const QString &path, const TUser &current,
                                               const std::function<void(int, int)> &progress = {},
                                               TProjectPaths paths = TProjectPaths::AsStored);
+
+// Turns every path of data that names a file into the file of that name in folder: the pages'
+// pictures, PDFs and sounds, the objects' files and GIF frames (the web addresses of audio and
+// video stay as they are). The cover and the three icons are kept only when folder holds them,
+// and the keystore and APK paths are dropped, so this computer's defaults apply to what the
+// package does not bring. Every picture that exists in folder must decode as one. Empty paths
+// stay empty. Throws QbError naming a picture that is none.
+void ConfineProjectPaths(TProjectData &data, const QString &folder);
 
 // Copies the values a project file holds (with or without its cover part) into the settings.
 void ApplyProjectSettings(const TProjectData &data, TUser &settings);

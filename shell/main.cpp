@@ -7,6 +7,7 @@
 #include "uExtendDialogs.h"
 #include "uGlobal.h"
 #include "uLanguage.h"
+#include "uLeftovers.h"
 #include "uMain.h"
 #include "uProjectCommands.h"
 #include "uSingleInstance.h"
@@ -97,6 +98,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // What killed builds, imports and exports left behind goes before any new work starts; a
+    // command-line build running beside keeps its own.
+    RemoveStaleLeftovers();
     InstallFonts();
     SetCustomFilePath(GetWorkFolder() + QStringLiteral("custom.xml"));
     UserSettings = std::make_unique<TUser>(GetWorkFolder() + QStringLiteral("UserConfig"));

@@ -5,6 +5,7 @@
 #include "uFindJre.h"
 #include "uGlobal.h"
 #include "uLanguage.h"
+#include "uLeftovers.h"
 #include "uProjectFile.h"
 #include "uPublish.h"
 #include "uPublishRun.h"
@@ -100,6 +101,8 @@ int main(int argc, char *argv[])
         std::cout << "quillbox-build " << GetVersionText().trimmed().toStdString() << '\n';
         return 0;
     }
+    // What killed builds and imports left behind goes; a running copy's work stays.
+    RemoveStaleLeftovers();
 
     Options opt;
     for (int i = 0; i < args.size(); ++i) {

@@ -224,17 +224,15 @@ void TProjectCommands::actRenameProjectExecute()
 
 bool TProjectCommands::ExportPackage(const QString &packagePath)
 {
-    const QString folder = IncludeSlash(QFileInfo(packagePath).absolutePath());
-    const QString projectFile =
-        folder
-        + (Fwindow.projectPath().isEmpty() ? StripFileNameChars(UserSettings->ApplicationName) + QStringLiteral(".xml")
-                                           : FileNamePart(Fwindow.projectPath()));
-    if (QFileInfo::exists(packagePath) && AskQuestion(&Fwindow, Msg(99, projectFile)) != QMessageBox::Yes)
+    // The package carries its own copy of the project file; nothing is written beside the
+    // package, where a file of the user's could have that name.
+    const QString projectName = Fwindow.projectPath().isEmpty()
+                                    ? StripFileNameChars(UserSettings->ApplicationName) + QStringLiteral(".xml")
+                                    : FileNamePart(Fwindow.projectPath());
+    if (QFileInfo::exists(packagePath) && AskQuestion(&Fwindow, Msg(99, packagePath)) != QMessageBox::Yes)
         return false;
     // The old package stays until the new one is complete.
-    if (!SaveProjectFile(projectFile))
-        return false;
-    WriteMagazinePackage(packagePath, projectFile, *UserSettings, Fwindow.customList()->GatherCustomContent(),
+    WriteMagazinePackage(packagePath, projectName, *UserSettings, Fwindow.customList()->GatherCustomContent(),
                          Fwindow.pageList()->GatherPagePool());
     ShowInformation(&Fwindow, Msg(98, packagePath));
     return true;
@@ -262,10 +260,9 @@ bool TProjectCommands::ImportPackage(const QString &packagePath)
     std::atomic<qint64> done{0};
     control.cancel = &cancel;
     control.progress = [&done](qint64 written, qint64) { done = written; };
-    struct TOutcome {
-        QString folder;
-        QString error;
-    };
+    // Written by the worker, read here once it has finished.
+    std::unique_ptr<TStagedPackage> staged;
+    QString error;
     QProgressDialog progress(QStringLiteral("Unpacking \"%1\"...").arg(FileNamePart(packagePath)),
                              QStringLiteral("Cancel"), 0, 1000, &Fwindow);
     progress.setWindowModality(Qt::WindowModal);
@@ -273,20 +270,20 @@ bool TProjectCommands::ImportPackage(const QString &packagePath)
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&cancel] { cancel = true; });
-    QFutureWatcher<TOutcome> watcher;
+    QFutureWatcher<void> watcher;
     QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<TOutcome>::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
     QTimer tick;
     tick.setInterval(100);
     QObject::connect(&tick, &QTimer::timeout, &progress, [&] {
         if (total > 0 && !progress.wasCanceled())
             progress.setValue(int(std::min<qint64>(999, done.load() * 1000 / total)));
     });
-    watcher.setFuture(QtConcurrent::run([packagePath, &control]() -> TOutcome {
+    watcher.setFuture(QtConcurrent::run([packagePath, &control, &staged, &error] {
         try {
-            return {UnpackPackage(packagePath, control), QString()};
-        } catch (const QbError &error) {
-            return {QString(), error.text()};
+            staged = StagePackage(packagePath, control);
+        } catch (const QbError &failure) {
+            error = failure.text();
         }
     }));
     // A small package is done at once: the first half second takes no input, so nothing else
@@ -301,14 +298,27 @@ bool TProjectCommands::ImportPackage(const QString &packagePath)
     }
     tick.stop();
     progress.close();
-    const TOutcome outcome = watcher.result();
-    if (!outcome.error.isEmpty())
-        throw QbError(outcome.error);
-    if (outcome.folder.isEmpty())
+    if (!error.isEmpty())
+        throw QbError(error);
+    if (!staged)
         return false; // cancelled: the partial folder is gone, an earlier import kept
+    // The package's project file is checked and made to name only the package's own files
+    // before it replaces an earlier import; a package refused here changes nothing.
+    Fwindow.SetBusy(true);
+    QString project;
+    try {
+        project = InstallStagedPackage(*staged, [this](int i, int n) {
+            Fwindow.SetStatusText(Msg(105, i, n));
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    } catch (...) {
+        Fwindow.SetBusy(false);
+        throw;
+    }
+    Fwindow.SetBusy(false);
+    staged.reset(); // deletes the earlier import
     ShowInformation(&Fwindow, Msg(117, ExcludeSlash(folder)));
-    // The package's project may name only files of its own folder.
-    return LoadProjectFile(FindProjectFileInFolder(folder), TProjectPaths::InsideFolder);
+    return LoadProjectFile(project, TProjectPaths::InsideFolder);
 }
 
 void TProjectCommands::actExportProjectExecute()

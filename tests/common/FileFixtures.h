@@ -20,3 +20,31 @@ inline QByteArray ReadAll(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Makes a file that cannot be deleted (undeletable = true) or gives it back. As root, whom
+// permissions do not stop, the file is marked immutable; otherwise its folder is made
+// read-only. False when neither works here (the caller skips then).
+inline bool SetUndeletable(const QString& path, bool undeletable)
+{
+    if (::geteuid() != 0) {
+        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+        return ::chmod(folder.constData(), undeletable ? 0555 : 0755) == 0;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = undeletable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+#endif

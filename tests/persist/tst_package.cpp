@@ -4,6 +4,7 @@
 #include "MagazineFixture.h"
 
 #include "uGlobal.h"
+#include "uLeftovers.h"
 #include "uMagazinePackage.h"
 #include "uProjectFile.h"
 
@@ -45,6 +46,83 @@ void MakeZip(const QString &path, const QList<TZipEntry> &entries)
     }
     QCOMPARE(zip_close(za), 0);
 }
+
+// ---- archives written byte by byte, for forms libzip never writes
+
+quint32 Crc32(const QByteArray &data)
+{
+    static const std::vector<quint32> table = [] {
+        std::vector<quint32> t(256);
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : data)
+        crc = table[(crc ^ uchar(byte)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+QByteArray Le(quint64 value, int bytes)
+{
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+    return out;
+}
+
+// One stored entry as the central directory describes it; offset is where its local header lies.
+struct TRawEntry {
+    QByteArray name;
+    QByteArray data;
+    quint64 offset = 0;
+};
+
+// A local header and the stored data. In the ZIP64 form the sizes move into the extra field.
+QByteArray LocalRecord(const TRawEntry &e, bool zip64)
+{
+    const quint64 size = quint64(e.data.size());
+    QByteArray extra = zip64 ? Le(1, 2) + Le(16, 2) + Le(size, 8) + Le(size, 8) : QByteArray();
+    return "PK\x03\x04" + Le(zip64 ? 45 : 20, 2) + Le(0, 2) + Le(0, 2) + Le(0, 4) + Le(Crc32(e.data), 4)
+           + Le(zip64 ? 0xFFFFFFFF : size, 4) + Le(zip64 ? 0xFFFFFFFF : size, 4) + Le(quint64(e.name.size()), 2)
+           + Le(quint64(extra.size()), 2) + e.name + extra + e.data;
+}
+
+// body (the local records, laid out by the caller) followed by the central directory and the
+// end records.
+QByteArray RawZip(const QByteArray &body, const QList<TRawEntry> &entries, bool zip64)
+{
+    QByteArray directory;
+    for (const TRawEntry &e : entries) {
+        const quint64 size = quint64(e.data.size());
+        const QByteArray extra = zip64 ? Le(1, 2) + Le(24, 2) + Le(size, 8) + Le(size, 8) + Le(e.offset, 8) : QByteArray();
+        directory += "PK\x01\x02" + Le(zip64 ? 45 : 20, 2) + Le(zip64 ? 45 : 20, 2) + Le(0, 2) + Le(0, 2) + Le(0, 4)
+                     + Le(Crc32(e.data), 4) + Le(zip64 ? 0xFFFFFFFF : size, 4) + Le(zip64 ? 0xFFFFFFFF : size, 4)
+                     + Le(quint64(e.name.size()), 2) + Le(quint64(extra.size()), 2) + Le(0, 2) + Le(0, 2) + Le(0, 2)
+                     + Le(0, 4) + Le(zip64 ? 0xFFFFFFFF : e.offset, 4) + e.name + extra;
+    }
+    const quint64 count = quint64(entries.size());
+    const quint64 at = quint64(body.size());
+    QByteArray tail;
+    if (zip64) {
+        const quint64 end64At = at + quint64(directory.size());
+        tail += "PK\x06\x06" + Le(44, 8) + Le(45, 2) + Le(45, 2) + Le(0, 4) + Le(0, 4) + Le(count, 8) + Le(count, 8)
+                + Le(quint64(directory.size()), 8) + Le(at, 8);
+        tail += "PK\x06\x07" + Le(0, 4) + Le(end64At, 8) + Le(1, 4);
+        tail += "PK\x05\x06" + Le(0, 4) + Le(0xFFFF, 2) + Le(0xFFFF, 2) + Le(0xFFFFFFFF, 4) + Le(0xFFFFFFFF, 4)
+                + Le(0, 2);
+    } else {
+        tail += "PK\x05\x06" + Le(0, 4) + Le(count, 2) + Le(count, 2) + Le(quint64(directory.size()), 4) + Le(at, 4)
+                + Le(0, 2);
+    }
+    return body + directory + tail;
+}
+
+const char kMinimalProject[] = "<project><config/><images/></project>";
 
 QStringList EntryNames(const QString &path)
 {
@@ -108,7 +186,7 @@ private slots:
         const QString project = out + QStringLiteral("Spring 12.xml");
         QVERIFY(WriteProjectFile(project, settings, {}, pages));
         const QString package = out + QStringLiteral("spring.qbx");
-        WritePackage(package, CollectPackageFiles(project, pages, settings.coverPath));
+        WritePackage(package, CollectPackageFiles(project, pages, {settings.coverPath}));
 
         auto *gif = embedded_cast<TGifEmbeddedInfo>(first->embeddedInfos().getEmbeddedInfo(5));
         gif->stopTimer();
@@ -179,11 +257,11 @@ private slots:
         QVERIFY(WriteProjectFile(project, settings, {}, pages));
         const QByteArray projectBefore = ReadAll(project);
         const QString package = out + QStringLiteral("twins.qbx");
-        WriteMagazinePackage(package, project, settings, {}, pages);
+        WriteMagazinePackage(package, QStringLiteral("Twins.xml"), settings, {}, pages);
 
         QCOMPARE(EntryNames(package),
                  (QStringList{"Twins.xml", "page1.jpg", "page1-2.jpg", "PAGE1-3.JPG", "page1-4.jpg"}));
-        // The project file beside the package still names the real files.
+        // The project file beside the package is not the package's: it stays as it was.
         QCOMPARE(ReadAll(project), projectBefore);
 
         QVERIFY(DeleteFolder(source));
@@ -423,10 +501,238 @@ private slots:
         QCOMPARE(ReadAll(old), QByteArray("<old/>"));
         QCOMPARE(magazinesEntries(), before);
 
-        MakeZip(package, {{QStringLiteral("m.xml"), "<project/>"}, {QStringLiteral("p.png"), "png"}});
+        // Unpacked whole, but its project file is refused when read (a page that is no picture).
+        MakeZip(package, {{QStringLiteral("m.xml"), "<project><config/><images><image imageShow=\"p.png\" "
+                                                    "imageType=\"0\"/></images></project>"},
+                          {QStringLiteral("p.png"), "PRIVATE KEY"}});
+        QVERIFY_THROWS_EXCEPTION(QbError, UnpackPackage(package));
+        QCOMPARE(ReadAll(old), QByteArray("<old/>"));
+        QCOMPARE(magazinesEntries(), before);
+
+        MakeZip(package, {{QStringLiteral("m.xml"), kMinimalProject}, {QStringLiteral("p.png"), "png"}});
         QCOMPARE(UnpackPackage(package), folder);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"m.xml", "p.png"}));
         QCOMPARE(magazinesEntries(), before);
+    }
+
+    // Packages made to inflate without any one entry looking like it: entries whose data lie
+    // inside one another (each the next one's header and data, stored), and small entries that
+    // each stay below the size where the ratio counts. Both are refused before anything is
+    // written.
+    void inflatingPackagesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<QString>("reason");
+
+        TRawEntry project{"m.xml", kMinimalProject};
+        QByteArray body = LocalRecord(project, false);
+        QList<TRawEntry> entries{project};
+        // Built from the innermost entry out: entry i stores everything from entry i + 1 on.
+        QByteArray tail(64 << 10, 'k');
+        QList<TRawEntry> chain;
+        for (int i = 100; i >= 1; --i) {
+            const TRawEntry entry{QByteArray("p") + QByteArray::number(i) + ".png", tail, 0};
+            chain.prepend(entry);
+            tail = LocalRecord(entry, false);
+        }
+        quint64 offset = quint64(body.size());
+        for (TRawEntry &entry : chain) {
+            entry.offset = offset;
+            offset += quint64(30 + entry.name.size());
+        }
+        entries.append(chain);
+        QTest::newRow("entries inside one another")
+            << RawZip(body + tail, entries, false) << QStringLiteral("share their data");
+
+        const QString small = fRoot + QStringLiteral("small.qbx");
+        const QByteArray zeros(1 << 20, '\0');
+        MakeZip(small, {{QStringLiteral("m.xml"), kMinimalProject},
+                        {QStringLiteral("a.png"), zeros},
+                        {QStringLiteral("b.png"), zeros},
+                        {QStringLiteral("c.png"), zeros}});
+        QTest::newRow("small entries together") << ReadAll(small) << QStringLiteral("which no magazine does");
+    }
+    void inflatingPackagesAreRefused()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(QString, reason);
+        const QString package = MakeFile(fRoot + QStringLiteral("inflating.qbx"), archive);
+        try {
+            CheckPackage(package);
+            QFAIL("the package was accepted");
+        } catch (const QbError &error) {
+            QVERIFY2(error.text().contains(reason), qPrintable(error.text()));
+        }
+        const QString target = fRoot + QStringLiteral("inflating/");
+        QVERIFY(QDir().mkpath(target));
+        QVERIFY_THROWS_EXCEPTION(QbError, ExtractPackage(package, target));
+        QVERIFY(QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+
+    // The ZIP64 form, which a package of more than 4 GB or 65535 files takes, is read as well.
+    void zip64PackageIsAccepted()
+    {
+        const QByteArray picture = ReadAll(MakePicture(fRoot + QStringLiteral("zip64/p.png")));
+        const TRawEntry project{"m.xml", kMinimalProject, 0};
+        QByteArray body = LocalRecord(project, true);
+        const TRawEntry page{"p.png", picture, quint64(body.size())};
+        body += LocalRecord(page, true);
+        const QString package = MakeFile(fRoot + QStringLiteral("zip64.qbx"), RawZip(body, {project, page}, true));
+        QCOMPARE(CheckPackage(package), qint64(sizeof kMinimalProject - 1 + picture.size()));
+        const QString target = fRoot + QStringLiteral("zip64/out/");
+        QVERIFY(QDir().mkpath(target));
+        QCOMPARE(ExtractPackage(package, target), TUnpackResult::Done);
+        QCOMPARE(ReadAll(target + QStringLiteral("p.png")), picture);
+        QCOMPARE(ReadAll(target + QStringLiteral("m.xml")), QByteArray(kMinimalProject));
+    }
+
+    // A package's project file names files of the receiver: a key as the source of a page kept
+    // whole (with no page index, which ends the page's fields early), as page sound and as
+    // video; pictures, a keystore and an APK path elsewhere. The project file the import leaves
+    // names only files of its folder, so a later load, command-line build or export of it
+    // reaches nothing else.
+    void importedProjectNamesOnlyThePackage()
+    {
+        const QString receiver = fRoot + QStringLiteral("receiver/");
+        const QString secret = MakeFile(receiver + QStringLiteral(".ssh/id_rsa"), "PRIVATE KEY");
+        const QString theirs = MakePicture(receiver + QStringLiteral("holiday.png"));
+        const QString text =
+            QStringLiteral(
+                "<project><config><ApplicationIcon>%2</ApplicationIcon><keyStorePath>%3</keyStorePath>"
+                "<apkPath>%4</apkPath></config>"
+                "<cover><addCover>True</addCover><showAuthor>False</showAuthor><showBlog>False</showBlog>"
+                "<showContact>False</showContact><coverImage>%2</coverImage><lockOrientation>False</lockOrientation>"
+                "<needAudio>false</needAudio><international/><custom/></cover><images>"
+                "<image imageShow=\"p1.png\" imageType=\"1\" imageSource=\"%1\"/>"
+                "<image imageShow=\"p1.png\" imageType=\"0\" imageSource=\"%2\" imageIndex=\"0\" imageAudio=\"%1\">"
+                "<embeddeds><embedded embeddedType=\"3\" resourceType=\"0\">%1</embedded>"
+                "<embedded embeddedType=\"4\" resourceType=\"0\" previewImage=\"%2\" mergedImage=\"%2\">%1</embedded>"
+                "<embedded embeddedType=\"5\" resourceFile=\"%2\" interval=\"100\"><frames><frame>%1</frame></frames>"
+                "</embedded></embeddeds></image></images></project>")
+                .arg(secret, theirs, receiver + QStringLiteral("my.keystore"), receiver + QStringLiteral(".bashrc"));
+        const QString package = fRoot + QStringLiteral("hostile-paths.qbx");
+        MakeZip(package, {{QStringLiteral("m.xml"), text.toUtf8()},
+                          {QStringLiteral("p1.png"), ReadAll(MakePicture(fRoot + QStringLiteral("p1.png")))}});
+
+        const QString folder = UnpackPackage(package);
+        const QString project = folder + QStringLiteral("m.xml");
+        QVERIFY(!ReadAll(project).contains(receiver.toUtf8()));
+
+        TUser settings(fRoot + QStringLiteral("UserConfig"));
+        const auto data = ReadProjectFile(project, settings);
+        QCOMPARE(data->pages.size(), size_t(2));
+        QCOMPARE(data->pages[0]->resourceFile(), folder + QStringLiteral("id_rsa"));
+        QCOMPARE(data->pages[1]->audioFile(), folder + QStringLiteral("id_rsa"));
+        QCOMPARE(data->settings.keyStorePath, QString());
+        QCOMPARE(data->settings.apkPath, QString());
+        QCOMPARE(data->settings.applicationIcon, QString());
+        QCOMPARE(data->settings.coverPath, QString());
+        TImageInfoList pages;
+        for (const auto &page : data->pages)
+            pages.push_back(page.get());
+        QStringList reached = CollectPackageFiles(project, pages, MagazineFiles(data->settings));
+        for (const auto &page : data->pages)
+            reached.append(page->resourceFile());
+        for (const QString &file : std::as_const(reached))
+            QVERIFY2(file.startsWith(folder) || file == VideoPlayerImagePath(), qPrintable(file));
+    }
+
+    // A magazine exported with its own icons and cover, imported on a computer without the
+    // original files: they resolve inside the package; where this computer keeps its keys
+    // and APKs is its own default.
+    void importResolvesMagazineFilesInsideThePackage()
+    {
+        const QString source = fRoot + QStringLiteral("icons-source/");
+        TUser settings(source + QStringLiteral("UserConfig"));
+        FillSettings(settings, MakePicture(source + QStringLiteral("art/cover.png")));
+        settings.loadingIcon = MakePicture(source + QStringLiteral("icons/loading.png"), Qt::red, QSize(16, 16));
+        settings.applicationIcon = MakePicture(source + QStringLiteral("icons/app.png"), Qt::green, QSize(16, 16));
+        settings.thumbnailIcon = MakePicture(source + QStringLiteral("icons/thumb.png"), Qt::blue, QSize(16, 16));
+        settings.keyStorePath = MakeFile(source + QStringLiteral("keys/my.keystore"), "KEY");
+        settings.apkPath = source + QStringLiteral("apps/spring.apk");
+        TImageInfo page;
+        page.setResourceImage(MakePicture(source + QStringLiteral("pages/p1.png")));
+        const QString package = fRoot + QStringLiteral("icons.qbx");
+        WriteMagazinePackage(package, QStringLiteral("Spring.xml"), settings, {}, {&page});
+        QVERIFY(EntryNames(package).contains(QStringLiteral("app.png")));
+        QVERIFY(!EntryNames(package).contains(QStringLiteral("my.keystore")));
+        QVERIFY(DeleteFolder(source));
+
+        const QString folder = UnpackPackage(package);
+        TUser loaded(fRoot + QStringLiteral("UserConfig"));
+        const auto data =
+            ReadProjectFile(folder + QStringLiteral("Spring.xml"), loaded, {}, TProjectPaths::InsideFolder);
+        QCOMPARE(data->settings.loadingIcon, folder + QStringLiteral("loading.png"));
+        QCOMPARE(data->settings.applicationIcon, folder + QStringLiteral("app.png"));
+        QCOMPARE(data->settings.thumbnailIcon, folder + QStringLiteral("thumb.png"));
+        QCOMPARE(data->settings.coverPath, folder + QStringLiteral("cover.png"));
+        QCOMPARE(QImage(data->settings.applicationIcon).pixelColor(0, 0), QColor(Qt::green));
+        QCOMPARE(data->settings.keyStorePath, QString());
+        QCOMPARE(data->settings.newKeyStorePath, QString());
+        QCOMPARE(data->settings.apkPath, QString());
+    }
+
+    // A second import of a package replaces the first in one step: even a file of the first
+    // that cannot be deleted leaves the new import whole, and the next start removes the rest.
+    void replacingAnImportIsOneStep()
+    {
+        const QString magazines = GetWorkFolder() + QStringLiteral("Magazines/");
+        const QString package = fRoot + QStringLiteral("swap.qbx");
+        const QString page = QStringLiteral("<project><config/><images><image imageShow=\"%1\" imageType=\"0\" "
+                                            "imageIndex=\"0\"/></images></project>");
+        MakeZip(package, {{QStringLiteral("m.xml"), page.arg(QStringLiteral("old.png")).toUtf8()},
+                          {QStringLiteral("old.png"), ReadAll(MakePicture(fRoot + QStringLiteral("old.png")))}});
+        const QString folder = UnpackPackage(package);
+        const QStringList before =
+            QDir(magazines).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (!SetUndeletable(folder + QStringLiteral("old.png"), true))
+            QSKIP("no file can be made undeletable here");
+
+        MakeZip(package, {{QStringLiteral("m.xml"), page.arg(QStringLiteral("new.png")).toUtf8()},
+                          {QStringLiteral("new.png"), ReadAll(MakePicture(fRoot + QStringLiteral("new.png")))}});
+        const QString again = UnpackPackage(package);
+        QCOMPARE(again, folder);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"m.xml", "new.png"}));
+        TUser settings(fRoot + QStringLiteral("UserConfig"));
+        QCOMPARE(ReadProjectFile(folder + QStringLiteral("m.xml"), settings)->pages.size(), size_t(1));
+        // What could not be deleted waits under a reserved name.
+        const QStringList left =
+            QDir(magazines).entryList({QStringLiteral(".swap.part-*")}, QDir::Dirs | QDir::Hidden);
+        QCOMPARE(left.size(), 1);
+        const QString stuck = magazines + left.first() + QStringLiteral("/old.png");
+        QVERIFY(QFileInfo::exists(stuck));
+
+        QVERIFY(SetUndeletable(stuck, false));
+        QCOMPARE(RemoveStaleLeftovers(), 1);
+        QCOMPARE(QDir(magazines).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+
+    // Export writes the package and nothing beside it: a file of the user's with the project
+    // file's name stays as it was. A failed export keeps the old package and leaves nothing.
+    void exportWritesOnlyThePackage()
+    {
+        const QString folder = fRoot + QStringLiteral("export/");
+        const QString notes = MakeFile(folder + QStringLiteral("Spring.xml"), "my notes");
+        const QString package = MakeFile(folder + QStringLiteral("spring.qbx"), "an older package");
+        TUser settings(fRoot + QStringLiteral("UserConfig"));
+        settings.ApplicationName = QStringLiteral("Spring");
+        TImageInfo page;
+        page.setResourceImage(MakePicture(fRoot + QStringLiteral("export-pages/p1.png")));
+        const auto listing = [&] { return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+
+        WriteMagazinePackage(package, QStringLiteral("Spring.xml"), settings, {}, {&page});
+        QCOMPARE(listing(), (QStringList{"spring.qbx", "Spring.xml"}));
+        QCOMPARE(ReadAll(notes), QByteArray("my notes"));
+        QCOMPARE(EntryNames(package), (QStringList{"Spring.xml", "p1.png"}));
+        const QByteArray written = ReadAll(package);
+
+        QVERIFY(QFile::remove(page.resourceImage()));
+        QVERIFY_THROWS_EXCEPTION(QbError,
+                                 WriteMagazinePackage(package, QStringLiteral("Spring.xml"), settings, {}, {&page}));
+        QCOMPARE(listing(), (QStringList{"spring.qbx", "Spring.xml"}));
+        QCOMPARE(ReadAll(package), written);
+        QCOMPARE(QDir(GetWorkFolder() + QStringLiteral(".running")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 };
 

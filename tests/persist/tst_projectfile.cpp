@@ -287,9 +287,11 @@ private slots:
         QCOMPARE(data->settings.VersionCode, 1);
     }
 
-    // An unpacked package names files of the receiver (a key as page sound, a system file as
-    // picture, an output path over a dot file): read for a package, every path lies in the
-    // project's folder, and what exists there as a picture must be one.
+    // An unpacked package names files of the receiver (a key as page sound and as the source of
+    // a page kept whole whose page index is missing, a system file as picture, an output path
+    // over a dot file): read for a package, every path lies in the project's folder, and what
+    // exists there as a picture must be one. Icons and the cover come from the package when it
+    // holds them; keystore and APK paths are this computer's business.
     void packageProjectReachesOnlyItsFolder()
     {
         const QString outside = fRoot + QStringLiteral("receiver/");
@@ -297,6 +299,7 @@ private slots:
         const QString theirPicture = MakePicture(outside + QStringLiteral("holiday.png"));
         const QString folder = fRoot + QStringLiteral("unpacked/");
         MakePicture(folder + QStringLiteral("p1.png"));
+        MakePicture(folder + QStringLiteral("loading.png"));
         const QString cover = QStringLiteral("<cover><addCover>True</addCover><showAuthor>False</showAuthor>"
                                              "<showBlog>False</showBlog><showContact>False</showContact>"
                                              "<coverImage>%1</coverImage><lockOrientation>False</lockOrientation>"
@@ -311,20 +314,22 @@ private slots:
                 "<embedded embeddedType=\"5\" resourceFile=\"/x/gone.gif\" "
                 "interval=\"100\"><frames><frame>%2</frame></frames></embedded>"
                 "</embeddeds></image>"
-                "<image imageShow=\"%3\" imageType=\"0\" imageSource=\"\" imageIndex=\"0\" imageAudio=\"\"/>")
+                "<image imageShow=\"%3\" imageType=\"0\" imageSource=\"\" imageIndex=\"0\" imageAudio=\"\"/>"
+                "<image imageShow=\"p1.png\" imageType=\"1\" imageSource=\"%2\"/>")
                 .arg(folder + QStringLiteral("p1.png"), secret, theirPicture);
         QString text = MinimalProject(cover, pages);
-        text.replace(
-            QStringLiteral("</config>"),
-            QStringLiteral("<ApplicationIcon>%1</ApplicationIcon><apkPath>%2</apkPath>"
-                           "<keyStorePath>%3</keyStorePath></config>")
-                .arg(theirPicture, outside + QStringLiteral(".bashrc"), outside + QStringLiteral("my.keystore")));
+        text.replace(QStringLiteral("</config>"),
+                     QStringLiteral("<LoadingIcon>C:\\Users\\old\\loading.png</LoadingIcon>"
+                                    "<ApplicationIcon>%1</ApplicationIcon><apkPath>%2</apkPath>"
+                                    "<keyStorePath>%3</keyStorePath></config>")
+                         .arg(theirPicture, outside + QStringLiteral(".bashrc"), outside + QStringLiteral("my.keystore")));
         const QString project = MakeFile(folder + QStringLiteral("project.xml"), text.toUtf8());
         TUser settings(fRoot + QStringLiteral("UserConfig"));
 
         // The user's own project may name such files.
         const auto own = ReadProjectFile(project, settings);
-        QCOMPARE(own->pages.size(), size_t(2));
+        QCOMPARE(own->pages.size(), size_t(3));
+        QCOMPARE(own->pages[2]->resourceFile(), secret);
 
         const auto data = ReadProjectFile(project, settings, {}, TProjectPaths::InsideFolder);
         // The receiver's picture is not the second page's: that page's picture is missing from
@@ -342,10 +347,13 @@ private slots:
                  folder + QStringLiteral("id_rsa"));
         QCOMPARE(embedded_cast<TGifEmbeddedInfo>(objects.getEmbeddedInfo(2))->getFrame(0),
                  folder + QStringLiteral("id_rsa"));
-        QCOMPARE(data->settings.coverPath, folder + QStringLiteral("holiday.png"));
-        QCOMPARE(data->settings.applicationIcon, folder + QStringLiteral("holiday.png"));
-        QCOMPARE(data->settings.apkPath, folder + QStringLiteral(".bashrc"));
-        QCOMPARE(data->settings.keyStorePath, folder + QStringLiteral("my.keystore"));
+        QCOMPARE(data->pages[1]->resourceType(), kPageFromPdf);
+        QCOMPARE(data->pages[1]->resourceFile(), folder + QStringLiteral("id_rsa"));
+        QCOMPARE(data->settings.loadingIcon, folder + QStringLiteral("loading.png"));
+        QCOMPARE(data->settings.coverPath, QString());
+        QCOMPARE(data->settings.applicationIcon, QString());
+        QCOMPARE(data->settings.apkPath, QString());
+        QCOMPARE(data->settings.keyStorePath, QString());
 
         // A file of the package that claims to be a picture but is none is refused by name.
         MakeFile(folder + QStringLiteral("holiday.png"), "PRIVATE KEY");
@@ -355,6 +363,63 @@ private slots:
         } catch (const QbError &error) {
             QVERIFY2(error.text().contains(folder + QStringLiteral("holiday.png")), qPrintable(error.text()));
         }
+    }
+
+    // An empty path is no file: it reads back empty (not as the project's folder), in a
+    // package too, and saving what was loaded gives the same file again.
+    void emptyPathsStayEmpty_data()
+    {
+        QTest::addColumn<bool>("confined");
+        QTest::newRow("own project") << false;
+        QTest::newRow("package") << true;
+    }
+    void emptyPathsStayEmpty()
+    {
+        QFETCH(bool, confined);
+        const QString folder = fRoot + (confined ? QStringLiteral("empty-package/") : QStringLiteral("empty-own/"));
+        MakePicture(folder + QStringLiteral("p1.png"));
+        const QString cover = QStringLiteral("<cover><addCover>True</addCover><showAuthor>False</showAuthor>"
+                                             "<showBlog>False</showBlog><showContact>False</showContact>"
+                                             "<coverImage><![CDATA[]]></coverImage><lockOrientation>False"
+                                             "</lockOrientation><needAudio>false</needAudio><international/>"
+                                             "<custom/></cover>");
+        const QString pages = QStringLiteral(
+            "<image imageShow=\"p1.png\" imageType=\"0\" imageSource=\"\" imageIndex=\"0\" imageAudio=\"\">"
+            "<embeddeds><embedded embeddedType=\"2\" imageSource=\"\" clickType=\"-1\"/>"
+            "<embedded embeddedType=\"3\" resourceType=\"0\"></embedded>"
+            "<embedded embeddedType=\"4\" resourceType=\"0\" previewImage=\"\" mergedImage=\"\"></embedded>"
+            "<embedded embeddedType=\"5\" resourceFile=\"\" interval=\"100\"/></embeddeds></image>");
+        const QString project = MakeFile(folder + QStringLiteral("project.xml"), MinimalProject(cover, pages).toUtf8());
+        TUser settings(fRoot + QStringLiteral("UserConfig"));
+        const TProjectPaths paths = confined ? TProjectPaths::InsideFolder : TProjectPaths::AsStored;
+        const auto data = ReadProjectFile(project, settings, {}, paths);
+        QCOMPARE(data->settings.coverPath, QString());
+        QVERIFY(data->settings.addCover);
+        QCOMPARE(data->pages.size(), size_t(1));
+        const TImageInfo &page = *data->pages[0];
+        QCOMPARE(page.resourceFile(), QString());
+        QCOMPARE(page.audioFile(), QString());
+        const TEmbeddedInfos &objects = page.embeddedInfos();
+        QCOMPARE(embedded_cast<TImageEmbeddedInfo>(objects.getEmbeddedInfo(0))->resourceFile(), QString());
+        QCOMPARE(embedded_cast<TAudioEmbeddedInfo>(objects.getEmbeddedInfo(1))->resourceFile(), QString());
+        QCOMPARE(embedded_cast<TVideoEmbeddedInfo>(objects.getEmbeddedInfo(2))->previewImage(), QString());
+        QCOMPARE(embedded_cast<TVideoEmbeddedInfo>(objects.getEmbeddedInfo(2))->resourceFile(), QString());
+        QCOMPARE(embedded_cast<TGifEmbeddedInfo>(objects.getEmbeddedInfo(3))->resourceFile(), QString());
+
+        const auto saveLoadSave = [&](const TProjectData &loaded, const QString &name) {
+            const QString path = folder + name;
+            TImageInfoList list;
+            for (const auto &p : loaded.pages)
+                list.push_back(p.get());
+            if (!WriteProjectFile(path, loaded.settings, loaded.custom, list))
+                return QByteArray();
+            return ReadAll(path);
+        };
+        const QByteArray first = saveLoadSave(*data, QStringLiteral("first.xml"));
+        QVERIFY(first.contains("<coverImage><![CDATA[]]></coverImage>"));
+        QVERIFY(first.contains("imageSource=\"\""));
+        const auto again = ReadProjectFile(folder + QStringLiteral("first.xml"), settings);
+        QCOMPARE(saveLoadSave(*again, QStringLiteral("second.xml")), first);
     }
 
     // A relative stored path is the project folder's file, wherever the program runs.

@@ -265,6 +265,8 @@ private slots:
         DeleteFolder(out);
         QVERIFY(QDir().mkpath(out));
         const QString package = out + QStringLiteral("week.qbx");
+        // A file of the user's that bears the project file's name stays as it is.
+        const QString notes = MakeFile(out + QStringLiteral("Spring 12.xml"), "my notes");
 
         TModalScript first;
         first.file(package).box(QMessageBox::Ok).start();
@@ -275,16 +277,19 @@ private slots:
         QCOMPARE(first.texts.value(0), QStringLiteral("Android magazine files(*.qbx) (*.qbx)"));
         QCOMPARE(first.texts.value(1), Msg(98, package));
         QCOMPARE(first.icons.value(0), QMessageBox::Information);
-        QCOMPARE(Fform->projectPath(), out + QStringLiteral("Spring 12.xml"));
+        QCOMPARE(Fform->projectPath(), QString());
+        QCOMPARE(ReadAll(notes), QByteArray("my notes"));
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"Spring 12.xml", "week.qbx"}));
         QCOMPARE(UserSettings->savePackageFile, package);
         const QByteArray packed = ReadAll(package);
 
-        // The second export asks about the project file beside the package; No writes nothing.
+        // The second export asks before the package is replaced; No writes nothing.
         TModalScript again;
         again.box(QMessageBox::No).start();
         QVERIFY(!Fform->projectCommands()->ExportPackage(package));
         QVERIFY2(again.done(), qPrintable(again.unexpected()));
-        QCOMPARE(again.texts.value(0), Msg(99, out + QStringLiteral("Spring 12.xml")));
+        QCOMPARE(again.texts.value(0), Msg(99, package));
         QCOMPARE(ReadAll(package), packed);
 
         // Another computer: a fresh work folder, the source folders gone.
