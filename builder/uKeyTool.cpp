@@ -12,7 +12,6 @@
 #include <QSaveFile>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace {
 
@@ -77,7 +76,7 @@ bool copyIntoPlace(const QString &source, const QString &target)
 // otherwise copied into place. temp is gone afterwards.
 bool moveIntoPlace(const QString &temp, const QString &target)
 {
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0)
+    if (RenameOver(temp, target))
         return true;
     const bool ok = copyIntoPlace(temp, target);
     QFile::remove(temp);

@@ -261,6 +261,10 @@ private slots:
         AddPage(elsewhere + QStringLiteral("two/b.png"));
         auto *list = Fform->customList();
         list->append({QStringLiteral("Editor"), QStringLiteral("Ed")});
+        // The application icon travels with the package; the keystore and APK folder do not.
+        UserSettings->applicationIcon = MakePicture(elsewhere + QStringLiteral("icons/app.png"), Qt::red, QSize(16, 16));
+        UserSettings->keyStorePath = MakeFile(elsewhere + QStringLiteral("keys/my.keystore"), "KEY");
+        UserSettings->apkPath = elsewhere + QStringLiteral("apps/spring.apk");
         const QString out = QDir::tempPath() + QStringLiteral("/qb-export-out/");
         DeleteFolder(out);
         QVERIFY(QDir().mkpath(out));
@@ -308,6 +312,9 @@ private slots:
         QCOMPARE(Fform->pageList()->fileName(1), folder + QStringLiteral("b.png"));
         QCOMPARE(Fform->customList()->count(), 1);
         QCOMPARE(UserSettings->ApplicationName, QStringLiteral("Spring: 1/2"));
+        QCOMPARE(UserSettings->applicationIcon, folder + QStringLiteral("app.png"));
+        QCOMPARE(UserSettings->keyStorePath, QString());
+        QCOMPARE(UserSettings->apkPath, QString());
         QVERIFY(!act("actSaveProject")->isEnabled());
         QVERIFY(act("actExportProject")->isEnabled());
 
