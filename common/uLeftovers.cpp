@@ -33,8 +33,7 @@ QFileInfoList ReservedEntries(const QString &path)
     const QString name = reserved.fileName();
     QFileInfoList found;
     const QFileInfoList entries =
-        QDir(reserved.absolutePath())
-            .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QDir(reserved.absolutePath()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         if (entry.fileName().startsWith(name))
             found.append(entry);
@@ -47,8 +46,8 @@ bool RemoveReserved(const QString &path)
 {
     bool removed = true;
     for (const QFileInfo &entry : ReservedEntries(path)) {
-        const bool gone = entry.isDir() && !entry.isSymLink() ? DeleteFolder(entry.filePath())
-                                                              : QFile::remove(entry.filePath());
+        const bool gone =
+            entry.isDir() && !entry.isSymLink() ? DeleteFolder(entry.filePath()) : QFile::remove(entry.filePath());
         removed = gone && removed;
     }
     return removed;
@@ -92,8 +91,8 @@ int RemoveStaleLeftovers()
 {
     const QString notes = NotesFolder();
     QSet<QString> ids;
-    const QFileInfoList entries = QDir(notes).entryInfoList(
-        {QStringLiteral("*.note"), QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden | QDir::System);
+    const QFileInfoList entries = QDir(notes).entryInfoList({QStringLiteral("*.note"), QStringLiteral("*.lock")},
+                                                            QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &entry : entries)
         ids.insert(entry.completeBaseName());
     int cleared = 0;

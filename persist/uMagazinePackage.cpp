@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
-#include <QHash>
 #include <QStorageInfo>
 
 #include <zip.h>
@@ -126,7 +126,8 @@ bool ReadEntryRanges(const QString &packagePath, std::vector<TByteRange> &ranges
     const quint64 tailSize = std::min<quint64>(size, 22 + 0xFFFF);
     const QByteArray tail = ReadAt(file, size - tailSize, tailSize);
     qsizetype at = tail.size() - 22;
-    while (at >= 0 && !(HasSignature(tail, at, "PK\x05\x06") && at + 22 + Le16(tail.constData() + at + 20) <= tail.size()))
+    while (at >= 0
+           && !(HasSignature(tail, at, "PK\x05\x06") && at + 22 + Le16(tail.constData() + at + 20) <= tail.size()))
         --at;
     if (at < 0)
         return false;
@@ -204,8 +205,8 @@ std::vector<TEntry> SafeEntries(zip_t *za, const QString &packagePath, const TUn
     // below: a bomb.
     std::vector<TByteRange> ranges;
     if (!ReadEntryRanges(packagePath, ranges) || ranges.size() != size_t(std::max<zip_int64_t>(count, 0)))
-        throw QbError(
-            QStringLiteral("The magazine package \"%1\" is damaged: its table of contents cannot be read.").arg(packagePath));
+        throw QbError(QStringLiteral("The magazine package \"%1\" is damaged: its table of contents cannot be read.")
+                          .arg(packagePath));
     std::sort(ranges.begin(), ranges.end(), [](const TByteRange &a, const TByteRange &b) { return a.begin < b.begin; });
     for (size_t i = 1; i < ranges.size(); ++i) {
         if (ranges[i].begin < ranges[i - 1].end)
@@ -646,7 +647,9 @@ QString InstallStagedPackage(TStagedPackage &staged, const std::function<void(in
     TImageInfoList pages;
     for (const std::unique_ptr<TImageInfo> &page : data->pages)
         pages.push_back(page.get());
-    const auto moved = [&](const QString &path) { return path.startsWith(side) ? target + path.mid(side.size()) : path; };
+    const auto moved = [&](const QString &path) {
+        return path.startsWith(side) ? target + path.mid(side.size()) : path;
+    };
     if (!WriteProjectFile(project, data->settings, data->custom, pages, moved))
         throw QbError(QStringLiteral("The project file \"%1\" cannot be written.").arg(project));
     QFile::setPermissions(side, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup

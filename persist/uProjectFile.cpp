@@ -625,10 +625,11 @@ void ConfineProjectPaths(TProjectData &data, const QString &folder)
     };
 
     TUser &settings = data.settings;
+    // The icons may come with the package; where this computer keeps its keys and APKs is not
+    // the package's to say.
     for (const TSettingField &field : ConfigFields()) {
         if (!field.isPath)
             continue;
-        // Where this computer keeps its keys and APKs is not the package's to say.
         QString &value = settings.*field.text;
         value = field.isPicture ? packed(value) : QString();
     }

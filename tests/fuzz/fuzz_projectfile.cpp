@@ -166,8 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const QbError &) {
     }
     try {
-        const std::unique_ptr<TProjectData> imported =
-            ReadProjectFile(path, current, {}, TProjectPaths::InsideFolder);
+        const std::unique_ptr<TProjectData> imported = ReadProjectFile(path, current, {}, TProjectPaths::InsideFolder);
         CheckConfined(*imported);
         const std::unique_ptr<TProjectData> loadedAgain = CheckStable(*imported, QStringLiteral("imported"), current);
         CheckConfined(*loadedAgain);

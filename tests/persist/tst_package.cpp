@@ -99,7 +99,8 @@ QByteArray RawZip(const QByteArray &body, const QList<TRawEntry> &entries, bool 
     QByteArray directory;
     for (const TRawEntry &e : entries) {
         const quint64 size = quint64(e.data.size());
-        const QByteArray extra = zip64 ? Le(1, 2) + Le(24, 2) + Le(size, 8) + Le(size, 8) + Le(e.offset, 8) : QByteArray();
+        const QByteArray extra =
+            zip64 ? Le(1, 2) + Le(24, 2) + Le(size, 8) + Le(size, 8) + Le(e.offset, 8) : QByteArray();
         directory += "PK\x01\x02" + Le(zip64 ? 45 : 20, 2) + Le(zip64 ? 45 : 20, 2) + Le(0, 2) + Le(0, 2) + Le(0, 4)
                      + Le(Crc32(e.data), 4) + Le(zip64 ? 0xFFFFFFFF : size, 4) + Le(zip64 ? 0xFFFFFFFF : size, 4)
                      + Le(quint64(e.name.size()), 2) + Le(quint64(extra.size()), 2) + Le(0, 2) + Le(0, 2) + Le(0, 2)
@@ -113,8 +114,8 @@ QByteArray RawZip(const QByteArray &body, const QList<TRawEntry> &entries, bool 
         tail += "PK\x06\x06" + Le(44, 8) + Le(45, 2) + Le(45, 2) + Le(0, 4) + Le(0, 4) + Le(count, 8) + Le(count, 8)
                 + Le(quint64(directory.size()), 8) + Le(at, 8);
         tail += "PK\x06\x07" + Le(0, 4) + Le(end64At, 8) + Le(1, 4);
-        tail += "PK\x05\x06" + Le(0, 4) + Le(0xFFFF, 2) + Le(0xFFFF, 2) + Le(0xFFFFFFFF, 4) + Le(0xFFFFFFFF, 4)
-                + Le(0, 2);
+        tail +=
+            "PK\x05\x06" + Le(0, 4) + Le(0xFFFF, 2) + Le(0xFFFF, 2) + Le(0xFFFFFFFF, 4) + Le(0xFFFFFFFF, 4) + Le(0, 2);
     } else {
         tail += "PK\x05\x06" + Le(0, 4) + Le(count, 2) + Le(count, 2) + Le(quint64(directory.size()), 4) + Le(at, 4)
                 + Le(0, 2);
@@ -683,8 +684,7 @@ private slots:
         MakeZip(package, {{QStringLiteral("m.xml"), page.arg(QStringLiteral("old.png")).toUtf8()},
                           {QStringLiteral("old.png"), ReadAll(MakePicture(fRoot + QStringLiteral("old.png")))}});
         const QString folder = UnpackPackage(package);
-        const QStringList before =
-            QDir(magazines).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList before = QDir(magazines).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         if (!SetUndeletable(folder + QStringLiteral("old.png"), true))
             QSKIP("no file can be made undeletable here");
 
@@ -696,8 +696,7 @@ private slots:
         TUser settings(fRoot + QStringLiteral("UserConfig"));
         QCOMPARE(ReadProjectFile(folder + QStringLiteral("m.xml"), settings)->pages.size(), size_t(1));
         // What could not be deleted waits under a reserved name.
-        const QStringList left =
-            QDir(magazines).entryList({QStringLiteral(".swap.part-*")}, QDir::Dirs | QDir::Hidden);
+        const QStringList left = QDir(magazines).entryList({QStringLiteral(".swap.part-*")}, QDir::Dirs | QDir::Hidden);
         QCOMPARE(left.size(), 1);
         const QString stuck = magazines + left.first() + QStringLiteral("/old.png");
         QVERIFY(QFileInfo::exists(stuck));
@@ -718,7 +717,9 @@ private slots:
         settings.ApplicationName = QStringLiteral("Spring");
         TImageInfo page;
         page.setResourceImage(MakePicture(fRoot + QStringLiteral("export-pages/p1.png")));
-        const auto listing = [&] { return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+        const auto listing = [&] {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
 
         WriteMagazinePackage(package, QStringLiteral("Spring.xml"), settings, {}, {&page});
         QCOMPARE(listing(), (QStringList{"spring.qbx", "Spring.xml"}));

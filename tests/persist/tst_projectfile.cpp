@@ -306,23 +306,23 @@ private slots:
                                              "<needAudio>false</needAudio><international/><custom/></cover>")
                                   .arg(theirPicture);
         const QString pages =
-            QStringLiteral(
-                "<image imageShow=\"%1\" imageType=\"0\" imageSource=\"\" imageIndex=\"0\" "
-                "imageAudio=\"%2\"><embeddeds>"
-                "<embedded embeddedType=\"2\" imageSource=\"/etc/hostname\" clickType=\"-1\"/>"
-                "<embedded embeddedType=\"3\" resourceType=\"0\">%2</embedded>"
-                "<embedded embeddedType=\"5\" resourceFile=\"/x/gone.gif\" "
-                "interval=\"100\"><frames><frame>%2</frame></frames></embedded>"
-                "</embeddeds></image>"
-                "<image imageShow=\"%3\" imageType=\"0\" imageSource=\"\" imageIndex=\"0\" imageAudio=\"\"/>"
-                "<image imageShow=\"p1.png\" imageType=\"1\" imageSource=\"%2\"/>")
+            QStringLiteral("<image imageShow=\"%1\" imageType=\"0\" imageSource=\"\" imageIndex=\"0\" "
+                           "imageAudio=\"%2\"><embeddeds>"
+                           "<embedded embeddedType=\"2\" imageSource=\"/etc/hostname\" clickType=\"-1\"/>"
+                           "<embedded embeddedType=\"3\" resourceType=\"0\">%2</embedded>"
+                           "<embedded embeddedType=\"5\" resourceFile=\"/x/gone.gif\" "
+                           "interval=\"100\"><frames><frame>%2</frame></frames></embedded>"
+                           "</embeddeds></image>"
+                           "<image imageShow=\"%3\" imageType=\"0\" imageSource=\"\" imageIndex=\"0\" imageAudio=\"\"/>"
+                           "<image imageShow=\"p1.png\" imageType=\"1\" imageSource=\"%2\"/>")
                 .arg(folder + QStringLiteral("p1.png"), secret, theirPicture);
         QString text = MinimalProject(cover, pages);
-        text.replace(QStringLiteral("</config>"),
-                     QStringLiteral("<LoadingIcon>C:\\Users\\old\\loading.png</LoadingIcon>"
-                                    "<ApplicationIcon>%1</ApplicationIcon><apkPath>%2</apkPath>"
-                                    "<keyStorePath>%3</keyStorePath></config>")
-                         .arg(theirPicture, outside + QStringLiteral(".bashrc"), outside + QStringLiteral("my.keystore")));
+        text.replace(
+            QStringLiteral("</config>"),
+            QStringLiteral("<LoadingIcon>C:\\Users\\old\\loading.png</LoadingIcon>"
+                           "<ApplicationIcon>%1</ApplicationIcon><apkPath>%2</apkPath>"
+                           "<keyStorePath>%3</keyStorePath></config>")
+                .arg(theirPicture, outside + QStringLiteral(".bashrc"), outside + QStringLiteral("my.keystore")));
         const QString project = MakeFile(folder + QStringLiteral("project.xml"), text.toUtf8());
         TUser settings(fRoot + QStringLiteral("UserConfig"));
 
