@@ -388,15 +388,15 @@ public:
         if (!ParseInteger(fXml.getAttribute(e, QStringLiteral("imageType"), QString()), number))
             return;
         page.setResourceType(number);
-        page.setResourceFile(fXml.getAttribute(e, QStringLiteral("imageSource"), QString()));
+        // Relocated as it is read: a missing page index must not keep the stored path as it
+        // was, or the next save and load would relocate it then.
+        const QString source = fXml.getAttribute(e, QStringLiteral("imageSource"), QString());
+        page.setResourceFile(asStored ? source : Relocated(source));
         if (!ParseInteger(fXml.getAttribute(e, QStringLiteral("imageIndex"), QString()), number))
             return;
         page.setResourceIndex(number);
-        page.setAudioFile(fXml.getAttribute(e, QStringLiteral("imageAudio"), QString()));
-        if (!asStored) {
-            page.setResourceFile(Relocated(page.resourceFile()));
-            page.setAudioFile(Relocated(page.audioFile()));
-        }
+        const QString audio = fXml.getAttribute(e, QStringLiteral("imageAudio"), QString());
+        page.setAudioFile(asStored ? audio : Relocated(audio));
         page.setSearchText(fXml.getValueOfChild(e, QStringLiteral("searchText")));
     }
 

@@ -366,14 +366,15 @@ private slots:
     }
 
     // An empty path is no file: it reads back empty (not as the project's folder), in a
-    // package too, and saving what was loaded gives the same file again.
-    void emptyPathsStayEmpty_data()
+    // package too. A page kept whole whose page index is missing has its source relocated all
+    // the same. Saving what was loaded gives the same file again.
+    void pathsSurviveSaveLoadSave_data()
     {
         QTest::addColumn<bool>("confined");
         QTest::newRow("own project") << false;
         QTest::newRow("package") << true;
     }
-    void emptyPathsStayEmpty()
+    void pathsSurviveSaveLoadSave()
     {
         QFETCH(bool, confined);
         const QString folder = fRoot + (confined ? QStringLiteral("empty-package/") : QStringLiteral("empty-own/"));
@@ -388,14 +389,16 @@ private slots:
             "<embeddeds><embedded embeddedType=\"2\" imageSource=\"\" clickType=\"-1\"/>"
             "<embedded embeddedType=\"3\" resourceType=\"0\"></embedded>"
             "<embedded embeddedType=\"4\" resourceType=\"0\" previewImage=\"\" mergedImage=\"\"></embedded>"
-            "<embedded embeddedType=\"5\" resourceFile=\"\" interval=\"100\"/></embeddeds></image>");
+            "<embedded embeddedType=\"5\" resourceFile=\"\" interval=\"100\"/></embeddeds></image>"
+            "<image imageShow=\"p1.png\" imageType=\"1\" imageSource=\"/gone/book.pdf\"/>");
         const QString project = MakeFile(folder + QStringLiteral("project.xml"), MinimalProject(cover, pages).toUtf8());
         TUser settings(fRoot + QStringLiteral("UserConfig"));
         const TProjectPaths paths = confined ? TProjectPaths::InsideFolder : TProjectPaths::AsStored;
         const auto data = ReadProjectFile(project, settings, {}, paths);
         QCOMPARE(data->settings.coverPath, QString());
         QVERIFY(data->settings.addCover);
-        QCOMPARE(data->pages.size(), size_t(1));
+        QCOMPARE(data->pages.size(), size_t(2));
+        QCOMPARE(data->pages[1]->resourceFile(), folder + QStringLiteral("book.pdf"));
         const TImageInfo &page = *data->pages[0];
         QCOMPARE(page.resourceFile(), QString());
         QCOMPARE(page.audioFile(), QString());
