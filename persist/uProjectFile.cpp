@@ -521,7 +521,7 @@ public:
             }
             if (progress)
                 progress(i + 1, n);
-            page->setResourceImage(keepStored ? picture : Picture(found));
+            page->setResourceImage(keepStored ? picture : found);
             data.pages.push_back(std::move(page));
         }
     }

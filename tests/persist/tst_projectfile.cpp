@@ -333,8 +333,9 @@ private slots:
 
         const auto data = ReadProjectFile(project, settings, {}, TProjectPaths::InsideFolder);
         // The receiver's picture is not the second page's: that page's picture is missing from
-        // the package's folder.
-        QCOMPARE(data->pages.size(), size_t(2));
+        // the package's folder. The third page keeps its place, its files looked for inside the
+        // folder only.
+        QCOMPARE(data->pages.size(), size_t(3));
         QCOMPARE(data->pages[1]->resourceImage(), folder + QStringLiteral("holiday.png"));
         QVERIFY(data->pages[1]->pictureMissing());
         const TImageInfo &page = *data->pages[0];
@@ -347,8 +348,8 @@ private slots:
                  folder + QStringLiteral("id_rsa"));
         QCOMPARE(embedded_cast<TGifEmbeddedInfo>(objects.getEmbeddedInfo(2))->getFrame(0),
                  folder + QStringLiteral("id_rsa"));
-        QCOMPARE(data->pages[1]->resourceType(), kPageFromPdf);
-        QCOMPARE(data->pages[1]->resourceFile(), folder + QStringLiteral("id_rsa"));
+        QCOMPARE(data->pages[2]->resourceType(), kPageFromPdf);
+        QCOMPARE(data->pages[2]->resourceFile(), folder + QStringLiteral("id_rsa"));
         QCOMPARE(data->settings.loadingIcon, folder + QStringLiteral("loading.png"));
         QCOMPARE(data->settings.coverPath, QString());
         QCOMPARE(data->settings.applicationIcon, QString());
