@@ -69,8 +69,10 @@ QString Written(const QString &path, const TProjectData &data)
 // reads it) and written again: both files are the same.
 std::unique_ptr<TProjectData> CheckStable(const TProjectData &data, const QString &name, const TUser &current)
 {
-    const QString first = PackageFolder() + name + QStringLiteral("1.xml");
-    const QString second = PackageFolder() + name + QStringLiteral("2.xml");
+    // Names no input can be expected to guess: a page naming the saved file itself would find
+    // it on the second load only.
+    const QString first = PackageFolder() + name + QStringLiteral("-saved-5d0b7e31.xml");
+    const QString second = PackageFolder() + name + QStringLiteral("-saved-a94c2f68.xml");
     const QString text = Written(first, data);
     std::unique_ptr<TProjectData> again;
     try {
