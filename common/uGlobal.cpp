@@ -146,14 +146,18 @@ static bool IsPrivateFolder(const QByteArray& path)
     return true;
 }
 
+bool MakePrivateFolder(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(ExcludeSlash(path));
+    return (::mkdir(name.constData(), 0700) == 0 || errno == EEXIST) && IsPrivateFolder(name);
+}
+
 static QString MakePrivateTempFolder()
 {
     const QString base = ExcludeSlash(QDir::tempPath());
-    const QByteArray fixed = QFile::encodeName(base + QStringLiteral("/quillbox-") + QString::number(::getuid()));
-    if (::mkdir(fixed.constData(), 0700) == 0 || errno == EEXIST) {
-        if (IsPrivateFolder(fixed))
-            return IncludeSlash(QFile::decodeName(fixed));
-    }
+    const QString fixed = base + QStringLiteral("/quillbox-") + QString::number(::getuid());
+    if (MakePrivateFolder(fixed))
+        return IncludeSlash(fixed);
     // The fixed name is taken by someone else (or unusable): use a fresh folder for this run.
     QByteArray pattern = QFile::encodeName(base + QStringLiteral("/quillbox-XXXXXX"));
     if (char* made = ::mkdtemp(pattern.data()))

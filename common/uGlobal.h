@@ -79,6 +79,11 @@ QString GetHelperFolder();
 QString GetWorkFolder();
 // Throws QbError when no private temporary folder can be made.
 QString GetTempFolder();
+#ifdef Q_OS_UNIX
+// Makes the folder with mode 0700, or accepts an existing one only if it is a real folder of
+// this user (not a link), closed to others.
+bool MakePrivateFolder(const QString& path);
+#endif
 QString GetTempWorkFolder();
 QString IncludeSlash(const QString& path);
 QString ExcludeSlash(const QString& path);

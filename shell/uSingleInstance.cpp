@@ -2,8 +2,10 @@
 
 #include "uGlobal.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -11,6 +13,10 @@
 #include <QThread>
 
 #include <memory>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +36,17 @@ QString DefaultFolder()
 
 constexpr char kConfirmed = 'Y';
 
+// A local socket's address holds a path of at most this many bytes.
+constexpr qsizetype kMaxSocketPathBytes = sizeof(sockaddr_un::sun_path) - 1;
+
+// A short folder only this user may enter, for sockets whose own folder lies too deep for a
+// socket address.
+QString ShortSocketFolder()
+{
+    const QString folder = QStringLiteral("/tmp/quillbox-") + QString::number(getuid());
+    return MakePrivateFolder(folder) ? folder + QLatin1Char('/') : QString();
+}
+
 } // namespace
 
 TSingleInstance::TSingleInstance(const QString &folder, QObject *parent)
@@ -46,7 +63,15 @@ QString TSingleInstance::lockPath() const
 
 QString TSingleInstance::socketPath() const
 {
-    return Ffolder + QStringLiteral("quillbox.socket");
+    const QString inFolder = Ffolder + QStringLiteral("quillbox.socket");
+    if (QFile::encodeName(inFolder).size() <= kMaxSocketPathBytes)
+        return inFolder;
+    // Too deep to listen on: a name derived from the folder, so every copy finds the same one.
+    const QString shortFolder = ShortSocketFolder();
+    if (shortFolder.isEmpty())
+        return inFolder; // listening fails and says so; the program still runs
+    const QByteArray key = QCryptographicHash::hash(QFile::encodeName(Ffolder), QCryptographicHash::Sha256).toHex().left(32);
+    return shortFolder + QString::fromLatin1(key) + QStringLiteral(".socket");
 }
 
 TSingleInstance::TRole TSingleInstance::Start()

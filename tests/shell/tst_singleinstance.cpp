@@ -4,6 +4,7 @@
 
 #include "uSingleInstance.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -91,6 +92,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(handOver.finished(), 60000);
         QVERIFY(handOver.result());
         QCOMPARE(received.value(0).value(0).toStringList(), QStringList{QStringLiteral("/x.qbx")});
+    }
+
+    void deepFolderStillHandsOver()
+    {
+        // A socket address holds about a hundred bytes; a runtime folder deeper than that
+        // (a long TMPDIR does it) must still give one socket every copy finds.
+        const QString deep = Ffolder->path() + QLatin1Char('/') + QString(60, QLatin1Char('d')) + QLatin1Char('/')
+                             + QString(60, QLatin1Char('e'));
+        QVERIFY(QDir().mkpath(deep));
+        TSingleInstance first(deep);
+        QSignalSpy received(&first, &TSingleInstance::filesReceived);
+        QCOMPARE(first.Start(), TSingleInstance::TRole::First);
+        QVERIFY(QFileInfo::exists(first.socketPath()));
+        QCOMPARE(first.socketPath(), TSingleInstance(deep).socketPath());
+        QVERIFY(first.socketPath() != TSingleInstance(Ffolder->path() + QStringLiteral("/other")).socketPath());
+        THandOver handOver(deep, {QStringLiteral("/deep.qbx")}, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(handOver.finished(), 30000);
+        QVERIFY(handOver.result());
+        QCOMPARE(received.size(), 1);
     }
 
     void nobodyAnswersWithoutAListeningCopy()
