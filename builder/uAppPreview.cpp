@@ -1,5 +1,6 @@
 #include "uAppPreview.h"
 
+#include "uBuildCheck.h"
 #include "uGlobal.h"
 #include "uMagazineResource.h"
 #include "uPublish.h"
@@ -90,6 +91,11 @@ QByteArray WithPreviewBridge(const QByteArray &readerPage)
 void WritePreviewFolder(const QString &folder, const TImageInfoList &pages, const TCoverConfig &cover,
                         const TUser &settings, const QString &resourceRoot)
 {
+    // The same pages a build would refuse: nothing is written for a magazine with missing files.
+    const TBuildProblems missing = PageProblems(pages);
+    if (!missing.isEmpty())
+        throw QbError(missing.constFirst().text);
+
     const QString a = IncludeSlash(folder);
     if (!QDir().mkpath(a))
         throw QbError(QStringLiteral("The folder \"%1\" cannot be created.").arg(ExcludeSlash(a)));

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
 #include <QUrl>
@@ -94,6 +95,18 @@ TPublish::TPublish(const TImageInfoList &pages, const TCoverConfig &cover, const
 }
 
 TPublish::~TPublish() = default;
+
+QString TPublish::ScratchFolder()
+{
+    if (!fScratch) {
+        QDir().mkpath(GetTempWorkFolder());
+        auto folder = std::make_unique<QTemporaryDir>(GetTempWorkFolder() + QStringLiteral("scratch-XXXXXX"));
+        if (!folder->isValid())
+            throw QbError(QStringLiteral("%1: %2").arg(folder->path(), folder->errorString()));
+        fScratch = std::move(folder);
+    }
+    return IncludeSlash(fScratch->path());
+}
 
 void TPublish::SelectTemplate(int bookType)
 {
@@ -249,8 +262,7 @@ QString TPublish::PrepareManifest(const QString &root, QString *reason)
         return QString();
     };
     const QString source = IncludeSlash(root) + QStringLiteral("AndroidManifest.xml");
-    const QString folder = GetTempWorkFolder();
-    QDir().mkpath(folder);
+    const QString folder = ScratchFolder();
     const QString target = folder + QStringLiteral("AndroidManifest.xml");
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -714,10 +726,8 @@ void TPublish::ParsePdfLinks(const TImageInfoList &pages, TLinkResponseList &lin
     for (size_t i = 0; i < pages.size(); ++i)
         if (IsPdfPage(*pages[i]))
             requests.push_back({qint32(i), pages[i]->resourceFile(), pages[i]->resourceIndex()});
-    const QString folder = GetTempWorkFolder();
-    QDir().mkpath(folder);
-    const QString request = folder + QStringLiteral("request.xml");
-    const QString response = folder + QStringLiteral("response.xml");
+    const QString request = ScratchFolder() + QStringLiteral("request.xml");
+    const QString response = ScratchFolder() + QStringLiteral("response.xml");
     WriteLinkRequest(requests, request);
     PDF_ParsePageLinks(request, response);
     ReadLinkResponse(response, links);
@@ -752,9 +762,7 @@ void TPublish::WriteSearch(const QString &searchPath)
         }
         requests.push_back(r);
     }
-    const QString folder = GetTempWorkFolder();
-    QDir().mkpath(folder);
-    const QString request = folder + QStringLiteral("request.xml");
+    const QString request = ScratchFolder() + QStringLiteral("search-request.xml");
     WriteSearchRequest(requests, request);
     if (!PDF_ParseSearchText(request, searchPath) && QFileInfo::exists(searchPath))
         QFile::remove(searchPath);

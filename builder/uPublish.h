@@ -13,6 +13,7 @@
 #include <memory>
 #include <unordered_map>
 
+class QTemporaryDir;
 class TUser;
 
 // The steps of PublishBook, in their order, for progress reports.
@@ -77,7 +78,7 @@ public:
                     const QString &keyPassword, const QString &unsignedApk, const QString &bundlePath);
 
     // ---- the template's manifest ----
-    // A copy of the template manifest in the temporary work folder with the version code
+    // A copy of the template manifest in the build's own scratch folder with the version code
     // written in; answers that folder, or empty on failure (reason says why).
     QString PrepareManifest(const QString &root, QString *reason = nullptr);
     // The prepared manifest with package name, application name, shown name and version name,
@@ -145,6 +146,10 @@ private:
     void StartThumbnails(const QString &assetsFolder);
 
     const TUser &settings() const { return *fSettings; }
+    // A folder of this build alone for the files it writes besides its data (the prepared
+    // manifest, the requests to the PDF library and their answers), so that builds and
+    // previews running at the same time never read each other's; removed with the build.
+    QString ScratchFolder();
     void step(TPublishStep s) const
     {
         if (onStep)
@@ -153,6 +158,7 @@ private:
 
     std::unique_ptr<TAppResource> fBookResource;
     std::unique_ptr<TThumbnailJobs> fThumbnails;
+    std::unique_ptr<QTemporaryDir> fScratch;
     QString fResourceRoot;
     QString fBuildFolder;
     QString fBundlePath;

@@ -1,6 +1,7 @@
 #include "uPublishRun.h"
 
 #include "uGlobal.h"
+#include "uLanguage.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,31 +28,10 @@ QStringList DestinationSiblings(const QString &destPath)
 
 QString PublishStepText(TPublishStep step)
 {
-    switch (step) {
-    case TPublishStep::SelectTemplate:
-        return QStringLiteral("Selecting the app template");
-    case TPublishStep::CopyTemplate:
-        return QStringLiteral("Checking and copying the app template");
-    case TPublishStep::PatchManifest:
-        return QStringLiteral("Writing name, package and version into the manifest");
-    case TPublishStep::WriteImages:
-        return QStringLiteral("Copying pages and media, writing images.xml");
-    case TPublishStep::CopyIcons:
-        return QStringLiteral("Copying the icons");
-    case TPublishStep::WriteSearch:
-        return QStringLiteral("Writing the search text");
-    case TPublishStep::WriteCover:
-        return QStringLiteral("Writing the cover");
-    case TPublishStep::ZipFolder:
-        return QStringLiteral("Packing the APK");
-    case TPublishStep::MakeBundle:
-        return QStringLiteral("Making and signing the app bundle");
-    case TPublishStep::SignApk:
-        return QStringLiteral("Signing and aligning the APK");
-    case TPublishStep::CleanUp:
-        return QStringLiteral("Removing the build folder");
-    }
-    return QString();
+    // The step lines follow one another in the message table, in the order of the steps.
+    constexpr int kMsgFirstStep = 303;
+    static_assert(int(TPublishStep::CleanUp) == 10, "one line per step in the message table");
+    return Msg(kMsgFirstStep + int(step));
 }
 
 TPublishRun::TPublishRun(const TImageInfoList &pages, const TCoverConfig &cover, const TUser &settings, QObject *parent)

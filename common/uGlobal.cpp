@@ -238,6 +238,10 @@ QString PlayButtonImagePath()
 {
     return GetExeFolder() + QStringLiteral("Resources/playButton.png");
 }
+QString DefaultCoverPath()
+{
+    return GetExeFolder() + QStringLiteral("default_cover.png");
+}
 
 // ---------------------------------------------------------------- file tests and folders
 

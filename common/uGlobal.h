@@ -94,6 +94,8 @@ QString StripFileNameChars(const QString& text);
 QString FontsFolder();
 QString VideoPlayerImagePath();
 QString PlayButtonImagePath();
+// The cover of a magazine that asks for a cover and names none.
+QString DefaultCoverPath();
 
 // ---- file tests and folder operations ----
 bool IsImageFile(const QString& path);

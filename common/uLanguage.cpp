@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-QString Messages[256];
+QString Messages[kMessageCount];
 
 bool LoadMessageTable(QString* table, int lastIndex, const QString& fileName, const QString& section)
 {
@@ -27,7 +27,7 @@ bool LoadMessageTable(QString* table, int lastIndex, const QString& fileName, co
 
 bool LoadMessageTable()
 {
-    return LoadMessageTable(Messages, 255, QStringLiteral("Language/English.lng"), QStringLiteral("Strings"));
+    return LoadMessageTable(Messages, kMessageCount - 1, QStringLiteral("Language/English.lng"), QStringLiteral("Strings"));
 }
 
 QString FormatText(const QString& format, const QStringList& arguments)

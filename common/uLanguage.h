@@ -1,7 +1,7 @@
 // The message table and the file side of window translation.
 //
-// Messages holds the 256 numbered user texts of Language/English.lng (section [Strings],
-// key = number). "||" in a text is a line break. Texts may hold Format-style placeholders that
+// Messages holds the numbered user texts of Language/English.lng (section [Strings], key =
+// number 0 to kMessageCount - 1). "||" in a text is a line break. Texts may hold Format-style placeholders that
 // Msg() fills: %s (text), %d (integer), %% (a percent sign), optionally with an argument
 // index ("%1:s" is the second argument) and a width ("%5d"); each placeholder without index
 // takes the argument after the previous one.
@@ -18,7 +18,8 @@
 
 #include <type_traits>
 
-extern QString Messages[256];
+constexpr int kMessageCount = 512;
+extern QString Messages[kMessageCount];
 
 // Fills table[0..lastIndex] from the INI file's section; an entry whose key is missing or empty
 // keeps its text. A relative file name that does not exist is looked for in the program folder.
@@ -43,10 +44,10 @@ template <typename N, typename = std::enable_if_t<std::is_arithmetic_v<N>>> QStr
     return QString::number(n);
 }
 
-// Message n with its placeholders filled; the empty text for a number outside 0..255.
+// Message n with its placeholders filled; the empty text for a number outside the table.
 template <typename... A> QString Msg(int n, const A&... args)
 {
-    const QString text = (n >= 0 && n < 256) ? Messages[n] : QString();
+    const QString text = (n >= 0 && n < kMessageCount) ? Messages[n] : QString();
     return FormatText(text, QStringList{MsgArg(args)...});
 }
 

@@ -1,9 +1,11 @@
 // quillbox-build: builds the signed APK (and/or app bundle) of a saved project without a window, with the same
-// project loader and the same build as the program's wizard. Passwords come from the
-// environment or from standard input, never from the arguments.
+// project loader, the same input rules and the same build as the program's wizard. Passwords
+// come from the environment or from standard input, never from the arguments.
+#include "uBuildCheck.h"
 #include "uCoverConfig.h"
 #include "uFindJre.h"
 #include "uGlobal.h"
+#include "uKeyTool.h"
 #include "uLanguage.h"
 #include "uLeftovers.h"
 #include "uProjectFile.h"
@@ -16,6 +18,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <climits>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -29,13 +32,14 @@ namespace {
 
 const char kUsage[] =
     "Usage: quillbox-build PROJECT.xml --keystore FILE --alias NAME --out APK [--ad-position top|bottom]\n"
-    "       quillbox-build PROJECT.xml --keystore FILE --alias NAME [--out APK] --bundle AAB [...]\n"
+    "       quillbox-build PROJECT.xml --keystore FILE [--alias NAME] [--out APK] --bundle AAB [...]\n"
     "\n"
     "Builds the signed Android app of a saved Quillbox project: an APK to install, an app bundle to\n"
     "upload to a store, or both from one build.\n"
     "Identity, version, icons, thumbnails, text direction, ads and publisher id come from the project.\n"
     "  --keystore FILE          keystore holding the signing key\n"
-    "  --alias NAME             alias of the key in the keystore\n"
+    "  --alias NAME             alias of the key in the keystore; without it, the key named like the\n"
+    "                           keystore file when the store password opens it, or the only key\n"
     "  --out APK                the APK to write (replaced only by a complete, signed file)\n"
     "  --bundle AAB             the Android App Bundle to write, signed with the key as upload key\n"
     "  --ad-position top|bottom where ads are shown (default: bottom)\n"
@@ -44,7 +48,10 @@ const char kUsage[] =
     "read as lines from standard input.\n"
     "  -h, --help               show this help\n"
     "  -v, --version            show the version\n"
-    "Exit codes: 0 the APK was written, 1 the build failed, 2 wrong usage.\n";
+    "The project and the signing key are checked before any work, by the rules of the program's\n"
+    "build wizard; every problem found is named with its field.\n"
+    "Exit codes: 0 the APK was written, 1 the project or key was refused or the build failed,\n"
+    "2 wrong usage.\n";
 
 struct Options {
     QString project, keystore, alias, out, bundle;
@@ -55,6 +62,46 @@ int usageError(const QString &text)
 {
     std::cerr << "quillbox-build: " << text.toStdString() << "\n\n" << kUsage;
     return 2;
+}
+
+int refused(const TBuildProblems &problems)
+{
+    std::cerr << "quillbox-build: the project cannot be built:\n" << ProblemLines(problems).toStdString() << std::endl;
+    return 1;
+}
+
+// The key to sign with: the one asked for, or the keystore's own choice (the key named like
+// the file, or its only key). Sets alias and, for the file-named key, the key password;
+// answers the problems found.
+TBuildProblems ChooseSigningKey(const QString &keystore, const QString &storePassword, QString *alias,
+                                QString *keyPassword)
+{
+    TKeyTool tool;
+    auto problem = [](TBuildField field, const QString &text) { return TBuildProblems{{field, 0, text, QString()}}; };
+    if (alias->isEmpty()) {
+        const TKeyChoice choice = ChooseKey(tool, keystore, storePassword);
+        if (!choice.storePasswordOpens)
+            return problem(TBuildField::StorePassword, Msg(62));
+        if (!choice.fileNamedKey.isEmpty()) {
+            *alias = choice.fileNamedKey;
+            *keyPassword = storePassword;
+            return {};
+        }
+        if (choice.keys.isEmpty())
+            return problem(TBuildField::Key, Msg(kMsgNoKey, keystore));
+        if (choice.keys.size() > 1)
+            return problem(TBuildField::Key, Msg(kMsgSeveralKeys, keystore, choice.keys.join(QStringLiteral(", "))));
+        *alias = choice.keys.constFirst();
+    } else if (!tool.ValidateStorePassword(keystore, storePassword)) {
+        return problem(TBuildField::StorePassword, Msg(62));
+    }
+    if (tool.ValidateKeyPassword(keystore, storePassword, *alias, *keyPassword))
+        return {};
+    QStringList keys;
+    tool.GetKeyList(keystore, storePassword, &keys);
+    if (!keys.contains(*alias, Qt::CaseInsensitive))
+        return problem(TBuildField::Key, Msg(kMsgNoSuchKey, keystore, *alias, keys.join(QStringLiteral(", "))));
+    return problem(TBuildField::KeyPassword, Msg(62));
 }
 
 // Reads one line from standard input without echoing it on a terminal.
@@ -138,9 +185,8 @@ int main(int argc, char *argv[])
             return usageError(QStringLiteral("only one project file"));
         }
     }
-    if (opt.project.isEmpty() || opt.keystore.isEmpty() || opt.alias.isEmpty()
-        || (opt.out.isEmpty() && opt.bundle.isEmpty()))
-        return usageError(QStringLiteral("PROJECT.xml, --keystore, --alias and --out or --bundle are needed"));
+    if (opt.project.isEmpty() || opt.keystore.isEmpty() || (opt.out.isEmpty() && opt.bundle.isEmpty()))
+        return usageError(QStringLiteral("PROJECT.xml, --keystore and --out or --bundle are needed"));
 
     QString storePassword, keyPassword;
     if (qEnvironmentVariableIsSet("QUILLBOX_STORE_PASSWORD")) {
@@ -164,26 +210,62 @@ int main(int argc, char *argv[])
         // The build depends on the project alone: the settings start from their defaults and
         // the user's settings file is neither read nor written.
         UserSettings = std::make_unique<TUser>(GetWorkFolder() + QStringLiteral("UserConfig"));
-        if (FindJavaRuntime() == QLatin1String(kNeedJre6Up))
-            throw QbError(
-                QStringLiteral("The Java runtime is too old for the build tools: %1").arg(JavaCommand().value(0)));
 
         std::cout << "Loading " << QDir::toNativeSeparators(opt.project).toStdString() << std::endl;
-        const std::unique_ptr<TProjectData> project =
-            ReadProjectFile(QFileInfo(opt.project).absoluteFilePath(), *UserSettings);
+        const QString projectFile = QFileInfo(opt.project).absoluteFilePath();
+        const std::unique_ptr<TProjectData> project = ReadProjectFile(projectFile, *UserSettings);
         ApplyProjectSettings(*project, *UserSettings);
         TUser &settings = *UserSettings;
         const QString dest = opt.out.isEmpty() ? QString() : QFileInfo(opt.out).absoluteFilePath();
         const QString bundle = opt.bundle.isEmpty() ? QString() : QFileInfo(opt.bundle).absoluteFilePath();
+        const QString keystore = QFileInfo(opt.keystore).absoluteFilePath();
         settings.SetadPosition(opt.adPosition);
         if (!dest.isEmpty())
             settings.SetapkPath(dest);
+        // As in the window: a magazine that asks for a cover and names none gets the program's.
+        if (settings.addCover && settings.coverPath.trimmed().isEmpty())
+            settings.coverPath = DefaultCoverPath();
 
         TImageInfoList pages;
         for (const auto &page : project->pages)
             pages.push_back(page.get());
         const TCoverConfig cover = GatherCoverConfig(settings, project->custom);
         const bool withAds = settings.magazineType == TPublish::kBookWithAdMob;
+
+        // Every rule before any work: an icon the project leaves blank is the template's own.
+        const TIconInputs defaults = DefaultIcons();
+        auto iconOr = [](const QString &icon, const QString &fallback) {
+            return icon.trimmed().isEmpty() ? fallback : icon;
+        };
+        const TIconInputs icons{iconOr(settings.loadingIcon, defaults.loading),
+                                iconOr(settings.applicationIcon, defaults.application),
+                                iconOr(settings.thumbnailIcon, defaults.thumbnail), settings.createThumbnail};
+        TIdentityInputs identity;
+        identity.destination = dest;
+        identity.bundle = bundle;
+        identity.magazineName = settings.ApplicationName;
+        identity.packagePrefix = settings.PackagePrefix;
+        identity.packageName = settings.packageName;
+        identity.versionCode = settings.VersionCode;
+        identity.versionName = settings.VersionName;
+        identity.withAds = withAds;
+        identity.publisherId = settings.admobPublishId;
+        QList<TBuildInput> inputs = MagazineInputs(pages, cover.addCover() ? cover.coverPath() : QString(), icons);
+        inputs.append({keystore, Msg(kMsgRoleKeystore)});
+        inputs.append({projectFile, Msg(kMsgRoleProjectFile)});
+        const TBuildProblems problems = IconProblems(icons) + KeystoreProblems(keystore, storePassword)
+                                        + IdentityProblems(identity) + PageProblems(pages, INT_MAX)
+                                        + OutputProblems(dest, bundle, inputs);
+        if (!problems.isEmpty())
+            return refused(problems);
+
+        if (FindJavaRuntime() == QLatin1String(kNeedJre6Up))
+            throw QbError(
+                QStringLiteral("The Java runtime is too old for the build tools: %1").arg(JavaCommand().value(0)));
+        QString alias = opt.alias;
+        const TBuildProblems keyProblems = ChooseSigningKey(keystore, storePassword, &alias, &keyPassword);
+        if (!keyProblems.isEmpty())
+            return refused(keyProblems);
 
         TPublish publish(pages, cover, &settings);
         publish.setBundlePath(bundle);
@@ -192,7 +274,7 @@ int main(int argc, char *argv[])
         publish.onStep = [&](TPublishStep step) {
             std::cout << "[" << ++number << "/" << steps << "] " << PublishStepText(step).toStdString() << std::endl;
         };
-        publish.PublishBook(QFileInfo(opt.keystore).absoluteFilePath(), storePassword, opt.alias, keyPassword, dest,
+        publish.PublishBook(keystore, storePassword, alias, keyPassword, dest,
                             settings.PackagePrefix, withAds ? TPublish::kBookWithAdMob : TPublish::kBookWithoutAds,
                             withAds ? settings.admobPublishId : QString());
         for (const QString &written : {dest, bundle})

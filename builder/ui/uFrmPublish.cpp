@@ -1,5 +1,6 @@
 #include "uFrmPublish.h"
 
+#include "uBuildCheck.h"
 #include "uCommonEvents.h"
 #include "uExtendDialogs.h"
 #include "uFormTranslation.h"
@@ -39,14 +40,11 @@
 
 namespace {
 
-const QString kImageFilter =
-    QStringLiteral("Android Image files(*.png,*.jpg,*.gif,*.bmp)|*.png;*.jpg;*.gif;*.bmp|PNG files(*.png)|*.png|"
-                   "JPEG files(*.jpg)|*.jpg|GIF files(*.gif)|*.gif|Bitmap files(*.bmp)|*.bmp");
-const QString kKeystoreFilter = QStringLiteral("Key store files(*.key)|*.key");
-const QString kApkFilter = QStringLiteral("Android app file(*.apk)|*.apk");
 const QString kDefaultPackagePrefix = QStringLiteral("com.zorvo.magazine");
-const int kMinPasswordLength = 6;
-const int kMinValidityYears = 25;
+// The lines of the build panel.
+constexpr int kMsgCancelling = 314;
+constexpr int kMsgCancelled = 315;
+constexpr int kMsgFailed = 316;
 // The wizard builds the APK alone.
 constexpr int kBuildSteps = PublishStepCount(true, false);
 // Fields in which releasing Enter clicks Next.
@@ -208,10 +206,10 @@ void TfrmPublish::FormCreate()
     ConnectEvents();
 
     nbPublish->setCurrentIndex(pgSetIcon);
-    const QString drawable = GetExeFolder() + QStringLiteral("Resources/ZodeZevizera/res/drawable/");
-    fDefaultApplication = drawable + QStringLiteral("icon.png");
-    fDefaultLoading = drawable + QStringLiteral("load.png");
-    fDefaultThumbnail = drawable + QStringLiteral("thumbnail.png");
+    const TIconInputs defaults = DefaultIcons();
+    fDefaultApplication = defaults.application;
+    fDefaultLoading = defaults.loading;
+    fDefaultThumbnail = defaults.thumbnail;
     imgHeader->setPixmap(QPixmap(fDefaultApplication).scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
@@ -755,107 +753,55 @@ void TfrmPublish::SetPage(int page)
 // ---------------------------------------------------------------------------------------------
 // Checks
 
-bool TfrmPublish::IsValidPathText(const QString &text)
+TBuildProblems TfrmPublish::CurrentPageProblems() const
 {
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text) {
-        const char16_t code = c.unicode();
-        // Characters beyond ASCII are kept: folder and magazine names in any language reach
-        // the file system and the tools as UTF-8.
-        if (code < 32 || code == 34 || code == 42 || code == 60 || code == 62 || code == 63 || code == 124)
-            return false;
+    switch (currentPage()) {
+    case pgSetIcon:
+        return IconProblems(IconInputs());
+    case pgSelectKeystore:
+        if (rbUseExistsStore->isChecked())
+            return KeystoreProblems(edtLocation->text(), edtPassword->text());
+        return {};
+    case pgSelectKey:
+        return KeyProblems(cbbSelectKey->currentText(), edtKeyPassword->text());
+    case pgNewKey:
+        return NewKeystoreProblems({edtNewLocation->text(), edtNewPassword->text(), edtNewConfirm->text(),
+                                    edtVaidity->text(),
+                                    {edtCN->text(), edtOU->text(), edtO->text(), edtL->text(), edtST->text(),
+                                     edtC->text()}});
+    case pgCreateAndSign:
+        return IdentityProblems(IdentityInputs());
+    default:
+        return {};
     }
-    return true;
 }
 
-bool TfrmPublish::IsValidPackagePrefix(const QString &text)
+TIconInputs TfrmPublish::IconInputs() const
 {
-    return text.contains(QLatin1Char('.')) && !text.startsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('.'))
-           && !text.contains(QStringLiteral("..")) && text.count(QLatin1Char('.')) == 2;
+    return {edtLoadingIcon->text(), edtApplicationIcon->text(), edtThumbnailIcon->text(),
+            rbDoNotShowThumb->isChecked() ? 2 : rbDoNotCreateThumb->isChecked() ? 1 : 0};
 }
 
-bool TfrmPublish::HasDigit(const QString &text)
+TIdentityInputs TfrmPublish::IdentityInputs() const
 {
-    for (QChar c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            return true;
-    return false;
-}
-
-bool TfrmPublish::StartsWithDigit(const QString &text)
-{
-    return !text.isEmpty() && text.front() >= QLatin1Char('0') && text.front() <= QLatin1Char('9');
+    TIdentityInputs identity;
+    identity.destination = edtDestPath->text();
+    identity.magazineName = edtMagazineName->text();
+    identity.packagePrefix = edtPackagePrefix->text();
+    identity.packageName = edtPackageName->text();
+    identity.versionCode = edtVersionCode->value();
+    identity.versionName = edtVersionName->text();
+    identity.withAds = chkEmbedAd->isChecked() && rbAdmob->isChecked();
+    identity.publisherId = edtAdmobPublish->text();
+    return identity;
 }
 
 void TfrmPublish::ShowInformation()
 {
-    QString text;
-    auto check = [&text](bool problem, int message) {
-        if (text.isEmpty() && problem)
-            text = Msg(message);
-    };
-    const QChar blank = QLatin1Char(' ');
-    switch (currentPage()) {
-    case pgSetIcon:
-        check(edtLoadingIcon->text().isEmpty(), 108);
-        check(!IsFile(edtLoadingIcon->text()), 111);
-        check(edtApplicationIcon->text().isEmpty(), 109);
-        check(!IsFile(edtApplicationIcon->text()), 112);
-        if (rbDoNotCreateThumb->isChecked()) {
-            check(edtThumbnailIcon->text().isEmpty(), 110);
-            check(!IsFile(edtThumbnailIcon->text()), 113);
-        }
-        break;
-    case pgSelectKeystore:
-        if (rbUseExistsStore->isChecked()) {
-            check(edtLocation->text().isEmpty(), 36);
-            check(!IsFile(edtLocation->text()), 37);
-            check(edtPassword->text().isEmpty(), 39);
-        }
-        break;
-    case pgSelectKey:
-        check(cbbSelectKey->currentText().isEmpty(), 49);
-        if (edtKeyPassword->text().isEmpty())
-            text = Msg(42);
-        break;
-    case pgNewKey: {
-        check(edtNewLocation->text().isEmpty(), 36);
-        check(QFileInfo::exists(edtNewLocation->text()), 38);
-        check(edtNewPassword->text().isEmpty(), 39);
-        check(edtNewPassword->text().size() < kMinPasswordLength, 40);
-        check(edtNewPassword->text() != edtNewConfirm->text(), 41);
-        check(edtVaidity->text().isEmpty(), 46);
-        check(IntegerOf(edtVaidity->text()) < kMinValidityYears, 47);
-        const bool noName = edtCN->text().isEmpty() && edtOU->text().isEmpty() && edtO->text().isEmpty()
-                            && edtL->text().isEmpty() && edtST->text().isEmpty() && edtC->text().isEmpty();
-        if (text.isEmpty() && noName) {
-            text = Msg(48);
-            if (isVisible())
-                edtCN->setFocus();
-        }
-        break;
-    }
-    case pgCreateAndSign: {
-        const QString prefix = edtPackagePrefix->text();
-        const QString name = edtPackageName->text();
-        check(edtDestPath->text().isEmpty(), 44);
-        check(!IsValidPathText(edtDestPath->text()), 138);
-        check(edtMagazineName->text().isEmpty(), 114);
-        check(prefix.isEmpty(), 92);
-        check(prefix.contains(blank), 90);
-        check(!IsValidPackagePrefix(prefix), 91);
-        check(HasDigit(prefix), 107);
-        check(name.isEmpty(), 115);
-        check(name.contains(blank), 90);
-        check(StartsWithDigit(name), 118);
-        check(edtVersionName->text().isEmpty(), 82);
-        check(chkEmbedAd->isChecked() && rbAdmob->isChecked() && edtAdmobPublish->text().isEmpty(), 78);
-        break;
-    }
-    default:
-        break;
-    }
+    const TBuildProblems problems = CurrentPageProblems();
+    const QString text = problems.isEmpty() ? QString() : problems.constFirst().text;
+    if (!problems.isEmpty() && problems.constFirst().field == TBuildField::OwnerName && isVisible())
+        edtCN->setFocus();
     lblInformation->setText(text);
     imgError->setVisible(!text.isEmpty());
 }
@@ -877,8 +823,9 @@ void TfrmPublish::UpdateButtons()
     else if (page >= pgSelectKeystore && page <= pgNewKey)
         btnOK->setEnabled(false);
 
-    const QChar blank = QLatin1Char(' ');
-    bool next = false;
+    // Next goes on exactly when the page has no problem; an existing keystore also needs a
+    // password long enough to be one the key tool made.
+    bool next = page != pgSignResult && CurrentPageProblems().isEmpty();
     switch (page) {
     case pgSetIcon: {
         const bool ownThumbnail = rbDoNotCreateThumb->isChecked();
@@ -887,35 +834,13 @@ void TfrmPublish::UpdateButtons()
         // The Default button also follows the field's own rule.
         const QString thumbnail = edtThumbnailIcon->text();
         btnDelThumbIcon->setEnabled(ownThumbnail && (!IsFile(thumbnail) || thumbnail != fDefaultThumbnail));
-        next = IsFile(edtLoadingIcon->text()) && IsFile(edtApplicationIcon->text())
-               && (!ownThumbnail || IsFile(edtThumbnailIcon->text()));
         break;
     }
     case pgSelectKeystore:
-        next = rbCreateNewStore->isChecked()
-               || (IsFile(edtLocation->text()) && edtPassword->text().size() >= kMinPasswordLength);
+        next = rbCreateNewStore->isChecked() || (next && edtPassword->text().size() >= kMinPasswordLength);
         break;
-    case pgSelectKey:
-        next = !edtKeyPassword->text().isEmpty() && !cbbSelectKey->currentText().isEmpty();
-        break;
-    case pgNewKey: {
-        const bool someName = !(edtCN->text().isEmpty() && edtOU->text().isEmpty() && edtO->text().isEmpty()
-                                && edtL->text().isEmpty() && edtST->text().isEmpty() && edtC->text().isEmpty());
-        next = !edtNewLocation->text().isEmpty() && !QFileInfo::exists(edtNewLocation->text())
-               && edtNewPassword->text().size() >= kMinPasswordLength
-               && edtNewConfirm->text().size() >= kMinPasswordLength && edtNewPassword->text() == edtNewConfirm->text()
-               && IntegerOf(edtVaidity->text()) >= kMinValidityYears && someName;
-        break;
-    }
     case pgCreateAndSign: {
-        const QString prefix = edtPackagePrefix->text();
-        const QString name = edtPackageName->text();
         const bool ads = chkEmbedAd->isChecked();
-        next = !edtDestPath->text().isEmpty() && IsValidPathText(edtDestPath->text()) && !prefix.isEmpty()
-               && !prefix.contains(blank) && IsValidPackagePrefix(prefix) && !HasDigit(prefix) && !name.isEmpty()
-               && !name.contains(blank) && !StartsWithDigit(name) && !edtMagazineName->text().isEmpty()
-               && !edtVersionName->text().isEmpty()
-               && (!ads || (rbAdmob->isChecked() && !edtAdmobPublish->text().isEmpty()));
         for (QWidget *w : std::initializer_list<QWidget *>{rbAdmob, lblAdmobPublish, edtAdmobPublish, cbbAdsPosition})
             w->setEnabled(ads);
         break;
@@ -1004,7 +929,7 @@ void TfrmPublish::edtMagazineNameChange()
 
 void TfrmPublish::BrowseIcon(QLineEdit *edit)
 {
-    const QString file = AskFileName(this, QFileDialog::AcceptOpen, kImageFilter, QString(), FolderOf(edit->text()));
+    const QString file = AskFileName(this, QFileDialog::AcceptOpen, TFileKind::Picture, FolderOf(edit->text()));
     if (!file.isEmpty())
         edit->setText(file);
 }
@@ -1012,7 +937,7 @@ void TfrmPublish::BrowseIcon(QLineEdit *edit)
 void TfrmPublish::btnSelLocationClick()
 {
     const QString start = edtLocation->text().isEmpty() ? fKeytool.KeyRootPath() : FolderOf(edtLocation->text());
-    const QString file = AskFileName(this, QFileDialog::AcceptOpen, QString(), QString(), start);
+    const QString file = AskFileName(this, QFileDialog::AcceptOpen, TFileKind::Any, start);
     if (!file.isEmpty())
         edtLocation->setText(file);
 }
@@ -1021,15 +946,14 @@ void TfrmPublish::btnSelNewLocationClick()
 {
     const QString remembered = Settings().newKeyStorePath;
     const QString start = remembered.isEmpty() ? fKeytool.KeyRootPath() : FolderOf(remembered);
-    const QString file = AskFileName(this, QFileDialog::AcceptSave, kKeystoreFilter, QStringLiteral("key"), start);
+    const QString file = AskFileName(this, QFileDialog::AcceptSave, TFileKind::Keystore, start);
     if (!file.isEmpty())
         edtNewLocation->setText(file);
 }
 
 void TfrmPublish::btnBrowseClick()
 {
-    const QString file =
-        AskFileName(this, QFileDialog::AcceptSave, kApkFilter, QStringLiteral("apk"), FolderOf(Settings().apkPath));
+    const QString file = AskFileName(this, QFileDialog::AcceptSave, TFileKind::Apk, FolderOf(Settings().apkPath));
     if (!file.isEmpty())
         edtDestPath->setText(file);
 }
@@ -1124,24 +1048,22 @@ void TfrmPublish::NextOnSelectKeystore()
         edtCN->setText(QStringLiteral("zorvo"));
         return;
     }
-    if (!fKeytool.ValidateStorePassword(location, password)) {
+    const TKeyChoice choice = ChooseKey(fKeytool, location, password);
+    if (!choice.storePasswordOpens) {
         ShowError(this, Msg(62));
         return;
     }
     // A keystore whose key is named like the file and shares the store password needs no key page.
-    const QString alias = FileNameWithoutExt(location).toLower();
-    if (fKeytool.ValidateKeyPassword(location, password, alias, password)) {
+    if (!choice.fileNamedKey.isEmpty()) {
         fStoreName = location;
         fStorePass = password;
-        fKeyName = alias;
+        fKeyName = choice.fileNamedKey;
         fKeyPass = password;
         SetPage(pgCreateAndSign);
     } else {
-        QStringList keys;
-        fKeytool.GetKeyList(location, password, &keys);
         cbbSelectKey->clear();
-        cbbSelectKey->addItems(keys);
-        cbbSelectKey->setCurrentIndex(keys.isEmpty() ? -1 : 0);
+        cbbSelectKey->addItems(choice.keys);
+        cbbSelectKey->setCurrentIndex(choice.keys.isEmpty() ? -1 : 0);
         edtKeyPassword->clear();
         SetPage(pgSelectKey);
     }
@@ -1199,6 +1121,16 @@ void TfrmPublish::ShowKeyError(const QString &text)
 void TfrmPublish::NextOnCreateAndSign()
 {
     const QString dest = edtDestPath->text();
+    // What the information line cannot show while typing: pictures that went missing since the
+    // wizard opened, and a destination that is one of the files the build reads.
+    QList<TBuildInput> inputs = MagazineInputs(FimagePool, FcoverConfig.addCover() ? FcoverConfig.coverPath() : QString(),
+                                               IconInputs());
+    inputs.append({fStoreName, Msg(kMsgRoleKeystore)});
+    const TBuildProblems problems = ::PageProblems(FimagePool) + OutputProblems(dest, QString(), inputs);
+    if (!problems.isEmpty()) {
+        ShowError(this, problems.constFirst().text);
+        return;
+    }
     if (QFileInfo::exists(dest) && AskQuestion(this, Msg(45, dest)) != QMessageBox::Yes)
         return;
     const bool withAds = chkEmbedAd->isChecked() && rbAdmob->isChecked();
@@ -1260,7 +1192,7 @@ void TfrmPublish::reject()
     if (building()) {
         FcloseAfterBuild = true;
         btnCancel->setEnabled(false);
-        mmoBuildSteps->appendPlainText(QStringLiteral("Cancelling..."));
+        mmoBuildSteps->appendPlainText(Msg(kMsgCancelling));
         Fbuild->cancel();
         return;
     }
@@ -1330,13 +1262,13 @@ void TfrmPublish::BuildFinished()
         break;
     }
     case TPublishRun::TOutcome::Cancelled:
-        mmoBuildSteps->appendPlainText(QStringLiteral("Cancelled."));
+        mmoBuildSteps->appendPlainText(Msg(kMsgCancelled));
         UpdateButtons();
         if (FcloseAfterBuild)
             QDialog::reject();
         break;
     default:
-        mmoBuildSteps->appendPlainText(QStringLiteral("Failed."));
+        mmoBuildSteps->appendPlainText(Msg(kMsgFailed));
         UpdateButtons();
         emit buildFinished();
         // The wizard stays on its page, so the user can correct the input and try again.

@@ -5,6 +5,7 @@
 // the key tool checks, lists and creates keys, and the build runs on a worker thread while the
 // wizard shows its steps and can stop it.
 
+#include "uBuildCheck.h"
 #include "uCoverConfig.h"
 #include "uImageInfoPool.h"
 #include "uKeyTool.h"
@@ -62,12 +63,6 @@ public:
     QString keyName() const { return fKeyName; }
     TKeyTool &keytool() { return fKeytool; }
 
-    // The text tests of the input checks.
-    static bool IsValidPathText(const QString &text);
-    static bool IsValidPackagePrefix(const QString &text);
-    static bool HasDigit(const QString &text);
-    static bool StartsWithDigit(const QString &text);
-
     // The default icon paths (the template's own pictures).
     QString defaultApplicationIcon() const { return fDefaultApplication; }
     QString defaultLoadingIcon() const { return fDefaultLoading; }
@@ -97,6 +92,10 @@ private:
     void ConnectEvents();
 
     void UpdateButtons();
+    // The problems of the current page's input, the first one shown in the information line.
+    TBuildProblems CurrentPageProblems() const;
+    TIconInputs IconInputs() const;
+    TIdentityInputs IdentityInputs() const;
     void ShowInformation();
     void ShowIcons();
     void ShowKeyError(const QString &text);

@@ -127,15 +127,58 @@ void ShowError(QWidget* parent, const QString& text)
 // ---------------------------------------------------------------------------------------------
 // File dialogs
 
-QString AskFileName(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter, const QString& suffix,
-                    const QString& folder, const QString& proposedName)
+QString FileDialogFilter(TFileKind kind)
+{
+    switch (kind) {
+    case TFileKind::Any:
+        return QString();
+    case TFileKind::Picture:
+        return QStringLiteral("Android Image files(*.png,*.jpg,*.gif,*.bmp)|*.png;*.jpg;*.gif;*.bmp|PNG files(*.png)|*.png|"
+                              "JPEG files(*.jpg)|*.jpg|GIF files(*.gif)|*.gif|Bitmap files(*.bmp)|*.bmp");
+    case TFileKind::Audio:
+        return QStringLiteral("Android Audio files(*.mp3,*.wav,*.wma)|*.mp3;*.wav;*.wma|MP3 files(*.mp3)|*.mp3|"
+                              "WAV files(*.wav)|*.wav|WMA files(*.wma)|*.wma");
+    case TFileKind::Video:
+        return QStringLiteral(
+            "Android video files(*.3gp,*.mp4)|*.3gp;*.mp4|3GP files(*.3gp)|*.3gp|MP4 files(*.mp4)|*.mp4");
+    case TFileKind::Gif:
+        return QStringLiteral("GIF files(*.gif)|*.gif");
+    case TFileKind::Pdf:
+        return QStringLiteral("PDF Files(*.pdf)|*.pdf");
+    case TFileKind::Apk:
+        return QStringLiteral("Android Application files(*.apk)|*.apk");
+    case TFileKind::Keystore:
+        return QStringLiteral("Key store files(*.key)|*.key");
+    case TFileKind::Project:
+        return QStringLiteral("XML Documents(*.xml)|*.xml");
+    case TFileKind::Package:
+        return QStringLiteral("Android magazine files(*.qbx)|*.qbx");
+    }
+    return QString();
+}
+
+QString FileDialogSuffix(TFileKind kind)
+{
+    // The extension of a filter that offers exactly one.
+    const QStringList parts = FileDialogFilter(kind).split(QLatin1Char('|'));
+    if (parts.size() != 2 || parts[1].contains(QLatin1Char(';')) || !parts[1].startsWith(QLatin1String("*.")))
+        return QString();
+    return parts[1].mid(2);
+}
+
+namespace {
+
+QStringList RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, QFileDialog::FileMode fileMode,
+                          TFileKind kind, const QString& folder, const QString& proposedName)
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setFileMode(fileMode);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const QString filter = FileDialogFilter(kind);
     if (!filter.isEmpty())
         dialog.setNameFilters(ToQtFilter(filter).split(QStringLiteral(";;")));
+    const QString suffix = FileDialogSuffix(kind);
     if (!suffix.isEmpty())
         dialog.setDefaultSuffix(suffix);
     if (!folder.isEmpty())
@@ -143,8 +186,23 @@ QString AskFileName(QWidget* parent, QFileDialog::AcceptMode mode, const QString
     if (!proposedName.isEmpty())
         dialog.selectFile(proposedName);
     if (dialog.exec() != QDialog::Accepted)
-        return QString();
-    return dialog.selectedFiles().value(0);
+        return {};
+    return dialog.selectedFiles();
+}
+
+} // namespace
+
+QString AskFileName(QWidget* parent, QFileDialog::AcceptMode mode, TFileKind kind, const QString& folder,
+                    const QString& proposedName)
+{
+    const QFileDialog::FileMode fileMode =
+        mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile;
+    return RunFileDialog(parent, mode, fileMode, kind, folder, proposedName).value(0);
+}
+
+QStringList AskFileNames(QWidget* parent, TFileKind kind, const QString& folder)
+{
+    return RunFileDialog(parent, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles, kind, folder, QString());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -39,11 +39,31 @@ enum class TStringType {
     stDirectory
 };
 
-// A file-open or file-save dialog; the empty text when it was cancelled. filter is in the
-// "Description|*.a;*.b|..." form (no filter when empty); suffix is added to a name typed
-// without one. Replacing a file is not asked here: the callers ask with their own messages.
-QString AskFileName(QWidget* parent, QFileDialog::AcceptMode mode, const QString& filter, const QString& suffix,
-                    const QString& folder, const QString& proposedName = QString());
+// The kinds of file the program's dialogs ask for; each has one filter.
+enum class TFileKind {
+    Any,
+    Picture,
+    Audio,
+    Video,
+    Gif,
+    Pdf,
+    Apk,
+    Keystore,
+    Project,
+    Package
+};
+// The kind's dialog filter in the "Description|*.a;*.b|..." form (empty for Any).
+QString FileDialogFilter(TFileKind kind);
+// The extension a name typed without one gets (empty for kinds of several extensions).
+QString FileDialogSuffix(TFileKind kind);
+
+// A file-open or file-save dialog for one file of the kind, starting in folder (the dialog's
+// own start when empty); the empty text when it was cancelled. Replacing a file is not asked
+// here: the callers ask with their own messages.
+QString AskFileName(QWidget* parent, QFileDialog::AcceptMode mode, TFileKind kind, const QString& folder,
+                    const QString& proposedName = QString());
+// A file-open dialog for several existing files of the kind; empty when it was cancelled.
+QStringList AskFileNames(QWidget* parent, TFileKind kind, const QString& folder);
 
 // Every file dialog of the program opens large enough to read its columns (name, size, type,
 // date): at least 900 x 560 pixels, within the screen. Installed once on the application.

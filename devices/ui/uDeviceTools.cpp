@@ -19,7 +19,6 @@
 
 namespace {
 
-const QString kApkFilter = QStringLiteral("Android Application files(*.apk)|*.apk");
 
 // The folder the APK dialog starts in: that of the last APK installed, else of the last build.
 QString ApkDialogFolder()
@@ -149,16 +148,9 @@ void TDeviceTools::miRunAppInClick(QAction* entry)
     const QString description = entry->data().toString();
     if (!Fadb || description.isEmpty() || description == Msg(135))
         return;
-    QFileDialog dialog(Fwindow);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(ToQtFilter(kApkFilter).split(QStringLiteral(";;")));
-    const QString folder = ApkDialogFolder();
-    if (!folder.isEmpty())
-        dialog.setDirectory(folder);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString file = AskFileName(Fwindow, QFileDialog::AcceptOpen, TFileKind::Apk, ApkDialogFolder());
+    if (file.isEmpty())
         return;
-    const QString file = dialog.selectedFiles().constFirst();
     UserSettings->SetrunAppPath(file);
     FpnlInstallApk->show();
     FpnlInstallApk->raise();

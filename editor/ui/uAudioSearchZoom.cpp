@@ -22,9 +22,6 @@
 
 namespace {
 
-const QString kAudioFilter =
-    QStringLiteral("Android Audio files(*.mp3,*.wav,*.wma)|*.mp3;*.wav;*.wma|MP3 files(*.mp3)|*.mp3|"
-                   "WAV files(*.wav)|*.wav|WMA files(*.wma)|*.wma");
 
 } // namespace
 
@@ -116,7 +113,7 @@ void TAudioSearchZoom::actSelectAudioExecute()
         return;
     const QString start =
         UserSettings->imageAudioFile.isEmpty() ? QString() : QFileInfo(UserSettings->imageAudioFile).absolutePath();
-    const QString file = QFileDialog::getOpenFileName(Fwindow, QString(), start, ToQtFilter(kAudioFilter));
+    const QString file = AskFileName(Fwindow, QFileDialog::AcceptOpen, TFileKind::Audio, start);
     if (!file.isEmpty()) {
         UserSettings->imageAudioFile = file;
         SetPageAudio(page, file);

@@ -43,10 +43,6 @@
 
 namespace {
 
-const QString kCoverFilter =
-    QStringLiteral("Android Image files(*.png,*.jpg,*.gif,*.bmp)|*.png;*.jpg;*.gif;*.bmp|PNG files(*.png)|*.png|"
-                   "JPEG files(*.jpg)|*.jpg|GIF files(*.gif)|*.gif|Bitmap files(*.bmp)|*.bmp");
-
 // Width of each preview button; the shown buttons stand side by side from the left.
 constexpr int kPreviewButtonWidth = 40;
 
@@ -631,7 +627,7 @@ void TCoverPanel::ShowCoverSettings(bool reloadCustom)
     pgcSetting->setCurrentIndex(tabBasic);
     chkAddCover->setChecked(settings.addCover);
     if (settings.coverPath.isEmpty())
-        settings.coverPath = GetExeFolder() + QStringLiteral("default_cover.png");
+        settings.coverPath = DefaultCoverPath();
     edtCoverImage->setText(settings.coverPath);
     chkLockOrientation->setChecked(settings.lockOrientation);
     rbKeepVertical->setChecked(settings.orientationType == 0);
@@ -848,17 +844,11 @@ void TCoverPanel::edtCoverImageKeyUp()
 
 void TCoverPanel::btnSelCoverImageClick()
 {
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("dlgSelCoverImage"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(ToQtFilter(kCoverFilter).split(QStringLiteral(";;")));
     const QString current = edtCoverImage->text();
-    if (!current.isEmpty())
-        dialog.setDirectory(QFileInfo(current).absolutePath());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString path = AskFileName(this, QFileDialog::AcceptOpen, TFileKind::Picture,
+                                     current.isEmpty() ? QString() : QFileInfo(current).absolutePath());
+    if (path.isEmpty())
         return;
-    const QString path = dialog.selectedFiles().constFirst();
     edtCoverImage->setText(path);
     Settings().coverPath = path;
     Changed();

@@ -26,15 +26,6 @@
 
 namespace {
 
-const QString kImageFilter =
-    QStringLiteral("Android Image files(*.png,*.jpg,*.gif,*.bmp)|*.png;*.jpg;*.gif;*.bmp|PNG files(*.png)|*.png|JPEG "
-                   "files(*.jpg)|*.jpg|GIF files(*.gif)|*.gif|Bitmap files(*.bmp)|*.bmp");
-const QString kAudioFilter = QStringLiteral(
-    "Android Audio files(*.mp3,*.wav,*.wma)|*.mp3;*.wav;*.wma|MP3 files(*.mp3)|*.mp3|WAV files(*.wav)|*.wav|WMA "
-    "files(*.wma)|*.wma");
-const QString kVideoFilter =
-    QStringLiteral("Android video files(*.3gp,*.mp4)|*.3gp;*.mp4|3GP files(*.3gp)|*.3gp|MP4 files(*.mp4)|*.mp4");
-const QString kGifFilter = QStringLiteral("GIF files(*.gif)|*.gif");
 
 // Page targets are stored 0-based and shown 1-based; a target that is no integer shows nothing.
 QString PageNumberText(const QString &stored)
@@ -911,10 +902,10 @@ void TObjectPropertyPanel::udGifIntervalClick(int position)
 // ---------------------------------------------------------------------------------------------
 // File pickers
 
-QString TObjectPropertyPanel::PickFile(QString &rememberedFile, const QString &filter)
+QString TObjectPropertyPanel::PickFile(QString &rememberedFile, TFileKind kind)
 {
     const QString start = rememberedFile.isEmpty() ? QString() : QFileInfo(rememberedFile).absolutePath();
-    const QString file = QFileDialog::getOpenFileName(window(), QString(), start, ToQtFilter(filter));
+    const QString file = AskFileName(window(), QFileDialog::AcceptOpen, kind, start);
     if (!file.isEmpty())
         rememberedFile = file;
     return file;
@@ -933,35 +924,35 @@ QString &Remembered(QString TUser::*setting)
 
 void TObjectPropertyPanel::btnSelImagePathClick()
 {
-    const QString file = PickFile(Remembered(&TUser::embeddedImagePath), kImageFilter);
+    const QString file = PickFile(Remembered(&TUser::embeddedImagePath), TFileKind::Picture);
     if (!file.isEmpty())
         edtImagePath->setText(file);
 }
 
 void TObjectPropertyPanel::btnSelAudioFileClick()
 {
-    const QString file = PickFile(Remembered(&TUser::embeddedAudioPath), kAudioFilter);
+    const QString file = PickFile(Remembered(&TUser::embeddedAudioPath), TFileKind::Audio);
     if (!file.isEmpty())
         edtAudioPath->setText(file);
 }
 
 void TObjectPropertyPanel::btnSelVideoFileClick()
 {
-    const QString file = PickFile(Remembered(&TUser::embeddedVideoPath), kVideoFilter);
+    const QString file = PickFile(Remembered(&TUser::embeddedVideoPath), TFileKind::Video);
     if (!file.isEmpty())
         edtVideoPath->setText(file);
 }
 
 void TObjectPropertyPanel::btnPreviewImageClick()
 {
-    const QString file = PickFile(Remembered(&TUser::embeddedPreviewImage), kImageFilter);
+    const QString file = PickFile(Remembered(&TUser::embeddedPreviewImage), TFileKind::Picture);
     if (!file.isEmpty())
         edtPreviewImage->setText(file);
 }
 
 void TObjectPropertyPanel::btnSelGifPathClick()
 {
-    const QString file = PickFile(Remembered(&TUser::embeddedGifPath), kGifFilter);
+    const QString file = PickFile(Remembered(&TUser::embeddedGifPath), TFileKind::Gif);
     if (!file.isEmpty())
         edtGifPath->setText(file);
 }

@@ -4,6 +4,8 @@
 // nbProperty with one page per object kind. Every control edits the entry of the object
 // selected in the page view through the page editor, so each edit is one undoable step.
 
+#include "uExtendDialogs.h"
+
 #include <QFrame>
 #include <QPointer>
 
@@ -150,7 +152,7 @@ private:
     void UpdateVideoWebRows();
     // Open-file dialog starting in the folder of the remembered file; stores the chosen file
     // in the setting. Empty when cancelled.
-    QString PickFile(QString &rememberedFile, const QString &filter);
+    QString PickFile(QString &rememberedFile, TFileKind kind);
     // Runs a change of the selected object; an error is shown to the user.
     TEmbeddedInfo *Selected() const;
     bool Change(int field, const std::function<void(TEmbeddedInfo &)> &change, int look);

@@ -5,6 +5,7 @@
 #include "uCoverPanel.h"
 
 #include "uAudioSearchZoom.h"
+#include "uBuildCheck.h"
 #include "uCoverConfig.h"
 #include "uDeviceTools.h"
 #include "uCustomList.h"
@@ -598,8 +599,15 @@ void TfrmMain::ConnectBuildWizard()
 
 void TfrmMain::actBuildExecute()
 {
+    // Pages whose files are gone cannot be built: say so before the wizard asks for anything.
+    const TImageInfoList pages = FpageList->GatherPagePool();
+    const TBuildProblems missing = PageProblems(pages);
+    if (!missing.isEmpty()) {
+        ShowError(this, missing.constFirst().text);
+        return;
+    }
     TfrmPublish wizard(this);
-    wizard.setImages(FpageList->GatherPagePool());
+    wizard.setImages(pages);
     wizard.setCover(GatherCoverConfig(*UserSettings, customList()->GatherCustomContent()));
     wizard.exec();
     // The wizard stored the magazine's identity and version in the settings: a bound magazine
@@ -774,7 +782,7 @@ void TfrmMain::ResetMagazineSettings()
     settings.packageName = MakeUniqueName();
     settings.VersionCode = 1;
     settings.VersionName = QStringLiteral("1.0");
-    settings.coverPath = GetExeFolder() + QStringLiteral("default_cover.png");
+    settings.coverPath = DefaultCoverPath();
     settings.SaveConfigs();
 }
 

@@ -29,8 +29,10 @@
 
 namespace {
 
-const QString kProjectFilter = QStringLiteral("XML Documents(*.xml)|*.xml");
-const QString kPackageFilter = QStringLiteral("Android magazine files(*.qbx)|*.qbx");
+// The texts of unpacking a package.
+constexpr int kMsgUnpackLarge = 317;
+constexpr int kMsgUnpacking = 318;
+constexpr int kMsgUnpackCancel = 319;
 
 // The folder of a remembered file, or the fallback when none is remembered.
 QString StartFolder(const QString &rememberedFile, const QString &fallback)
@@ -134,7 +136,7 @@ bool TProjectCommands::SaveProjectFileAs()
 {
     const QString proposed = FileNameWithoutExt(
         Fwindow.projectPath().isEmpty() ? StripFileNameChars(UserSettings->ApplicationName) : Fwindow.projectPath());
-    const QString path = AskFileName(&Fwindow, QFileDialog::AcceptSave, kProjectFilter, QStringLiteral("xml"),
+    const QString path = AskFileName(&Fwindow, QFileDialog::AcceptSave, TFileKind::Project,
                                      StartFolder(UserSettings->saveProjectFile, ProjectsFolder()), proposed);
     if (path.isEmpty())
         return false;
@@ -171,8 +173,8 @@ void TProjectCommands::actLoadProjectExecute()
 {
     if (!Fwindow.SaveQuestion(95))
         return;
-    const QString path = AskFileName(&Fwindow, QFileDialog::AcceptOpen, kProjectFilter, QString(),
-                                     StartFolder(UserSettings->loadProjectFile, ProjectsFolder()), QString());
+    const QString path = AskFileName(&Fwindow, QFileDialog::AcceptOpen, TFileKind::Project,
+                                     StartFolder(UserSettings->loadProjectFile, ProjectsFolder()));
     if (path.isEmpty())
         ShowLoadedProject(); // answering the question was enough to drop the changes
     else
@@ -248,8 +250,7 @@ bool TProjectCommands::ImportPackage(const QString &packagePath)
         return false;
     TUnpackControl control;
     if (total > control.limits.askAboveBytes
-        && AskQuestion(&Fwindow, QStringLiteral("The magazine package \"%1\" unpacks to %2. Unpack it?")
-                                     .arg(packagePath, QLocale().formattedDataSize(total)))
+        && AskQuestion(&Fwindow, Msg(kMsgUnpackLarge, packagePath, QLocale().formattedDataSize(total)))
                != QMessageBox::Yes)
         return false;
     control.confirmLarge = [](qint64) { return true; }; // asked above, on this thread
@@ -263,8 +264,7 @@ bool TProjectCommands::ImportPackage(const QString &packagePath)
     // Written by the worker, read here once it has finished.
     std::unique_ptr<TStagedPackage> staged;
     QString error;
-    QProgressDialog progress(QStringLiteral("Unpacking \"%1\"...").arg(FileNamePart(packagePath)),
-                             QStringLiteral("Cancel"), 0, 1000, &Fwindow);
+    QProgressDialog progress(Msg(kMsgUnpacking, FileNamePart(packagePath)), Msg(kMsgUnpackCancel), 0, 1000, &Fwindow);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(std::numeric_limits<int>::max()); // shown below, when needed
     progress.setAutoClose(false);
@@ -325,7 +325,7 @@ void TProjectCommands::actExportProjectExecute()
 {
     const QString proposed = FileNameWithoutExt(
         Fwindow.projectPath().isEmpty() ? StripFileNameChars(UserSettings->ApplicationName) : Fwindow.projectPath());
-    const QString path = AskFileName(&Fwindow, QFileDialog::AcceptSave, kPackageFilter, QStringLiteral("qbx"),
+    const QString path = AskFileName(&Fwindow, QFileDialog::AcceptSave, TFileKind::Package,
                                      StartFolder(UserSettings->savePackageFile, QString()), proposed);
     if (path.isEmpty())
         return;
@@ -341,8 +341,8 @@ void TProjectCommands::actImportProjectExecute()
 {
     if (!Fwindow.SaveQuestion(95))
         return;
-    const QString path = AskFileName(&Fwindow, QFileDialog::AcceptOpen, kPackageFilter, QStringLiteral("qbx"),
-                                     StartFolder(UserSettings->loadPackageFile, QString()), QString());
+    const QString path = AskFileName(&Fwindow, QFileDialog::AcceptOpen, TFileKind::Package,
+                                     StartFolder(UserSettings->loadPackageFile, QString()));
     if (!path.isEmpty())
         OpenPackage(path);
 }

@@ -155,8 +155,7 @@ void TfrmSelectPDF::btnBrowseClick()
 {
     const QString last = UserSettings->loadPDFPath;
     const QString start = last.isEmpty() ? QString() : QFileInfo(last).absolutePath();
-    const QString file =
-        QFileDialog::getOpenFileName(this, QString(), start, ToQtFilter(QStringLiteral("PDF Files(*.pdf)|*.pdf")));
+    const QString file = AskFileName(this, QFileDialog::AcceptOpen, TFileKind::Pdf, start);
     if (!file.isEmpty())
         FedtPDFFile->setText(file);
 }

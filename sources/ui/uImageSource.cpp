@@ -36,11 +36,7 @@ QStringList TImageFromFile::LoadImages(QWidget* parent)
 {
     const QString last = UserSettings->loadImagePath;
     const QString start = last.isEmpty() ? QString() : QFileInfo(last).absolutePath();
-    const QStringList chosen = QFileDialog::getOpenFileNames(
-        parent, QString(), start,
-        ToQtFilter(QStringLiteral("Android Image files(*.png,*.jpg,*.gif,*.bmp)|*.png;*.jpg;*.gif;*.bmp"
-                                  "|PNG files(*.png)|*.png|JPEG files(*.jpg)|*.jpg"
-                                  "|GIF files(*.gif)|*.gif|Bitmap files(*.bmp)|*.bmp")));
+    const QStringList chosen = AskFileNames(parent, TFileKind::Picture, start);
     return AcceptChosenFiles(chosen);
 }
 

@@ -265,8 +265,7 @@ void TestDialogs::fileDialogsOpenLargeEnough()
         screen = modal->screen()->availableSize();
         static_cast<QDialog *>(modal)->reject();
     });
-    AskFileName(nullptr, QFileDialog::AcceptOpen, QStringLiteral("XML Documents(*.xml)|*.xml"), QString(),
-                QDir::tempPath());
+    AskFileName(nullptr, QFileDialog::AcceptOpen, TFileKind::Project, QDir::tempPath());
     QVERIFY(shown.isValid());
     QVERIFY(shown.width() >= qMin(900, screen.width() * 9 / 10));
     QVERIFY(shown.height() >= qMin(560, screen.height() * 9 / 10));
