@@ -101,7 +101,7 @@ QString PlaceOf(const QString &path)
 
 } // namespace
 
-static_assert(int(TBuildField::Pages) == 20, "one name per field in the message table");
+static_assert(int(TBuildField::Cover) == 21, "one name per field in the message table");
 
 QString BuildFieldName(TBuildField field)
 {
@@ -309,6 +309,14 @@ TBuildProblems PageProblems(const TImageInfoList &pages, int maxListed)
         missing << Msg(kMsgAndMore, more);
     }
     return {{TBuildField::Pages, kMsgMissingPageFiles, Msg(kMsgMissingPageFiles, missing.join(QLatin1Char('\n')))}};
+}
+
+TBuildProblems CoverProblems(bool addCover, const QString &coverPicture)
+{
+    TProblemList p;
+    p.value(TBuildField::Cover, coverPicture);
+    p.add(addCover && !IsFile(coverPicture), TBuildField::Cover, 93, coverPicture);
+    return p.list();
 }
 
 // ---------------------------------------------------------------------------------------------

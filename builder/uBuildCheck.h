@@ -35,6 +35,7 @@ enum class TBuildField {
     VersionName,
     PublisherId,
     Pages,
+    Cover,
 };
 
 // The field's name as quillbox-build writes it ("package prefix").
@@ -124,6 +125,8 @@ QString ManifestPackageName(const QString &packagePrefix, const QString &package
 QStringList MissingPageFiles(const TImageInfoList &pages);
 // One problem listing the missing files (the first maxListed of them); none when all are there.
 TBuildProblems PageProblems(const TImageInfoList &pages, int maxListed = 10);
+// The cover picture, when the app shows a cover.
+TBuildProblems CoverProblems(bool addCover, const QString &coverPicture);
 
 // ---- outputs against inputs ----
 struct TBuildInput {

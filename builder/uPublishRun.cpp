@@ -29,7 +29,7 @@ QStringList DestinationSiblings(const QString &destPath)
 QString PublishStepText(TPublishStep step)
 {
     // The step lines follow one another in the message table, in the order of the steps.
-    constexpr int kMsgFirstStep = 303;
+    constexpr int kMsgFirstStep = 304;
     static_assert(int(TPublishStep::CleanUp) == 10, "one line per step in the message table");
     return Msg(kMsgFirstStep + int(step));
 }

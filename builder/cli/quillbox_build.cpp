@@ -255,6 +255,7 @@ int main(int argc, char *argv[])
         inputs.append({projectFile, Msg(kMsgRoleProjectFile)});
         const TBuildProblems problems = IconProblems(icons) + KeystoreProblems(keystore, storePassword)
                                         + IdentityProblems(identity) + PageProblems(pages, INT_MAX)
+                                        + CoverProblems(cover.addCover(), cover.coverPath())
                                         + OutputProblems(dest, bundle, inputs);
         if (!problems.isEmpty())
             return refused(problems);

@@ -42,9 +42,9 @@ namespace {
 
 const QString kDefaultPackagePrefix = QStringLiteral("com.zorvo.magazine");
 // The lines of the build panel.
-constexpr int kMsgCancelling = 314;
-constexpr int kMsgCancelled = 315;
-constexpr int kMsgFailed = 316;
+constexpr int kMsgCancelling = 315;
+constexpr int kMsgCancelled = 316;
+constexpr int kMsgFailed = 317;
 // The wizard builds the APK alone.
 constexpr int kBuildSteps = PublishStepCount(true, false);
 // Fields in which releasing Enter clicks Next.
@@ -1126,7 +1126,9 @@ void TfrmPublish::NextOnCreateAndSign()
     QList<TBuildInput> inputs = MagazineInputs(FimagePool, FcoverConfig.addCover() ? FcoverConfig.coverPath() : QString(),
                                                IconInputs());
     inputs.append({fStoreName, Msg(kMsgRoleKeystore)});
-    const TBuildProblems problems = ::PageProblems(FimagePool) + OutputProblems(dest, QString(), inputs);
+    const TBuildProblems problems = ::PageProblems(FimagePool)
+                                    + CoverProblems(FcoverConfig.addCover(), FcoverConfig.coverPath())
+                                    + OutputProblems(dest, QString(), inputs);
     if (!problems.isEmpty()) {
         ShowError(this, problems.constFirst().text);
         return;

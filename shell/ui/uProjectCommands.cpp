@@ -30,9 +30,9 @@
 namespace {
 
 // The texts of unpacking a package.
-constexpr int kMsgUnpackLarge = 317;
-constexpr int kMsgUnpacking = 318;
-constexpr int kMsgUnpackCancel = 319;
+constexpr int kMsgUnpackLarge = 318;
+constexpr int kMsgUnpacking = 319;
+constexpr int kMsgUnpackCancel = 320;
 
 // The folder of a remembered file, or the fallback when none is remembered.
 QString StartFolder(const QString &rememberedFile, const QString &fallback)

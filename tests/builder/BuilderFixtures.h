@@ -34,13 +34,12 @@ struct ProgramResult {
     QString out, err;
 };
 
-// Runs a program with this process's environment changed by env (an empty value removes the
-// variable), input on its standard input, and waits for it.
-inline ProgramResult runProgram(const QString &program, const QStringList &args,
-                                const QMap<QString, QString> &env = {}, const QByteArray &input = QByteArray(),
-                                const QString &workingFolder = QString())
+// Starts a program with this process's environment changed by env (an empty value removes the
+// variable) and input on its standard input; false when it does not start.
+inline bool startProgram(QProcess &p, const QString &program, const QStringList &args,
+                         const QMap<QString, QString> &env = {}, const QByteArray &input = QByteArray(),
+                         const QString &workingFolder = QString())
 {
-    QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     for (auto it = env.cbegin(); it != env.cend(); ++it) {
         if (it.value().isEmpty())
@@ -52,12 +51,29 @@ inline ProgramResult runProgram(const QString &program, const QStringList &args,
     p.setWorkingDirectory(workingFolder);
     p.start(program, args);
     if (!p.waitForStarted())
-        return {-1, QString(), program + QStringLiteral(" does not start")};
+        return false;
     p.write(input);
     p.closeWriteChannel();
+    return true;
+}
+
+// Waits for a started program's end.
+inline ProgramResult finishProgram(QProcess &p)
+{
     p.waitForFinished(600000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
+}
+
+// Runs a program as startProgram does and waits for it.
+inline ProgramResult runProgram(const QString &program, const QStringList &args,
+                                const QMap<QString, QString> &env = {}, const QByteArray &input = QByteArray(),
+                                const QString &workingFolder = QString())
+{
+    QProcess p;
+    if (!startProgram(p, program, args, env, input, workingFolder))
+        return {-1, QString(), program + QStringLiteral(" does not start")};
+    return finishProgram(p);
 }
 
 inline const char *frameworkRes()

@@ -1,10 +1,14 @@
 // quillbox-build end to end: a saved project (moved to another folder) becomes an APK that the
-// real Android tools accept; usage errors, password sources and failures.
+// real Android tools accept; usage errors, password sources and failures; projects, keys and
+// outputs refused before any work; two builds at once.
 #include "BuilderFixtures.h"
 #include "MagazineFixture.h"
+#include "uBuildCheck.h"
+#include "uLanguage.h"
 #include "uProjectFile.h"
 
 #include <QDomDocument>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -18,13 +22,39 @@ namespace {
 using Result = ProgramResult;
 
 // The passwords come from env only, never from the environment the tests run in.
-Result runCli(const QStringList &args, QMap<QString, QString> env = {}, const QByteArray &input = QByteArray())
+QMap<QString, QString> cliEnvironment(QMap<QString, QString> env)
 {
     for (const char *password : {"QUILLBOX_STORE_PASSWORD", "QUILLBOX_KEY_PASSWORD"}) {
         if (!env.contains(password))
             env.insert(password, QString());
     }
-    return runProgram(GetExeFolder() + "quillbox-build", args, env, input);
+    return env;
+}
+
+Result runCli(const QStringList &args, const QMap<QString, QString> &env = {}, const QByteArray &input = QByteArray())
+{
+    return runProgram(GetExeFolder() + "quillbox-build", args, cliEnvironment(env), input);
+}
+
+bool startCli(QProcess &p, const QStringList &args, const QMap<QString, QString> &env)
+{
+    return startProgram(p, GetExeFolder() + "quillbox-build", args, cliEnvironment(env));
+}
+
+const QMap<QString, QString> kPassword{{"QUILLBOX_STORE_PASSWORD", "secret1"}};
+
+// Name, size and CRC of every entry of an APK but its signature files: what the build wrote.
+QStringList builtEntries(const QString &apk)
+{
+    QStringList entries;
+    for (const QString &line : run({"unzip", "-v", apk}).split('\n')) {
+        const QStringList columns = line.simplified().split(' ');
+        // Length Method Size Cmpr Date Time CRC-32 Name
+        if (columns.size() == 8 && columns[0].toLongLong() > 0 && !columns[7].startsWith("META-INF/"))
+            entries << columns[7] + ' ' + columns[0] + ' ' + columns[6];
+    }
+    entries.sort();
+    return entries;
 }
 
 } // namespace
@@ -36,16 +66,32 @@ private:
     QTemporaryDir fTmp;
     QString fStore;
     QString fProject; // a project whose folder was moved after saving
+    Magazine fMag; // its pages and settings, as saved
+    TCustomContent fCustom;
+
+    // Another project in the moved folder: the saved one with the settings changed and the pages
+    // given (all of them by default).
+    QString writeProject(const QString &name, const std::function<void(TUser &)> &change,
+                         TImageInfoList pages = TImageInfoList())
+    {
+        TUser s = *fMag.settings;
+        change(s);
+        const QString path = fTmp.filePath("moved/" + name);
+        if (!WriteProjectFile(path, s, fCustom, pages.empty() ? fMag.pages : pages))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(fTmp.isValid());
+        QVERIFY(LoadMessageTable());
         QVERIFY2(QFileInfo::exists(GetExeFolder() + "quillbox-build"), "build the quillbox-build target first");
         fStore = fTmp.filePath("release.key");
         QVERIFY(makeKeystore(fStore, "release", "secret1", "secret1"));
 
-        Magazine mag;
+        Magazine &mag = fMag;
         QVERIFY(mag.make(fTmp.filePath("saved")));
         TUser &s = *mag.settings;
         s.magazineType = 1;
@@ -59,9 +105,10 @@ private slots:
         QVERIFY(QFile::copy(mag.dir + "icon.png", fTmp.filePath("icons/icon.png")));
         s.loadingIcon = fTmp.filePath("icons/load.jpg");
         s.applicationIcon = fTmp.filePath("icons/icon.png");
-        TCustomContent custom;
-        custom.Add({"Issue", "7"});
-        QVERIFY(WriteProjectFile(mag.dir + "magazine.xml", s, custom, mag.pages));
+        // Blanks in the prefix are refused as in the wizard.
+        s.PackagePrefix = "com.mycompany.mag";
+        fCustom.Add({"Issue", "7"});
+        QVERIFY(WriteProjectFile(mag.dir + "magazine.xml", s, fCustom, mag.pages));
         // Moved whole: every stored path is found again by its file name.
         QVERIFY(QDir().rename(fTmp.filePath("saved"), fTmp.filePath("moved")));
         fProject = fTmp.filePath("moved/magazine.xml");
@@ -246,7 +293,7 @@ private slots:
         QTest::addColumn<QString>("errorPart");
         QTest::newRow("wrong password") << "moved/magazine.xml"
                                         << "wrong12"
-                                        << "password was incorrect";
+                                        << "keystore password: " + Msg(62);
         QTest::newRow("missing project") << "nowhere/magazine.xml"
                                          << "secret1"
                                          << "";
@@ -266,6 +313,231 @@ private slots:
         QVERIFY2(r.err.contains(errorPart), qPrintable(r.err));
         QVERIFY(!r.err.contains(password) || password == "secret1");
         QCOMPARE(ReadAll(apk), QByteArray("previous build"));
+    }
+
+    // A project that Android would not install, or whose files are not there, is refused before
+    // any work: exit code 1, each bad field named with its value and rule, no APK.
+    void badProjectsAreRefused_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("prefix, name and version name") << "probe"
+                                                       << QStringList{"package prefix \"org.x y.2z\": " + Msg(90),
+                                                                      "package name \"1 bad-name\": " + Msg(90),
+                                                                      "version name: " + Msg(82)};
+        QTest::newRow("name with a hyphen") << "hyphen" << QStringList{"package name \"bad-name\": " + Msg(259)};
+        QTest::newRow("version code 0") << "code" << QStringList{"version code \"0\": " + Msg(261, kMaxVersionCode)};
+        QTest::newRow("magazine name of 288 characters")
+            << "long" << QStringList{"magazine name \"" + QString(288, 'M') + "\": " + Msg(262, 240, 292)};
+        QTest::newRow("ads without publisher id") << "ads" << QStringList{"AdMob publisher ID: " + Msg(78)};
+        QTest::newRow("application icon gone")
+            << "icon" << QStringList{"application icon \"" + fTmp.filePath("icons/gone.png") + "\": " + Msg(112)};
+        const QString cover = fTmp.filePath("moved/gone.jpg");
+        QTest::newRow("cover picture gone")
+            << "cover" << QStringList{"cover picture \"" + cover + "\": " + Msg(93, cover).section('\n', 0, 0)};
+    }
+
+    void badProjectsAreRefused()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, lines);
+        const QString project = writeProject("bad-" + change + ".xml", [&](TUser &s) {
+            if (change == "probe") {
+                s.packageName = "1 bad-name";
+                s.PackagePrefix = "org.x y.2z";
+                s.VersionName = QString();
+            } else if (change == "hyphen") {
+                s.packageName = "bad-name";
+            } else if (change == "code") {
+                s.VersionCode = 0;
+            } else if (change == "long") {
+                s.ApplicationName = QString(288, 'M');
+            } else if (change == "ads") {
+                s.magazineType = 1;
+                s.admobPublishId = QString();
+            } else if (change == "icon") {
+                s.applicationIcon = fTmp.filePath("icons/gone.png");
+            } else if (change == "cover") {
+                s.addCover = true;
+                s.coverPath = fTmp.filePath("moved/gone.jpg");
+            }
+        });
+        const QString apk = fTmp.filePath("refused/" + change + ".apk");
+        const Result r = runCli({project, "--keystore", fStore, "--alias", "release", "--out", apk}, kPassword);
+        QCOMPARE(r.exitCode, 1);
+        for (const QString &line : lines)
+            QVERIFY2(r.err.contains(line), qPrintable(r.err));
+        QVERIFY2(!r.out.contains("[1/"), qPrintable(r.out));
+        QVERIFY(!QFileInfo::exists(apk));
+    }
+
+    // An output that is one of the build's inputs (or of its other output) would be replaced
+    // by the build: refused before any work, and the file stays as it was.
+    void outputsThatAreInputsAreRefused_data()
+    {
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("bundle");
+        QTest::addColumn<QString>("kept"); // the file that must stay unchanged, empty: none exists
+        QTest::addColumn<QString>("role");
+        const QString keystore = fTmp.filePath("release.key");
+        QTest::newRow("--out is the keystore") << keystore << "" << keystore << Msg(kMsgRoleKeystore);
+        QTest::newRow("--out links to the keystore")
+            << fTmp.filePath("store-link.apk") << "" << keystore << Msg(kMsgRoleKeystore);
+        QTest::newRow("--bundle is the keystore") << "" << keystore << keystore << Msg(kMsgRoleKeystore);
+        QTest::newRow("--out is the project file") << fProject << "" << fProject << Msg(kMsgRoleProjectFile);
+        QTest::newRow("--out is a page picture")
+            << fTmp.filePath("moved/page2.png") << "" << fTmp.filePath("moved/page2.png") << Msg(274, 2);
+        QTest::newRow("--out is a video of a page")
+            << fTmp.filePath("moved/clip.mp4") << "" << fTmp.filePath("moved/clip.mp4") << Msg(277, 2);
+        QTest::newRow("--out and --bundle one new file")
+            << fTmp.filePath("same/app.apk") << fTmp.filePath("same/../same/app.apk") << "" << "";
+    }
+
+    void outputsThatAreInputsAreRefused()
+    {
+        QFETCH(QString, out);
+        QFETCH(QString, bundle);
+        QFETCH(QString, kept);
+        QFETCH(QString, role);
+        if (QFileInfo(out).fileName() == "store-link.apk" && !QFileInfo(out).isSymLink())
+            QVERIFY(QFile::link(fTmp.filePath("release.key"), out));
+        QDir().mkpath(fTmp.filePath("same"));
+        const QByteArray before = kept.isEmpty() ? QByteArray() : ReadAll(kept);
+        QStringList args{fProject, "--keystore", fTmp.filePath("release.key"), "--alias", "release"};
+        if (!out.isEmpty())
+            args << "--out" << out;
+        if (!bundle.isEmpty())
+            args << "--bundle" << bundle;
+        const Result r = runCli(args, kPassword);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(!r.out.contains("[1/"), qPrintable(r.out));
+        if (kept.isEmpty()) {
+            QVERIFY2(r.err.contains(BuildFieldName(TBuildField::Bundle) + ": " + Msg(268, "").section('\n', 0, 0)),
+                     qPrintable(r.err));
+            QCOMPARE(QDir(fTmp.filePath("same")).entryList(QDir::Files), QStringList());
+        } else {
+            QVERIFY2(r.err.contains(role), qPrintable(r.err));
+            QCOMPARE(ReadAll(kept), before);
+        }
+    }
+
+    // The key named like the keystore file is chosen when no alias is given; an alias the
+    // keystore does not hold is refused before any work.
+    void keyChoice()
+    {
+        const QString apk = fTmp.filePath("chosen/magazine.apk");
+        Result r = runCli({fProject, "--keystore", fStore, "--out", apk}, kPassword);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        int code = -1;
+        const QString out = run({"apksigner", "verify", "--print-certs", apk}, QString(), &code);
+        QVERIFY2(code == 0 && out.contains("CN=Test, O=Quillbox"), qPrintable(out));
+
+        r = runCli({fProject, "--keystore", fStore, "--alias", "nosuch", "--out", apk + "2"}, kPassword);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(BuildFieldName(TBuildField::Key) + ": ") && r.err.contains("\"nosuch\"")
+                     && r.err.contains("Its keys: release"),
+                 qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(apk + "2"));
+    }
+
+    // A project that asks for a cover and names none (it has no <cover> at all) gets the
+    // program's default cover.
+    void projectWithoutCoverBuilds()
+    {
+        const QString project = writeProject("no-cover.xml", [](TUser &) {});
+        QDomDocument doc;
+        QVERIFY(doc.setContent(ReadAll(project)));
+        const QDomElement cover = doc.documentElement().firstChildElement("cover");
+        QVERIFY(!cover.isNull());
+        doc.documentElement().removeChild(cover);
+        QVERIFY(WriteAll(project, doc.toByteArray()));
+
+        const QString apk = fTmp.filePath("no-cover/magazine.apk");
+        const Result r = runCli({project, "--keystore", fStore, "--alias", "release", "--out", apk}, kPassword);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        doc.setContent(run({"unzip", "-p", apk, "assets/cover.xml"}));
+        QCOMPARE(doc.documentElement().firstChildElement("addCover").text(), QString("true"));
+        QImage shipped;
+        const QByteArray picture = [&] {
+            QProcess unzip;
+            unzip.start("unzip", {"-p", apk, "assets/cover.png"});
+            unzip.waitForFinished();
+            return unzip.readAllStandardOutput();
+        }();
+        QVERIFY(shipped.loadFromData(picture));
+        QCOMPARE(shipped.convertToFormat(QImage::Format_RGB32),
+                 QImage(DefaultCoverPath()).convertToFormat(QImage::Format_RGB32));
+    }
+
+    // A page whose picture is gone stops the build before it starts, naming the file. The
+    // project loader decides whether such a page reaches the build at all.
+    void missingPictureStopsTheBuild()
+    {
+        const QString folder = fTmp.filePath("missing/");
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString &name : QDir(fTmp.filePath("moved")).entryList(QDir::Files))
+            QVERIFY(QFile::copy(fTmp.filePath("moved/" + name), folder + name));
+        QVERIFY(QFile::remove(folder + "page2.png"));
+        const QString project = folder + "magazine.xml";
+        TUser settings(fTmp.filePath("UserConfig"));
+        if (ReadProjectFile(project, settings)->pages.size() < fMag.pages.size())
+            QSKIP("the project loader leaves out pages whose picture is missing");
+        const QString apk = fTmp.filePath("missing.apk");
+        const Result r = runCli({project, "--keystore", fStore, "--alias", "release", "--out", apk}, kPassword);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(Msg(266, 2, folder + "page2.png")), qPrintable(r.err));
+        QVERIFY(!r.out.contains("[1/"));
+        QVERIFY(!QFileInfo::exists(apk));
+    }
+
+    // Two builds at once of two magazines with PDF links and search text write the same data
+    // as each built alone: no build reads a file of the other, and none keeps a file under a
+    // fixed name in the temporary folder that every build shares.
+    void twoBuildsAtOnce()
+    {
+        const QDir shared(GetTempWorkFolder());
+        const QStringList before = shared.entryList(QDir::Files | QDir::Hidden);
+        const TImageInfoList &p = fMag.pages;
+        const QString a = writeProject("concurrent-a.xml", [](TUser &) {});
+        // Other positions give the PDF pages other link targets and search entries.
+        const QString b = writeProject("concurrent-b.xml", [](TUser &s) { s.VersionCode = 301; }, {p[3], p[2], p[0]});
+        auto args = [&](const QString &project, const QString &apk) {
+            return QStringList{project, "--keystore", fStore, "--alias", "release", "--out", apk};
+        };
+        const QString dir = fTmp.filePath("concurrent/");
+        for (const QString &name : {QString("a"), QString("b")}) {
+            const Result r = runCli(args(name == "a" ? a : b, dir + name + "-alone.apk"), kPassword);
+            QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        }
+        QProcess first, second;
+        QVERIFY(startCli(first, args(a, dir + "a-together.apk"), kPassword));
+        QVERIFY(startCli(second, args(b, dir + "b-together.apk"), kPassword));
+        const Result ra = finishProgram(first);
+        const Result rb = finishProgram(second);
+        QVERIFY2(ra.exitCode == 0, qPrintable(ra.out + ra.err));
+        QVERIFY2(rb.exitCode == 0, qPrintable(rb.out + rb.err));
+        // Loading a video object makes its preview picture there under a name of its own.
+        const QRegularExpression ownName(QStringLiteral("^\\{[0-9A-F-]{36}\\}\\.png$"));
+        QStringList left;
+        for (const QString &name : shared.entryList(QDir::Files | QDir::Hidden))
+            if (!before.contains(name) && !ownName.match(name).hasMatch())
+                left << name;
+        QCOMPARE(left, QStringList());
+
+        const QStringList aloneA = builtEntries(dir + "a-alone.apk");
+        const QStringList aloneB = builtEntries(dir + "b-alone.apk");
+        QVERIFY(aloneA.size() > 10);
+        QCOMPARE(builtEntries(dir + "a-together.apk"), aloneA);
+        QCOMPARE(builtEntries(dir + "b-together.apk"), aloneB);
+        for (const QString &file : {QString("images.xml"), QString("search.xml"), QString("AndroidManifest.xml")}) {
+            auto entry = [&](const QStringList &entries) {
+                for (const QString &e : entries)
+                    if (e.section(' ', 0, 0).endsWith(file))
+                        return e;
+                return QString();
+            };
+            QVERIFY2(!entry(aloneA).isEmpty() && entry(aloneA) != entry(aloneB), qPrintable(file));
+        }
     }
 };
 

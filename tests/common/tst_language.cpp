@@ -79,13 +79,18 @@ private slots:
                               130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 240, 241, 242, 243, 255};
         for (int n : used)
             QVERIFY2(!Messages[n].isEmpty(), qPrintable(QString::number(n)));
+        // The build's rules, fields, steps and the package import's texts follow the table's
+        // first 256 entries without a gap.
+        for (int n = 256; n <= 320; ++n)
+            QVERIFY2(!Messages[n].isEmpty(), qPrintable(QString::number(n)));
         const QRegularExpression placeholder(QStringLiteral("%(\\d+:)?-?\\d*[sdu]"));
         auto count = [&](int n) { return int(Messages[n].count(placeholder)); };
-        for (int n : {93, 45, 53, 64, 66, 67, 95, 97, 98, 99, 100, 104, 116, 117, 131, 240, 241, 243})
+        for (int n : {93, 45, 53, 64, 66, 67, 95, 97, 98, 99, 100, 104, 116, 117, 131, 240, 241, 243, 261, 265, 268,
+                      271, 274, 275, 276, 277, 319})
             QCOMPARE(count(n), 1);
-        for (int n : {87, 105, 128, 137, 255})
+        for (int n : {87, 105, 128, 137, 255, 260, 262, 263, 264, 266, 267, 270, 318})
             QCOMPARE(count(n), 2);
-        for (int n : {94, 119, 120, 121, 122, 125, 127, 132, 136, 139, 242})
+        for (int n : {94, 119, 120, 121, 122, 125, 127, 132, 136, 139, 242, 269})
             QCOMPARE(count(n), 3);
         QVERIFY(Messages[73].startsWith("https://"));
         QVERIFY(Messages[89].startsWith("https://"));

@@ -414,6 +414,12 @@ private slots:
                                                << "pub-123" << 0;
         QTest::newRow("no ads, no publisher id") << s << "edtAdmobPublish"
                                                  << "" << 0;
+        // What Android and the file system require beyond the rules above.
+        QTest::newRow("prefix part starting with _") << s << "edtPackagePrefix"
+                                                     << "org._acme.mag" << 256;
+        QTest::newRow("package name with a hyphen") << s << "edtPackageName"
+                                                    << "bad-name" << 259;
+        QTest::newRow("magazine name of 288 characters") << s << "edtMagazineName" << QString(288, 'M') << 262;
     }
 
     void inputChecks()
@@ -516,6 +522,45 @@ private slots:
             QVERIFY2(field<QPushButton>(w.get(), button)->isEnabled(), button);
         QCOMPARE(ReadAll(dest), QByteArray("an earlier build"));
         QCOMPARE(UserSettings->apkPath, fTmp.filePath("out/Spring Issue.apk")); // nothing stored
+    }
+
+    // What the information line does not watch is checked when Next starts the build: a page
+    // whose picture went missing, and a destination that is the keystore. Neither builds.
+    void refusedAtNext_data()
+    {
+        QTest::addColumn<bool>("missingPicture");
+        QTest::newRow("a page picture is missing") << true;
+        QTest::newRow("the destination is the keystore") << false;
+    }
+
+    void refusedAtNext()
+    {
+        QFETCH(bool, missingPicture);
+        auto w = openWizard();
+        toIdentityPage(w.get(), fReleaseStore);
+        TImageInfoPool pool;
+        TImageInfoList pages = fMagazine.pages;
+        QString expected;
+        if (missingPicture) {
+            const QString gone = fTmp.filePath("gone/page.png");
+            pages.push_back(pool.put(MakePageRecord(gone, 0, kPageFromImage, QString())));
+            w->setImages(pages);
+            expected = Msg(265, Msg(266, int(pages.size()), gone));
+        } else {
+            field<QLineEdit>(w.get(), "edtDestPath")->setText(fReleaseStore);
+            expected = Msg(267, fReleaseStore, Msg(272));
+        }
+        const QByteArray store = ReadAll(fReleaseStore);
+        TBoxAnswer box;
+        box.arm(QMessageBox::Ok);
+        next(w.get());
+        QCOMPARE(box.shown, 1);
+        QCOMPARE(box.text, expected);
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QVERIFY(!w->building());
+        QCOMPARE(w->currentPage(), int(TfrmPublish::pgCreateAndSign));
+        QVERIFY(field<QPushButton>(w.get(), "btnNext")->isEnabled());
+        QCOMPARE(ReadAll(fReleaseStore), store);
     }
 
     // A new user creates a keystore and builds through the wizard alone; the build shows its
