@@ -4,6 +4,7 @@
 #include "MagazineFixture.h"
 #include "builder/BuilderFixtures.h"
 #include "common/ui/ModalHelpers.h"
+#include "uBuildCheck.h"
 #include "uFrmPublish.h"
 #include "uKeyTool.h"
 #include "uLanguage.h"
@@ -477,7 +478,9 @@ private slots:
             set(control.toLatin1().constData(), value == "@release" ? fReleaseStore : value);
         }
 
-        QCOMPARE(information(f), message ? Msg(message) : QString());
+        // Only the file-name limit fills placeholders: the limit and the APK name's length.
+        const int apkNameBytes = int((value + ".apk").toUtf8().size());
+        QCOMPARE(information(f), message ? Msg(message, kMaxOutputNameBytes, apkNameBytes) : QString());
         QCOMPARE(field<QLabel>(f, "imgError")->isVisible(), message != 0);
         QCOMPARE(field<QPushButton>(f, "btnNext")->isEnabled(), message == 0);
         if (control == "edtAdmobPublish") {
