@@ -336,31 +336,11 @@ QList<TBuildInput> MagazineInputs(const TImageInfoList &pages, const QString &co
         if (page.resourceType() != kPageFromImage)
             add(page.resourceFile(), Msg(kMsgRolePdf, number));
         add(page.audioFile(), Msg(kMsgRoleSound, number));
-        const QString media = Msg(kMsgRoleMedia, number);
         const TEmbeddedInfos &objects = page.embeddedInfos();
-        for (int k = 0; k < objects.Count(); ++k) {
-            const TEmbeddedInfo *o = objects.getEmbeddedInfo(k);
-            if (!o)
-                continue;
-            switch (o->kind()) {
-            case TEmbeddedKind::Image:
-                add(static_cast<const TImageEmbeddedInfo *>(o)->resourceFile(), media);
-                break;
-            case TEmbeddedKind::Audio:
-                add(static_cast<const TAudioEmbeddedInfo *>(o)->resourceFile(), media);
-                break;
-            case TEmbeddedKind::Video:
-                add(static_cast<const TVideoEmbeddedInfo *>(o)->resourceFile(), media);
-                add(static_cast<const TVideoEmbeddedInfo *>(o)->previewImage(), media);
-                break;
-            case TEmbeddedKind::Gif:
-                add(static_cast<const TGifEmbeddedInfo *>(o)->resourceFile(), media);
-                break;
-            case TEmbeddedKind::Link:
-            case TEmbeddedKind::Text:
-                break;
-            }
-        }
+        for (int k = 0; k < objects.Count(); ++k)
+            if (const TEmbeddedInfo *o = objects.getEmbeddedInfo(k))
+                for (const QString &media : MediaSources(*o))
+                    add(media, Msg(kMsgRoleMedia, number));
     }
     add(coverPicture, Msg(kMsgRoleCover));
     add(icons.loading, Msg(kMsgRoleLoadingIcon));

@@ -641,28 +641,12 @@ QStringList TPublish::CleartextHosts(const TImageInfoList &pages)
     };
     for (const TImageInfo *page : pages) {
         const TEmbeddedInfos &objects = page->embeddedInfos();
+        // Links open outside the app, in the browser: they have no media.
         for (int k = 0; k < objects.Count(); ++k) {
             const TEmbeddedInfo *o = objects.getEmbeddedInfo(k);
-            if (!o || o->isDelete())
-                continue;
-            switch (o->kind()) {
-            case TEmbeddedKind::Image:
-                note(static_cast<const TImageEmbeddedInfo *>(o)->resourceFile());
-                break;
-            case TEmbeddedKind::Audio:
-                note(static_cast<const TAudioEmbeddedInfo *>(o)->resourceFile());
-                break;
-            case TEmbeddedKind::Video:
-                note(static_cast<const TVideoEmbeddedInfo *>(o)->resourceFile());
-                note(static_cast<const TVideoEmbeddedInfo *>(o)->previewImage());
-                break;
-            case TEmbeddedKind::Gif:
-                note(static_cast<const TGifEmbeddedInfo *>(o)->resourceFile());
-                break;
-            case TEmbeddedKind::Link:
-            case TEmbeddedKind::Text:
-                break; // links open outside the app, in the browser
-            }
+            if (o && !o->isDelete())
+                for (const QString &media : MediaSources(*o))
+                    note(media);
         }
     }
     return hosts;

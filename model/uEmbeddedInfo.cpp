@@ -505,6 +505,25 @@ void TGifEmbeddedInfo::nextFrame()
 
 // ------------------------------------------------------------------ list
 
+QStringList MediaSources(const TEmbeddedInfo &object)
+{
+    switch (object.kind()) {
+    case TEmbeddedKind::Image:
+        return {static_cast<const TImageEmbeddedInfo &>(object).resourceFile()};
+    case TEmbeddedKind::Audio:
+        return {static_cast<const TAudioEmbeddedInfo &>(object).resourceFile()};
+    case TEmbeddedKind::Video:
+        return {static_cast<const TVideoEmbeddedInfo &>(object).resourceFile(),
+                static_cast<const TVideoEmbeddedInfo &>(object).previewImage()};
+    case TEmbeddedKind::Gif:
+        return {static_cast<const TGifEmbeddedInfo &>(object).resourceFile()};
+    case TEmbeddedKind::Link:
+    case TEmbeddedKind::Text:
+        break;
+    }
+    return {};
+}
+
 std::unique_ptr<TEmbeddedInfo> CreateEmbeddedInfo(int kind)
 {
     switch (kind) {

@@ -306,6 +306,10 @@ private:
 // A new object with the defaults of the given kind; nullptr for a number outside 0..5.
 std::unique_ptr<TEmbeddedInfo> CreateEmbeddedInfo(int kind);
 
+// Where an object's media are read from, files or web addresses as stored: the picture, the
+// sound, the video and its still, the GIF. Links and texts have none.
+QStringList MediaSources(const TEmbeddedInfo &object);
+
 // The objects of one page. Positions equal the page view's object handles while the page is
 // shown, so deleting an object that is not the last only marks it deleted.
 class TEmbeddedInfos
