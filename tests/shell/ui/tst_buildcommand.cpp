@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,6 +78,26 @@ private slots:
         QFile file(project);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("Version 9.9"));
+    }
+
+    // A page whose picture is gone stops Build magazine before the wizard asks for anything.
+    void missingPictureStopsBeforeTheWizard()
+    {
+        const QString gone = Picture("gone.png");
+        Fform->pageCommands()->AddPages({Picture("kept.png"), gone}, 0, QString());
+        QVERIFY(QFile::remove(gone));
+        QString shown;
+        WhenModal([&shown](QWidget *modal) {
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                shown = box->text();
+                box->accept();
+            } else {
+                shown = modal->metaObject()->className();
+                modal->close();
+            }
+        });
+        Action("actBuild")->trigger();
+        QCOMPARE(shown, Msg(265, Msg(266, 2, gone)));
     }
 };
 
