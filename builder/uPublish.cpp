@@ -1,6 +1,7 @@
 #include "uPublish.h"
 
 #include "uApkZip.h"
+#include "uBuildCheck.h"
 #include "uGlobal.h"
 #include "uHermite.h"
 #include "uKeyTool.h"
@@ -249,9 +250,7 @@ void TPublish::MakeBundle(const QString &storeFile, const QString &storePassword
 
 QString TPublish::PackageName() const
 {
-    QString prefix = settings().PackagePrefix;
-    prefix.remove(QLatin1Char(' '));
-    return prefix + QLatin1Char('.') + settings().packageName;
+    return ManifestPackageName(settings().PackagePrefix, settings().packageName);
 }
 
 QString TPublish::PrepareManifest(const QString &root, QString *reason)

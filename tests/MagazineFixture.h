@@ -272,7 +272,7 @@ struct Magazine {
 
         settings = std::make_unique<TUser>(dir + "UserConfig");
         settings->ApplicationName = "Quillbox Test Mag";
-        settings->PackagePrefix = "com.my company.mag";
+        settings->PackagePrefix = "com.mycompany.mag";
         settings->packageName = "weekly";
         settings->VersionCode = 300;
         settings->VersionName = "3.0";

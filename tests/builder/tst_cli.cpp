@@ -105,8 +105,6 @@ private slots:
         QVERIFY(QFile::copy(mag.dir + "icon.png", fTmp.filePath("icons/icon.png")));
         s.loadingIcon = fTmp.filePath("icons/load.jpg");
         s.applicationIcon = fTmp.filePath("icons/icon.png");
-        // Blanks in the prefix are refused as in the wizard.
-        s.PackagePrefix = "com.mycompany.mag";
         fCustom.Add({"Issue", "7"});
         QVERIFY(WriteProjectFile(mag.dir + "magazine.xml", s, fCustom, mag.pages));
         // Moved whole: every stored path is found again by its file name.
