@@ -289,7 +289,7 @@ QStringList MissingPageFiles(const TImageInfoList &pages)
     for (size_t i = 0; i < pages.size(); ++i) {
         const TImageInfo &page = *pages[i];
         const int number = int(i) + 1;
-        if (!IsFile(page.resourceImage()))
+        if (page.pictureMissing())
             missing << Msg(kMsgMissingPageLine, number, page.resourceImage());
         // A page of a PDF shipped whole needs the PDF as well.
         if (page.resourceType() != kPageFromImage && !IsFile(page.resourceFile()))

@@ -467,8 +467,8 @@ private slots:
                  QImage(DefaultCoverPath()).convertToFormat(QImage::Format_RGB32));
     }
 
-    // A page whose picture is gone stops the build before it starts, naming the file. The
-    // project loader decides whether such a page reaches the build at all.
+    // A page whose picture is gone (the loader keeps it) stops the build before it starts,
+    // naming the file.
     void missingPictureStopsTheBuild()
     {
         const QString folder = fTmp.filePath("missing/");
@@ -477,13 +477,11 @@ private slots:
             QVERIFY(QFile::copy(fTmp.filePath("moved/" + name), folder + name));
         QVERIFY(QFile::remove(folder + "page2.png"));
         const QString project = folder + "magazine.xml";
-        TUser settings(fTmp.filePath("UserConfig"));
-        if (ReadProjectFile(project, settings)->pages.size() < fMag.pages.size())
-            QSKIP("the project loader leaves out pages whose picture is missing");
         const QString apk = fTmp.filePath("missing.apk");
         const Result r = runCli({project, "--keystore", fStore, "--alias", "release", "--out", apk}, kPassword);
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.contains(Msg(266, 2, folder + "page2.png")), qPrintable(r.err));
+        // The page keeps the path its file names.
+        QVERIFY2(r.err.contains(Msg(266, 2, fTmp.filePath("saved/page2.png"))), qPrintable(r.err));
         QVERIFY(!r.out.contains("[1/"));
         QVERIFY(!QFileInfo::exists(apk));
     }
