@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
 #include <QUrl>
@@ -100,10 +99,11 @@ TPublish::~TPublish() = default;
 QString TPublish::ScratchFolder()
 {
     if (!fScratch) {
+        // Reserved like the build folder, so that a killed build's scratch goes at the next start.
         QDir().mkpath(GetTempWorkFolder());
-        auto folder = std::make_unique<QTemporaryDir>(GetTempWorkFolder() + QStringLiteral("scratch-XXXXXX"));
-        if (!folder->isValid())
-            throw QbError(QStringLiteral("%1: %2").arg(folder->path(), folder->errorString()));
+        auto folder = std::make_unique<TLeftoverGuard>(GetTempWorkFolder(), QStringLiteral("scratch"));
+        if (!QDir().mkdir(folder->path()))
+            throw QbError(QStringLiteral("The folder \"%1\" cannot be created.").arg(folder->path()));
         fScratch = std::move(folder);
     }
     return IncludeSlash(fScratch->path());

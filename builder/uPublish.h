@@ -13,7 +13,7 @@
 #include <memory>
 #include <unordered_map>
 
-class QTemporaryDir;
+class TLeftoverGuard;
 class TUser;
 
 // The steps of PublishBook, in their order, for progress reports.
@@ -158,7 +158,7 @@ private:
 
     std::unique_ptr<TAppResource> fBookResource;
     std::unique_ptr<TThumbnailJobs> fThumbnails;
-    std::unique_ptr<QTemporaryDir> fScratch;
+    std::unique_ptr<TLeftoverGuard> fScratch;
     QString fResourceRoot;
     QString fBuildFolder;
     QString fBundlePath;
