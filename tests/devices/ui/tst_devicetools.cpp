@@ -137,16 +137,13 @@ void TestDeviceTools::installFromTheMenuScriptedAdbStandIn()
     QVERIFY(entries.at(0)->isEnabled() && entries.at(1)->isEnabled());
 
     const TAdbStandIn::THold hold(&stand);
-    QString startFolder;
-    WhenModal([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        QVERIFY(dialog);
-        startFolder = dialog->directory().absolutePath();
-        dialog->selectFile(apk);
-        static_cast<QDialog*>(dialog)->accept();
-    });
+    // The script's file step retries until the dialog has listed the folder: a file dialog
+    // ignores accept() for a file it has not listed yet, which a loaded machine shows.
+    TModalScript choose;
+    choose.file(apk).start();
     entries.at(1)->trigger();
-    QCOMPARE(startFolder, FtempDir.filePath("builds"));
+    QVERIFY2(choose.done(), qPrintable(choose.unexpected()));
+    QCOMPARE(choose.folders.value(0), FtempDir.filePath("builds"));
     QCOMPARE(UserSettings->runAppPath, apk);
     QVERIFY(w.panel->isVisible());
     QCOMPARE(w.memo(), Msg(137, apk, "Tom & Co Tab (Android 9)"));
@@ -167,6 +164,7 @@ void TestDeviceTools::installFromTheMenuScriptedAdbStandIn()
     // The next dialog starts where the last APK was chosen; cancelling it starts nothing.
     UserSettings->runAppPath = FtempDir.filePath("elsewhere/x.apk");
     QDir().mkpath(FtempDir.filePath("elsewhere"));
+    QString startFolder;
     WhenModal([&](QWidget* modal) {
         startFolder = static_cast<QFileDialog*>(modal)->directory().absolutePath();
         static_cast<QFileDialog*>(modal)->reject();
