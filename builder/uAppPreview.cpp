@@ -88,8 +88,9 @@ QByteArray WithPreviewBridge(const QByteArray &readerPage)
     return (page.left(at) + QLatin1Char('\n') + QString::fromUtf8(kBridge) + page.mid(at)).toUtf8();
 }
 
-void WritePreviewFolder(const QString &folder, const TImageInfoList &pages, const TCoverConfig &cover,
-                        const TUser &settings, const QString &resourceRoot)
+QByteArray WriteReaderFiles(const QString &folder, const TImageInfoList &pages, const TCoverConfig &cover,
+                            const TUser &settings, const QString &resourceRoot,
+                            const std::function<void(TPublishStep)> &onStep)
 {
     // The same pages a build would refuse: nothing is written for a magazine with missing files.
     const TBuildProblems missing = PageProblems(pages);
@@ -104,21 +105,40 @@ void WritePreviewFolder(const QString &folder, const TImageInfoList &pages, cons
     const bool withAds = settings.magazineType == TPublish::kBookWithAdMob;
     TPublish publish(pages, cover, &settings);
     publish.setResourceRoot(resourceRoot);
+    auto step = [&](TPublishStep s) {
+        if (onStep)
+            onStep(s);
+        CheckCancelled();
+    };
+    step(TPublishStep::SelectTemplate);
     publish.SelectTemplate(withAds ? TPublish::kBookWithAdMob : TPublish::kBookWithoutAds);
     const QString templateFolder = IncludeSlash(publish.bookResource()->getRootPath());
 
+    step(TPublishStep::WriteImages);
     publish.WriteImages(a, withAds ? settings.admobPublishId : QString());
+    step(TPublishStep::WriteSearch);
     publish.WriteSearch(a + QStringLiteral("search.xml"));
     publish.WriteContents(a + QStringLiteral("contents.xml"));
+    step(TPublishStep::WriteCover);
     publish.WriteCover(a + QStringLiteral("cover.xml"));
 
+    step(TPublishStep::CopyIcons);
     for (const char *sub : {"res/raw/", "res/drawable/"}) {
         const QString source = templateFolder + QLatin1String(sub);
         if (!CopyFolder(source, a + QLatin1String(sub)))
             throw QbError(QStringLiteral("The folder \"%1\" cannot be copied to \"%2\".")
                               .arg(ExcludeSlash(source), ExcludeSlash(a + QLatin1String(sub))));
     }
-    const QByteArray reader = ReadFile(templateFolder + QStringLiteral("res/raw/reader.html"));
+    // The reader's loading sign and page thumbnails are the magazine's, as in its app.
+    publish.CopyIcons(a);
+    return ReadFile(templateFolder + QStringLiteral("res/raw/reader.html"));
+}
+
+void WritePreviewFolder(const QString &folder, const TImageInfoList &pages, const TCoverConfig &cover,
+                        const TUser &settings, const QString &resourceRoot)
+{
+    const QByteArray reader = WriteReaderFiles(folder, pages, cover, settings, resourceRoot);
+    const QString a = IncludeSlash(folder);
     WriteFile(a + QStringLiteral("reader.html"), reader);
     WriteFile(a + QLatin1String(kEntryPage), WithPreviewBridge(reader));
 }

@@ -5,6 +5,7 @@
 
 #include "uCoverConfig.h"
 #include "uImageInfoPool.h"
+#include "uPublish.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class QSocketNotifier;
@@ -25,6 +27,15 @@ namespace apppreview {
 
 // The page a browser opens: the reader with a stand-in for the app's native bridge.
 constexpr const char *kEntryPage = "index.html";
+
+// Writes into folder (created when missing) what a build puts into the app's assets:
+// images.xml, cover.xml, search.xml, contents.xml, cover.png and the media, all through the
+// builder's own writers, plus the template's res/ files with the magazine's icons. The template
+// is the one the magazine type selects. onStep is told each step as it starts. Answers the
+// template's reader page. Throws QbError with the text for the user.
+QByteArray WriteReaderFiles(const QString &folder, const TImageInfoList &pages, const TCoverConfig &cover,
+                            const TUser &settings, const QString &resourceRoot = QString(),
+                            const std::function<void(TPublishStep)> &onStep = {});
 
 // Writes into folder (created when missing) what a build puts into the app's assets:
 // images.xml, cover.xml, search.xml, cover.png and the media, all through the builder's own

@@ -12,6 +12,7 @@
 #include "uPublish.h"
 #include "uPublishRun.h"
 #include "uUserConfig.h"
+#include "uWebEdition.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <climits>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #ifdef Q_OS_UNIX
@@ -33,9 +35,11 @@ namespace {
 const char kUsage[] =
     "Usage: quillbox-build PROJECT.xml --keystore FILE --alias NAME --out APK [--ad-position top|bottom]\n"
     "       quillbox-build PROJECT.xml --keystore FILE [--alias NAME] [--out APK] --bundle AAB [...]\n"
+    "       quillbox-build PROJECT.xml --web OUT\n"
     "\n"
     "Builds the signed Android app of a saved Quillbox project: an APK to install, an app bundle to\n"
-    "upload to a store, or both from one build.\n"
+    "upload to a store, or both from one build. With --web it writes the magazine's web edition\n"
+    "instead, which needs neither a keystore nor an Android tool.\n"
     "Identity, version, icons, thumbnails, text direction, ads and publisher id come from the project.\n"
     "  --keystore FILE          keystore holding the signing key\n"
     "  --alias NAME             alias of the key in the keystore; without it, the key named like the\n"
@@ -43,6 +47,9 @@ const char kUsage[] =
     "  --out APK                the APK to write (replaced only by a complete, signed file)\n"
     "  --bundle AAB             the Android App Bundle to write, signed with the key as upload key\n"
     "  --ad-position top|bottom where ads are shown (default: bottom)\n"
+    "  --web OUT                the web edition: a website in the folder OUT (new, empty, or a web\n"
+    "                           edition written before), or a zip of it when OUT ends in .zip;\n"
+    "                           it opens from the folder (index.html) and from any static web host\n"
     "Passwords: QUILLBOX_STORE_PASSWORD and QUILLBOX_KEY_PASSWORD (the key password defaults to the\n"
     "store password). Without QUILLBOX_STORE_PASSWORD the store password, then the key password, are\n"
     "read as lines from standard input.\n"
@@ -50,11 +57,11 @@ const char kUsage[] =
     "  -v, --version            show the version\n"
     "The project and the signing key are checked before any work, by the rules of the program's\n"
     "build wizard; every problem found is named with its field.\n"
-    "Exit codes: 0 the APK was written, 1 the project or key was refused or the build failed,\n"
+    "Exit codes: 0 the APK (or web edition) was written, 1 the project or key was refused or the build failed,\n"
     "2 wrong usage.\n";
 
 struct Options {
-    QString project, keystore, alias, out, bundle;
+    QString project, keystore, alias, out, bundle, web;
     int adPosition = 1;
 };
 
@@ -134,6 +141,71 @@ bool readSecretLine(const char *prompt, QString *line)
     return ok;
 }
 
+// The project's pages, cover and settings as every build of this program reads them.
+struct TLoadedProject {
+    std::unique_ptr<TProjectData> data;
+    QString file;
+    TImageInfoList pages;
+    TCoverConfig cover;
+};
+
+TLoadedProject loadProject(const QString &path)
+{
+    LoadMessageTable();
+    // The build depends on the project alone: the settings start from their defaults and
+    // the user's settings file is neither read nor written.
+    UserSettings = std::make_unique<TUser>(GetWorkFolder() + QStringLiteral("UserConfig"));
+    std::cout << "Loading " << QDir::toNativeSeparators(path).toStdString() << std::endl;
+    TLoadedProject p;
+    p.file = QFileInfo(path).absoluteFilePath();
+    p.data = ReadProjectFile(p.file, *UserSettings);
+    ApplyProjectSettings(*p.data, *UserSettings);
+    TUser &settings = *UserSettings;
+    // As in the window: a magazine that asks for a cover and names none gets the program's.
+    if (settings.addCover && settings.coverPath.trimmed().isEmpty())
+        settings.coverPath = DefaultCoverPath();
+    for (const auto &page : p.data->pages)
+        p.pages.push_back(page.get());
+    p.cover = GatherCoverConfig(settings, p.data->custom);
+    return p;
+}
+
+// The icons the project names, or the template's own where it names none.
+TIconInputs projectIcons(const TUser &settings)
+{
+    const TIconInputs defaults = DefaultIcons();
+    auto iconOr = [](const QString &icon, const QString &fallback) {
+        return icon.trimmed().isEmpty() ? fallback : icon;
+    };
+    return TIconInputs{iconOr(settings.loadingIcon, defaults.loading), iconOr(settings.applicationIcon, defaults.application),
+                       iconOr(settings.thumbnailIcon, defaults.thumbnail), settings.createThumbnail};
+}
+
+int buildWebEdition(const Options &opt)
+{
+    try {
+        const TLoadedProject project = loadProject(opt.project);
+        const TUser &settings = *UserSettings;
+        const TBuildProblems problems = IconProblems(projectIcons(settings)) + PageProblems(project.pages, INT_MAX)
+                                        + CoverProblems(project.cover.addCover(), project.cover.coverPath());
+        if (!problems.isEmpty())
+            return refused(problems);
+        const QString out = QFileInfo(opt.web).absoluteFilePath();
+        webedition::WriteWebEdition(out, project.pages, project.cover, settings, QString(),
+                                    [](int number, int count, const QString &text) {
+                                        std::cout << "[" << number << "/" << count << "] " << text.toStdString()
+                                                  << std::endl;
+                                    });
+        std::cout << "Written " << QDir::toNativeSeparators(out).toStdString() << std::endl;
+        return 0;
+    } catch (const QbError &e) {
+        std::cerr << e.text().toStdString() << std::endl;
+    } catch (const std::exception &e) {
+        std::cerr << e.what() << std::endl;
+    }
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -172,6 +244,9 @@ int main(int argc, char *argv[])
         } else if (a == QLatin1String("--bundle")) {
             if (!value(&opt.bundle))
                 return usageError(QStringLiteral("--bundle needs a file"));
+        } else if (a == QLatin1String("--web")) {
+            if (!value(&opt.web))
+                return usageError(QStringLiteral("--web needs a folder or a .zip file"));
         } else if (a == QLatin1String("--ad-position")) {
             QString position;
             if (!value(&position) || (position != QLatin1String("top") && position != QLatin1String("bottom")))
@@ -184,6 +259,13 @@ int main(int argc, char *argv[])
         } else {
             return usageError(QStringLiteral("only one project file"));
         }
+    }
+    if (!opt.web.isEmpty()) {
+        if (opt.project.isEmpty())
+            return usageError(QStringLiteral("PROJECT.xml is needed"));
+        if (!opt.keystore.isEmpty() || !opt.alias.isEmpty() || !opt.out.isEmpty() || !opt.bundle.isEmpty())
+            return usageError(QStringLiteral("--web makes the web edition alone: no --keystore, --alias, --out or --bundle"));
+        return buildWebEdition(opt);
     }
     if (opt.project.isEmpty() || opt.keystore.isEmpty() || (opt.out.isEmpty() && opt.bundle.isEmpty()))
         return usageError(QStringLiteral("PROJECT.xml, --keystore and --out or --bundle are needed"));
@@ -206,15 +288,8 @@ int main(int argc, char *argv[])
     qunsetenv("QUILLBOX_KEY_PASSWORD");
 
     try {
-        LoadMessageTable();
-        // The build depends on the project alone: the settings start from their defaults and
-        // the user's settings file is neither read nor written.
-        UserSettings = std::make_unique<TUser>(GetWorkFolder() + QStringLiteral("UserConfig"));
-
-        std::cout << "Loading " << QDir::toNativeSeparators(opt.project).toStdString() << std::endl;
-        const QString projectFile = QFileInfo(opt.project).absoluteFilePath();
-        const std::unique_ptr<TProjectData> project = ReadProjectFile(projectFile, *UserSettings);
-        ApplyProjectSettings(*project, *UserSettings);
+        const TLoadedProject project = loadProject(opt.project);
+        const QString &projectFile = project.file;
         TUser &settings = *UserSettings;
         const QString dest = opt.out.isEmpty() ? QString() : QFileInfo(opt.out).absoluteFilePath();
         const QString bundle = opt.bundle.isEmpty() ? QString() : QFileInfo(opt.bundle).absoluteFilePath();
@@ -222,24 +297,13 @@ int main(int argc, char *argv[])
         settings.SetadPosition(opt.adPosition);
         if (!dest.isEmpty())
             settings.SetapkPath(dest);
-        // As in the window: a magazine that asks for a cover and names none gets the program's.
-        if (settings.addCover && settings.coverPath.trimmed().isEmpty())
-            settings.coverPath = DefaultCoverPath();
 
-        TImageInfoList pages;
-        for (const auto &page : project->pages)
-            pages.push_back(page.get());
-        const TCoverConfig cover = GatherCoverConfig(settings, project->custom);
+        const TImageInfoList &pages = project.pages;
+        const TCoverConfig &cover = project.cover;
         const bool withAds = settings.magazineType == TPublish::kBookWithAdMob;
 
         // Every rule before any work: an icon the project leaves blank is the template's own.
-        const TIconInputs defaults = DefaultIcons();
-        auto iconOr = [](const QString &icon, const QString &fallback) {
-            return icon.trimmed().isEmpty() ? fallback : icon;
-        };
-        const TIconInputs icons{iconOr(settings.loadingIcon, defaults.loading),
-                                iconOr(settings.applicationIcon, defaults.application),
-                                iconOr(settings.thumbnailIcon, defaults.thumbnail), settings.createThumbnail};
+        const TIconInputs icons = projectIcons(settings);
         TIdentityInputs identity;
         identity.destination = dest;
         identity.bundle = bundle;

@@ -4,6 +4,7 @@
 #include "uCommonEvents.h"
 #include "uExtendDialogs.h"
 #include "uFormTranslation.h"
+#include "uFrmWebPublish.h"
 #include "uGlobal.h"
 #include "uLanguage.h"
 #include "uPublishRun.h"
@@ -534,6 +535,7 @@ QWidget *TfrmPublish::CreateSignResultPage()
     lblSuccess->setFont(bold);
     lblOpenFolder = NewLink(QStringLiteral("lblOpenFolder"), QStringLiteral("Open folder"), page);
     lblOpenFolder->setWordWrap(true);
+    lblPublishWeb = NewLink(QStringLiteral("lblPublishWeb"), QStringLiteral("Publish for the web..."), page);
     lblOpenMarket =
         NewLink(QStringLiteral("lblOpenMarket"), QStringLiteral("How to publish android application."), page);
     lblTestSuggest = NewLink(QStringLiteral("lblTestSuggest"),
@@ -542,6 +544,7 @@ QWidget *TfrmPublish::CreateSignResultPage()
     layout->addWidget(lblSuccess);
     layout->addSpacing(8);
     layout->addWidget(lblOpenFolder);
+    layout->addWidget(lblPublishWeb);
     layout->addSpacing(16);
     layout->addWidget(lblOpenMarket);
     layout->addWidget(lblTestSuggest);
@@ -628,6 +631,7 @@ void TfrmPublish::ConnectEvents()
 
     connect(lblHowToBuild, &QLabel::linkActivated, this, &TfrmPublish::lblHowToBuildClick);
     connect(lblOpenFolder, &QLabel::linkActivated, this, &TfrmPublish::lblOpenFolderClick);
+    connect(lblPublishWeb, &QLabel::linkActivated, this, &TfrmPublish::lblPublishWebClick);
     connect(lblOpenMarket, &QLabel::linkActivated, this, &TfrmPublish::lblOpenMarketClick);
     connect(lblTestSuggest, &QLabel::linkActivated, this, &TfrmPublish::lblTestSuggestClick);
 }
@@ -966,6 +970,12 @@ void TfrmPublish::lblHowToBuildClick()
 void TfrmPublish::lblOpenFolderClick()
 {
     ShellOpenOrShow(this, FolderOf(Settings().apkPath));
+}
+
+void TfrmPublish::lblPublishWebClick()
+{
+    TfrmWebPublish dialog(FimagePool, FcoverConfig, Settings(), this);
+    dialog.exec();
 }
 
 void TfrmPublish::lblOpenMarketClick()

@@ -121,6 +121,8 @@ private:
     void btnBrowseClick();
     void lblHowToBuildClick();
     void lblOpenFolderClick();
+    // The same magazine as a website (TfrmWebPublish).
+    void lblPublishWebClick();
     void lblOpenMarketClick();
     void lblTestSuggestClick();
 
@@ -203,6 +205,7 @@ private:
 
     QLabel *lblSuccess;
     QLabel *lblOpenFolder;
+    QLabel *lblPublishWeb;
     QLabel *lblOpenMarket;
     QLabel *lblTestSuggest;
 

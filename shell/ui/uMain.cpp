@@ -15,6 +15,7 @@
 #include "uFormTranslation.h"
 #include "uFrmGsPath.h"
 #include "uFrmPublish.h"
+#include "uFrmWebPublish.h"
 #include "uGlobal.h"
 #include "uImageInfoPool.h"
 #include "uLanguage.h"
@@ -159,6 +160,8 @@ void TfrmMain::CreateActions()
     actCloseConfig->setIcon(MainIcon(TMainIcon::Close));
     actPreviewApp = NewAction("actPreviewApp", QStringLiteral("Preview app"), QString(),
                               QStringLiteral("Show the magazine in a browser as the app will show it"));
+    actPublishWeb = NewAction("actPublishWeb", QStringLiteral("Publish for the web..."), QString(),
+                              QStringLiteral("Write the magazine as a website that opens in any browser"));
     actHelp = NewAction("actHelp", QStringLiteral("Help"), QStringLiteral("F1"), QStringLiteral("Help"));
     actHelp->setIcon(MainIcon(TMainIcon::Help));
     actAbout = NewAction("actAbout", QStringLiteral("About"));
@@ -220,6 +223,7 @@ void TfrmMain::CreateMenus()
     build->setObjectName(QStringLiteral("miBuild"));
     build->addAction(actBuild);
     build->addAction(actPreviewApp);
+    build->addAction(actPublishWeb);
 
     CreateToolMenu();
 
@@ -462,6 +466,13 @@ void TfrmMain::actCloseConfigExecute()
     FaudioSearchZoom->UpdateSearchTab();
 }
 
+void TfrmMain::actPublishWebExecute()
+{
+    TfrmWebPublish dialog(FpageList->GatherPagePool(), GatherCoverConfig(*UserSettings, customList()->GatherCustomContent()),
+                          *UserSettings, this);
+    dialog.exec();
+}
+
 void TfrmMain::actPreviewAppExecute()
 {
     if (!FappPreview)
@@ -509,6 +520,7 @@ void TfrmMain::ConnectAreas()
         {actConfig, &TfrmMain::actConfigExecute},
         {actCloseConfig, &TfrmMain::actCloseConfigExecute},
         {actPreviewApp, &TfrmMain::actPreviewAppExecute},
+        {actPublishWeb, &TfrmMain::actPublishWebExecute},
     };
     for (const auto &[action, handler] : commands)
         connect(action, &QAction::triggered, this, handler);
@@ -644,7 +656,8 @@ void TfrmMain::SetBusy(bool busy)
         for (QWidget *control : {static_cast<QWidget *>(btnAddImages), static_cast<QWidget *>(btnSelAddWay)})
             control->setEnabled(false);
         for (QAction *action : {actAddImageFiles, actAddImageFolder, actAddPDF, actLoadProject, actConfig,
-                                actSaveProject, actImportProject, actExportProject, actBuild, actPreviewApp, actClear,
+                                actSaveProject, actImportProject, actExportProject, actBuild, actPreviewApp,
+                                actPublishWeb, actClear,
                                 actSelectAll, actRemove, actMoveup, actMovedown, actMovefirst, actMovelast})
             action->setEnabled(false);
         return;
@@ -672,6 +685,7 @@ void TfrmMain::UpdateCommands()
         actExportProject->setEnabled(false);
     }
     actPreviewApp->setEnabled(hasPages);
+    actPublishWeb->setEnabled(hasPages);
     actBuild->setEnabled(hasPages);
     FpageCommands->UpdateCommands();
     actCloseProject->setEnabled(!fProjectPath.isEmpty());

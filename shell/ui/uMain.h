@@ -126,6 +126,8 @@ private:
     void actConfigExecute();
     void actCloseConfigExecute();
     void actPreviewAppExecute();
+    // Build > Publish for the web (builder/ui, TfrmWebPublish).
+    void actPublishWebExecute();
     // The device tools (devices/ui): the Tool menu and the install panel.
     void CreateToolMenu();
     TInstallPanel *CreateInstallPanel();
@@ -176,6 +178,7 @@ private:
     QAction *actConfig = nullptr;
     QAction *actCloseConfig = nullptr;
     QAction *actPreviewApp = nullptr;
+    QAction *actPublishWeb = nullptr;
     QAction *actHelp = nullptr;
     QAction *actAbout = nullptr;
     QAction *actContact = nullptr;

@@ -19,8 +19,11 @@ var QB = (function () {
     "gotopage", "wallpaper", "delete", "page", "notfound", "document", "language"];
   var FONTS = ['"Droid Serif", "Noto Serif", serif', '"Droid Sans", "Noto Sans", sans-serif',
     '"Droid Sans Mono", "Noto Sans Mono", monospace'];
-  // The app's natives (ReaderBridge); absent when the page runs outside the app.
+  // The app's natives (ReaderBridge); absent when the page runs outside the app. The web
+  // edition's bridge ("web") reads the files itself and sets no wallpaper; there each page has an
+  // address (#page=N) and turning a page is a step in the browser's history.
   var app = window.QuillboxApp || null;
+  var web = !!(app && app.web);
 
   var book = { pages: [], publishId: "", name: "", adPosition: 0, showThumbnail: false, rtl: false };
   var cover = { texts: {}, custom: [] };
@@ -56,6 +59,7 @@ var QB = (function () {
 
   // ------------------------------------------------------------------ files
   function load(name, binary, done) {
+    if (app && app.load) { app.load(name, binary, done); return; }
     var x = new XMLHttpRequest();
     x.open("GET", name, true);
     if (binary) x.responseType = "arraybuffer";
@@ -86,6 +90,7 @@ var QB = (function () {
   }
   function resourceUrl(key, mime) {
     if (!app) return "";
+    if (app.resource) return app.resource(QB_RES[key][1]);
     try { return "data:" + mime + ";base64," + app.base64(QB_RES[key][0]); } catch (e) { return ""; }
   }
 
@@ -194,10 +199,57 @@ var QB = (function () {
   }
   function closeLayer() { if (layers.length) history.back(); }
   window.addEventListener("popstate", function () {
-    var depth = history.state && history.state.layer ? history.state.layer : 0;
+    var state = history.state || {}, depth = state.layer || 0, linked = -1;
+    // An address typed or followed within the page (no state of ours) opens its page.
+    if (web && history.state === null) {
+      linked = pageFromAddress();
+      if (linked >= 0) depth = Math.min(layers.length, readerDepth());
+    }
     closeDialog();
+    var closed = layers.length > depth;
     while (layers.length > depth) layers.pop().close();
+    if (!web) return;
+    if (linked >= 0) { openLinkedPage(linked); return; }
+    if ($("reader").classList.contains("hidden")) return;
+    // Back from a panel that went to a page keeps that page (its own step); Back from a page
+    // returns to the page before.
+    if (closed) notePage();
+    else if (typeof state.page === "number" && shownPages().indexOf(state.page) < 0) {
+      turningBack = true;
+      goTo(state.page);
+      turningBack = false;
+    }
   });
+  // ------------------------------------------------------------------ page addresses (web)
+  var turningBack = false;
+  function pageFromAddress() {
+    var m = /^#page=(\d+)$/.exec(location.hash);
+    var n = m ? parseInt(m[1], 10) - 1 : -1;
+    return n >= 0 && n < book.pages.length ? n : -1;
+  }
+  // The layer of the reader: over the cover when there is one.
+  function readerDepth() { return cover.addCover ? 1 : 0; }
+  function openLinkedPage(i) {
+    if (!cover.addCover && $("reader").classList.contains("hidden")) { showReader(i); return; }
+    if (!$("reader").classList.contains("hidden")) {
+      history.replaceState({ layer: layers.length, page: -1 }, "");
+      goTo(i);
+      return;
+    }
+    // From the cover: its entry keeps no page address, so Back from the reader returns to it.
+    history.replaceState({ layer: 0 }, "", location.pathname + location.search);
+    startReading(i);
+  }
+  // The page shown becomes the address: a new step of the history when a page was turned, the
+  // same step when the reader opened or a step was walked back to.
+  function notePage() {
+    if (!web) return;
+    var state = history.state || {}, depth = layers.length, page = shownPages()[0];
+    if ((state.layer || 0) !== depth || state.page === page) return;
+    var entry = { layer: depth, page: page }, address = "#page=" + (page + 1);
+    if (typeof state.page === "number" && state.page >= 0 && !turningBack) history.pushState(entry, "", address);
+    else history.replaceState(entry, "", address);
+  }
   function topLayer() { return layers.length ? layers[layers.length - 1].name : ""; }
 
   // ------------------------------------------------------------------ messages
@@ -461,28 +513,39 @@ var QB = (function () {
     if (pdfLibReady) return pdfLibReady;
     pdfLibReady = new Promise(function (resolve, reject) {
       if (!app) { reject(new Error("pdf.js")); return; }
-      function blobUrl(r) { return URL.createObjectURL(new Blob([app.text(r[0])], { type: "text/javascript" })); }
-      var s = document.createElement("script"), worker = null, workerFailed = false, workerUrl;
-      s.onload = function () {
-        setTimeout(function () {
-          pdfLib = window.pdfjsLib || null;
-          if (!pdfLib) { reject(new Error("pdf.js")); return; }
-          if (worker && !workerFailed) pdfLib.GlobalWorkerOptions.workerPort = worker;
-          else pdfLib.GlobalWorkerOptions.workerSrc = workerUrl;
-          resolve(pdfLib);
-        }, 0);
-      };
-      s.onerror = function () { reject(new Error("pdf.js")); };
-      s.src = blobUrl(QB_RES.pdfjs);
-      document.head.appendChild(s);
-      // Started while the script above is fetched, before it runs.
-      workerUrl = blobUrl(QB_RES.pdfjsWorker);
-      try {
-        worker = new Worker(workerUrl);
-        worker.addEventListener("error", function () { workerFailed = true; });
-      } catch (err) {
-        workerFailed = true;
+      function blob(text) { return URL.createObjectURL(new Blob([text], { type: "text/javascript" })); }
+      // The app hands the scripts over at once; the web bridge reads them as files.
+      function scriptUrl(r, done) {
+        if (!app.load) { done(blob(app.text(r[0]))); return; }
+        load("res/" + r[1], false, function (text) { done(text ? blob(text) : ""); });
       }
+      var s = document.createElement("script"), worker = null, workerFailed = false, workerUrl = null, loaded = false;
+      function ready() {
+        if (!loaded || workerUrl === null) return;
+        pdfLib = window.pdfjsLib || null;
+        if (!pdfLib) { reject(new Error("pdf.js")); return; }
+        if (worker && !workerFailed) pdfLib.GlobalWorkerOptions.workerPort = worker;
+        else pdfLib.GlobalWorkerOptions.workerSrc = workerUrl;
+        resolve(pdfLib);
+      }
+      s.onload = function () { setTimeout(function () { loaded = true; ready(); }, 0); };
+      s.onerror = function () { reject(new Error("pdf.js")); };
+      scriptUrl(QB_RES.pdfjs, function (url) {
+        if (!url) { reject(new Error("pdf.js")); return; }
+        s.src = url;
+        document.head.appendChild(s);
+      });
+      // Started while the script above is fetched, before it runs.
+      scriptUrl(QB_RES.pdfjsWorker, function (url) {
+        workerUrl = url;
+        try {
+          worker = new Worker(workerUrl);
+          worker.addEventListener("error", function () { workerFailed = true; });
+        } catch (err) {
+          workerFailed = true;
+        }
+        ready();
+      });
     });
     return pdfLibReady;
   }
@@ -1003,15 +1066,16 @@ var QB = (function () {
     var shown = shownPages();
     $("pageNumber").textContent = shown.map(function (i) { return i + 1; }).join("-") + " / " + book.pages.length;
     var spread = shown.length > 1;
-    show($("btnWallpaper"), !spread);
-    show($("btnWallpaperLeft"), spread);
-    show($("btnWallpaperRight"), spread);
+    show($("btnWallpaper"), !spread && !web);
+    show($("btnWallpaperLeft"), spread && !web);
+    show($("btnWallpaperRight"), spread && !web);
     Array.prototype.forEach.call($("thumbs").children, function (t, i) {
       t.classList[shown.indexOf(i) >= 0 ? "add" : "remove"]("current");
     });
     if (!$("bottom").classList.contains("hidden")) showCurrentThumb();
     prepareNeighbours();
     store("page", shown[0]);
+    notePage();
     playPageMusic();
   }
   // Draws the pages of the next and previous views ahead, and loads their pictures.
@@ -1259,16 +1323,16 @@ var QB = (function () {
     var last = parseInt(stored("page", 0), 10);
     return last >= 0 && last < book.pages.length ? last : 0;
   }
-  function showReader() {
+  function showReader(page) {
     hide($("cover"));
     show($("reader"));
-    cur = startPage();
+    cur = page === undefined ? startPage() : page;
     render(0);
     preparePdfjs();
   }
-  function startReading() {
+  function startReading(page) {
     openLayer("reader", function () { stopPageMusic(); hide($("reader")); show($("cover")); });
-    showReader();
+    showReader(page);
   }
   // On a phone held sideways the bars take one row each and hide themselves after a while,
   // unless they are being used (a finger on them, or the focus of a key or screen reader).
@@ -1534,7 +1598,8 @@ var QB = (function () {
   }
   function earlyPdf(root) {
     readImages(root);
-    var first = book.pages[startPage()];
+    var linked = web ? pageFromAddress() : -1;
+    var first = book.pages[linked >= 0 ? linked : startPage()];
     if (first && first.type === 1 && app) pdfDocument(first.src).then(null, function () {});
   }
   function opened(files) {
@@ -1558,12 +1623,17 @@ var QB = (function () {
     buildAd();
     hide($("loading"));
     document.body.setAttribute("data-ready", "1");
-    if (cover.addCover) {
+    var linked = web ? pageFromAddress() : -1;
+    if (!cover.addCover) hide($("btnHome"));
+    if (linked >= 0) {
+      // A page's address opens that page; with a cover, Back leads to it.
+      if (cover.addCover) $("coverImage").src = cover.image;
+      openLinkedPage(linked);
+    } else if (cover.addCover) {
       $("coverImage").src = cover.image;
       show($("cover"));
       preparePdfjs();
     } else {
-      hide($("btnHome"));
       showReader();
     }
   }
