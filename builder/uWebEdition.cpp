@@ -243,8 +243,11 @@ void WriteSite(const QString &site, const TImageInfoList &pages, const TCoverCon
         site, pages, cover, settings, resourceRoot, [&](TPublishStep s) { step(PublishStepText(s)); });
 
     step(Msg(kMsgWritePages));
-    // The app's page as a file of its own is no part of the site: index.html is that page.
+    // The app's page as a file of its own is no part of the site (index.html is that page), nor
+    // are the app's icon drawables.
     QFile::remove(site + QStringLiteral("res/raw/reader.html"));
+    for (const QString &drawable : QDir(site + QStringLiteral("res/drawable")).entryList({QStringLiteral("*.xml")}, QDir::Files))
+        QFile::remove(site + QStringLiteral("res/drawable/") + drawable);
     WriteIcons(site);
     const bool hasCover = cover.addCover() && QFileInfo::exists(site + QStringLiteral("cover.png"));
     const QString name = settings.ApplicationName;
@@ -355,8 +358,10 @@ void WriteWebEdition(const QString &out, const TImageInfoList &pages, const TCov
         step(Msg(kMsgZipSite));
         const QString packed = aside.path() + QStringLiteral(".zip");
         QString reason;
-        if (!ZipFolderToApk(site, packed, &reason))
+        if (!ZipFolderToApk(site, packed, &reason)) {
+            CheckCancelled();
             throw QbError(reason);
+        }
         CheckCancelled();
         if (!RenameOver(packed, target.filePath()))
             throw QbError(Msg(kMsgCannotReplace, target.filePath()));

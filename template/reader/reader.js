@@ -1331,7 +1331,12 @@ var QB = (function () {
     preparePdfjs();
   }
   function startReading(page) {
-    openLayer("reader", function () { stopPageMusic(); hide($("reader")); show($("cover")); });
+    openLayer("reader", function () {
+      stopPageMusic();
+      hide($("reader"));
+      if (!$("coverImage").getAttribute("src")) $("coverImage").src = cover.image;
+      show($("cover"));
+    });
     showReader(page);
   }
   // On a phone held sideways the bars take one row each and hide themselves after a while,
@@ -1626,8 +1631,7 @@ var QB = (function () {
     var linked = web ? pageFromAddress() : -1;
     if (!cover.addCover) hide($("btnHome"));
     if (linked >= 0) {
-      // A page's address opens that page; with a cover, Back leads to it.
-      if (cover.addCover) $("coverImage").src = cover.image;
+      // A page's address opens that page; with a cover, Back leads to it (its picture loads then).
       openLinkedPage(linked);
     } else if (cover.addCover) {
       $("coverImage").src = cover.image;

@@ -238,3 +238,68 @@ def write_data_files(folder, contents=False, **options):
                        ("search.xml", search_xml())):
         with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
             f.write(text)
+
+
+PROJECT_TEXTS = ["start", "ok", "cancel", "return", "cover", "author", "blog", "contact", "website", "description",
+                 "bookmark", "addbookmark", "firstpage", "lastpage", "bitmapoom", "nextnotready", "error",
+                 "inputnumber", "nosdcard", "nonumber", "delbookmark", "needtitle"]
+
+
+def write_project(folder, name="Harvest Monthly", page_count=5, pdf_at=1, add_cover=True,
+                  description="Gardens, orchards<br>and the people who tend them", pictures=None,
+                  search_texts=None):
+    """A saved project of page_count picture pages (the page at pdf_at, 0-based, shows page 1 of a
+    PDF shipped whole; None: none), a cover and icons; page 1 carries a page link to page 3 and a web
+    link, and the picture pages have search texts. pictures: the pages' picture files, instead of
+    pictures drawn here; search_texts: the pages' search texts. Answers the project file's path."""
+    os.makedirs(folder, exist_ok=True)
+
+    def path(name_):
+        return os.path.join(folder, name_)
+
+    page_picture(path("cover.png"), "C", (250, 250, 250))
+    page_picture(path("icon.png"), "1", (200, 230, 200), 96, 96)
+    if pdf_at is not None:
+        pdf(path("report.pdf"))
+    link = ('<embedded embeddedType="0" parent_width="300" parent_height="400" left="%d" top="%d" width="150" '
+            'height="100" transparency="100" linkType="%d">%s</embedded>')
+    pages = []
+    for n in range(page_count):
+        if pictures:
+            picture = pictures[n]
+        else:
+            picture = path("p%d.png" % (n + 1))
+            page_picture(picture, str(n + 1), COLOURS[n % len(COLOURS)])
+        pdf_page = n == pdf_at
+        objects = ""
+        if n == 0:
+            objects = (link % (0, 300, 0, cdata("2"))) + (link % (150, 300, 1, cdata("example.org/harvest")))
+        words = "" if pdf_page else "Page %d notes on tomatoes and pruning of roses%s" % (
+            n + 1, " and quinces" if n == 2 else "")
+        if search_texts:
+            words = search_texts[n]
+        pages.append('<image imageShow="%s" imageType="%d" imageSource="%s" imageIndex="0" imageAudio="">'
+                     '<searchText>%s</searchText><embeddeds>%s</embeddeds></image>'
+                     % (picture, 1 if pdf_page else 0, path("report.pdf") if pdf_page else picture, cdata(words),
+                        objects))
+
+    def fields(pairs):
+        return "".join("<%s>%s</%s>" % (k, cdata(str(v)), k) for k, v in pairs)
+
+    config = fields([("ApplicationName", name), ("VersionCode", 1), ("VersionName", "1.0"),
+                     ("packageName", "harvest"), ("PackagePrefix", "com.example"), ("LoadingIcon", path("icon.png")),
+                     ("ApplicationIcon", path("icon.png")), ("CreateThumbnail", 0), ("magazineType", 0),
+                     ("textDirection", 0)])
+    flag = lambda b: "True" if b else "False"  # noqa: E731
+    cover = (fields([("addCover", flag(add_cover)), ("showAuthor", "True"), ("showBlog", "True"),
+                     ("showContact", "True"), ("coverImage", path("cover.png")), ("lockOrientation", "False"),
+                     ("orientationType", 0), ("needAudio", "false")]) +
+             "<international>" + fields([(k, TEXTS[k]) for k in PROJECT_TEXTS]) + "</international>" +
+             fields([("author", "Ann Author"), ("website", "example.org"), ("description", description)]) +
+             '<custom><property key="Issue" value="7"/></custom>' +
+             fields([("blogurl", "blog.example.org"), ("contactemail", "ann@example.org")]))
+    project = path("magazine.xml")
+    with open(project, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<project><config>%s</config><cover>%s</cover>'
+                '<images>%s</images></project>\n' % (config, cover, "".join(pages)))
+    return project

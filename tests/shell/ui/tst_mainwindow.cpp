@@ -536,8 +536,8 @@ void TestMainWindow::busySwitch()
 {
     const char *locked[] = {
         "actAddImageFiles", "actAddImageFolder", "actAddPDF",   "actLoadProject", "actConfig",  "actSaveProject",
-        "actImportProject", "actExportProject",  "actBuild",    "actPreviewApp",  "actClear",   "actSelectAll",
-        "actRemove",        "actMoveup",         "actMovedown", "actMovefirst",   "actMovelast"};
+        "actImportProject", "actExportProject",  "actBuild",    "actPreviewApp",  "actPublishWeb", "actClear",
+        "actSelectAll",     "actRemove",         "actMoveup",   "actMovedown",    "actMovefirst",  "actMovelast"};
     for (const char *name : locked)
         Action(Fform.get(), name)->setEnabled(true);
     Fform->SetBusy(true);
