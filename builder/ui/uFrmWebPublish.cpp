@@ -180,6 +180,7 @@ void TfrmWebPublish::btnPublishClick()
         RunFinished();
     }, Qt::QueuedConnection);
     SetRunning(true);
+    emit writingStarts(Frun.get());
     Frun->start(out, FresourceRoot);
 }
 

@@ -39,6 +39,8 @@ public:
     QString sitePage() const;
 
 signals:
+    // Writing is about to start on run's worker (connections made now see all its steps).
+    void writingStarts(TWebEditionRun *run);
     // Writing has ended (written, failed or cancelled).
     void publishFinished();
 

@@ -1,12 +1,13 @@
 // quillbox-build end to end: a saved project (moved to another folder) becomes an APK that the
 // real Android tools accept; usage errors, password sources and failures; projects, keys and
-// outputs refused before any work; two builds at once.
+// outputs refused before any work; two builds at once; the web edition.
 #include "BuilderFixtures.h"
 #include "MagazineFixture.h"
 #include "uBuildCheck.h"
 #include "uLanguage.h"
 #include "uProjectFile.h"
 
+#include <QDirIterator>
 #include <QDomDocument>
 #include <QImage>
 #include <QProcess>
@@ -127,6 +128,10 @@ private slots:
         QTest::newRow("unknown option") << QStringList{"p.xml", "--storepass", "x"} << 2;
         QTest::newRow("two projects") << QStringList{"p.xml", "q.xml", "--keystore", "k", "--alias", "a", "--out", "x"}
                                       << 2;
+        QTest::newRow("--web without a folder") << QStringList{"p.xml", "--web"} << 2;
+        QTest::newRow("--web without a project") << QStringList{"--web", "site"} << 2;
+        QTest::newRow("--web with a keystore") << QStringList{"p.xml", "--web", "site", "--keystore", "k"} << 2;
+        QTest::newRow("--web with an APK") << QStringList{"p.xml", "--web", "site", "--out", "x.apk"} << 2;
     }
 
     void usage()
@@ -465,6 +470,51 @@ private slots:
         QVERIFY(shipped.loadFromData(picture));
         QCOMPARE(shipped.convertToFormat(QImage::Format_RGB32),
                  QImage(DefaultCoverPath()).convertToFormat(QImage::Format_RGB32));
+    }
+
+    // The web edition needs no keystore, no password and no Java or Android tool: its data files
+    // are those the APK's assets hold, and it is written as a folder or a zip.
+    void buildsTheWebEdition()
+    {
+        const QString apk = fTmp.filePath("web-apk/magazine.apk");
+        Result r = runCli({fProject, "--keystore", fStore, "--alias", "release", "--out", apk}, kPassword);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        const QString unpacked = fTmp.filePath("web-apk/unpacked/");
+        int code = -1;
+        run({"unzip", "-q", apk, "assets/*", "-d", unpacked}, QString(), &code);
+        QCOMPARE(code, 0);
+
+        const QString site = fTmp.filePath("web/site");
+        // No Java either: no program is found on the path.
+        r = runCli({fProject, "--web", site}, {{"PATH", "/nonexistent"}, {"JAVA_HOME", "/nonexistent"}});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        const QString &out = r.out;
+        for (int i = 1; i <= 6; ++i)
+            QVERIFY2(out.contains(QStringLiteral("[%1/6] ").arg(i)), qPrintable(out));
+        QVERIFY(out.contains("Written " + QDir::toNativeSeparators(site)));
+        QDirIterator assets(unpacked + "assets", QDir::Files, QDirIterator::Subdirectories);
+        int count = 0;
+        while (assets.hasNext()) {
+            const QString file = assets.next();
+            const QString name = QDir(unpacked + "assets").relativeFilePath(file);
+            QVERIFY2(ReadAll(site + "/" + name) == ReadAll(file), qPrintable(name));
+            ++count;
+        }
+        QVERIFY(count > 5);
+        for (const char *name : {"index.html", "sw.js", "manifest.webmanifest", "images.xml.js"})
+            QVERIFY2(QFileInfo::exists(site + "/" + name), name);
+
+        r = runCli({fProject, "--web", fTmp.filePath("web/site.zip")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY(r.out.contains("[7/7] "));
+        QVERIFY(run({"unzip", "-Z1", fTmp.filePath("web/site.zip")}).split('\n').contains("index.html"));
+
+        // A folder of other files is not written over.
+        MakeFile(fTmp.filePath("web/mine/letter.txt"), "mine");
+        r = runCli({fProject, "--web", fTmp.filePath("web/mine")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QDir::toNativeSeparators(fTmp.filePath("web/mine"))), qPrintable(r.err));
+        QCOMPARE(QDir(fTmp.filePath("web/mine")).entryList(QDir::Files), QStringList{"letter.txt"});
     }
 
     // A page whose picture is gone (the loader keeps it) stops the build before it starts,

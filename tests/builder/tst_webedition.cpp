@@ -91,17 +91,21 @@ private slots:
         const QString preview = fTmp.filePath("preview/");
         apppreview::WritePreviewFolder(preview, fMag.pages, fMag.cover, *fMag.settings);
         for (const QString &name : FilesUnder(preview)) {
-            if (name == QLatin1String("index.html") || name.endsWith(QLatin1String("reader.html")))
+            if (name == QLatin1String("index.html") || name.endsWith(QLatin1String("reader.html"))
+                || (name.startsWith(QLatin1String("res/drawable/")) && name.endsWith(QLatin1String(".xml"))))
                 continue;
             QVERIFY2(files.contains(name), qPrintable(name));
             QVERIFY2(ReadAll(out + name) == ReadAll(preview + name), qPrintable(name));
         }
         QVERIFY(!files.contains("res/raw/reader.html"));
+        QVERIFY(files.filter(QRegularExpression("^res/drawable/.*\\.xml$")).isEmpty());
 
         // Each file the reader reads has its script twin, and only those.
         const QStringList twins = files.filter(QRegularExpression("\\.js\\.js$|\\.(xml|pdf)\\.js$"));
-        QStringList expected = {"contents.xml.js", "cover.xml.js", "images.xml.js", "pdffile1.pdf.js",
-                                "pdffile2.pdf.js", "res/raw/pdfjs.js.js", "res/raw/pdfjs_worker.js.js", "search.xml.js"};
+        // (The magazine ships one PDF whole; its other PDF's page is a picture.)
+        QStringList expected = {"contents.xml.js", "cover.xml.js",        "images.xml.js",
+                                "pdffile1.pdf.js", "res/raw/pdfjs.js.js", "res/raw/pdfjs_worker.js.js",
+                                "search.xml.js"};
         QCOMPARE(twins, expected);
         for (const QString &twin : twins) {
             QString name;
@@ -263,7 +267,7 @@ private slots:
     void dataScriptNamesTravelAsJson()
     {
         QString name;
-        const QByteArray script = webedition::DataScript(QStringLiteral("a\"b\n</script>.xml"), "\x00\xff" "data");
+        const QByteArray script = webedition::DataScript(QStringLiteral("a\"b\n</script>.xml"), QByteArray("\x00\xff" "data", 6));
         QCOMPARE(ScriptData(script, &name), QByteArray("\x00\xff" "data", 6));
         QCOMPARE(name, QStringLiteral("a\"b\n</script>.xml"));
     }
