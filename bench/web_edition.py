@@ -2,7 +2,7 @@
 """Web edition benchmark: a 100-page magazine's web edition served over a slow mobile link.
 
 Makes a 100-page manual-like PDF with Ghostscript, renders its pages into JPEG pictures at 110 dpi
-(as a PDF import makes pages), saves a project of them with a cover, writes its web edition with
+with the PDF import's settings (its words become the pages' search texts), saves a project of them with a cover, writes its web edition with
 quillbox-build --web and serves it from a local static server. Headless Chromium opens it with the
 network throttled by the DevTools protocol (1.6 Mbit/s down, 750 kbit/s up, 150 ms latency), the
 processor slowed 4x, no browser cache and no service worker yet (a first visit), at a phone's
@@ -18,6 +18,7 @@ Openings: a shared page address (#page=1, straight to the first page), and the b
 """
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -63,7 +64,9 @@ def make_magazine(folder):
     os.makedirs(folder, exist_ok=True)
     pdf = os.path.join(folder, "manual.pdf")
     template_reader.manual_pdf(pdf, PAGES)
-    subprocess.run(["gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=jpeg", "-dJPEGQ=80", "-r110",
+    # As the PDF import renders pages.
+    subprocess.run(["gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-dUseCropBox", "-dTextAlphaBits=4",
+                    "-dGraphicsAlphaBits=4", "-dDOINTERPOLATE", "-sDEVICE=jpeg", "-dJPEGQ=80", "-r110",
                     "-sOutputFile=" + os.path.join(folder, "page%03d.jpg"), pdf], check=True)
     pictures = [os.path.join(folder, "page%03d.jpg" % (n + 1)) for n in range(PAGES)]
     # Each page's words as its search text, as a PDF import keeps them.
@@ -78,6 +81,9 @@ def opening(base, fragment, rate, start):
     try:
         b.call("Network.enable")
         b.call("Network.setCacheDisabled", cacheDisabled=True)
+        # What the service worker fetches is not the page's to count: on a first visit every
+        # request goes to the network from the page.
+        b.call("Network.setBypassServiceWorker", bypass=True)
         b.call("Network.emulateNetworkConditions", **NETWORK)
         b.call("Emulation.setCPUThrottlingRate", rate=rate)
         b.call("Emulation.setDeviceMetricsOverride", width=412, height=915, deviceScaleFactor=2.625, mobile=True)
@@ -92,7 +98,7 @@ def opening(base, fragment, rate, start):
             b.eval("document.getElementById('btnStart').click()")
         b.wait_for("!!window.__shown", timeout=120)
         shown = b.eval("window.__shown")
-        pictures = sum(1 for f in shown["files"] if f.startswith("image"))
+        pictures = sum(1 for f in shown["files"] if re.match(r"image\d+\.", f))
         return shown, clicked, pictures
     finally:
         b.close()

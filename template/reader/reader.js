@@ -405,6 +405,27 @@ var QB = (function () {
     return box;
   }
 
+  // The web edition reads the search texts once the reader's first pages show: on a slow link
+  // they would hold up the opening. A search asked for meanwhile runs when they have come.
+  var searchable = true, searchAsked = false, searchWaiting = [];
+  function whenSearchable(f) { if (searchable) f(); else searchWaiting.push(f); }
+  function loadSearchLater() {
+    if (searchable || searchAsked) return;
+    searchAsked = true;
+    afterShown(function () {
+      load("search.xml", false, function (text) {
+        var root = parseXml(text);
+        if (root) readSearch(root);
+        searchable = true;
+        shownPages().forEach(function (i) {
+          var page = shownPage(i), said = pageText(i);
+          if (page && said && book.pages[i].type === 0 && !page.querySelector(".srText"))
+            page.insertBefore(el("div", "srText", said), page.querySelector(".objects"));
+        });
+        searchWaiting.splice(0).forEach(function (f) { f(); });
+      });
+    }, true);
+  }
   function pageText(i) {
     for (var k = 0; k < searchTexts.length; k++) if (searchTexts[k].index === i) return searchTexts[k].text.trim();
     return "";
@@ -1054,6 +1075,7 @@ var QB = (function () {
     stage.style.transition = "";
     resetZoom();
     stage.innerHTML = "";
+    views++;
     hitWord = pendingHit;
     pendingHit = "";
     viewPages(cur).forEach(function (i) {
@@ -1078,6 +1100,21 @@ var QB = (function () {
     notePage();
     playPageMusic();
   }
+  // Calls f once the shown pages' pictures have come (at once when they have), so that what is
+  // fetched ahead never shares a slow link with what is shown; not at all once another view shows,
+  // unless always.
+  var views = 0;
+  function afterShown(f, always) {
+    var view = views, waiting = 0;
+    function one() { if (--waiting === 0 && (always || view === views)) f(); }
+    Array.prototype.forEach.call($("stage").querySelectorAll("img.pageImage"), function (img) {
+      if (img.complete) return;
+      waiting++;
+      img.addEventListener("load", one);
+      img.addEventListener("error", one);
+    });
+    if (!waiting) f();
+  }
   // Draws the pages of the next and previous views ahead, and loads their pictures.
   var preloaded = [];
   function prepareNeighbours() {
@@ -1089,12 +1126,15 @@ var QB = (function () {
     wanted = wanted.concat(ahead);
     keepPdf(wanted);
     preloaded = [];
-    ahead.forEach(function (i) {
-      var p = book.pages[i];
-      if (p.type === 1) { requestPdf(i, 1, false); return; }
-      var img = new Image();
-      img.src = p.src;
-      preloaded.push(img);
+    ahead.forEach(function (i) { if (book.pages[i].type === 1) requestPdf(i, 1, false); });
+    afterShown(function () {
+      ahead.forEach(function (i) {
+        var p = book.pages[i];
+        if (p.type === 1) return;
+        var img = new Image();
+        img.src = p.src;
+        preloaded.push(img);
+      });
     });
   }
   function goTo(i) {
@@ -1291,8 +1331,9 @@ var QB = (function () {
     input.setAttribute("aria-label", T("search"));
     results.id = "searchResults";
     results.setAttribute("aria-live", "polite");
-    go.onclick = function () { search(input.value, results); };
-    input.onkeydown = function (ev) { if (ev.keyCode === 13) search(input.value, results); };
+    function find() { whenSearchable(function () { search(input.value, results); }); }
+    go.onclick = find;
+    input.onkeydown = function (ev) { if (ev.keyCode === 13) find(); };
     box.appendChild(input);
     box.appendChild(go);
     body.appendChild(box);
@@ -1328,6 +1369,7 @@ var QB = (function () {
     show($("reader"));
     cur = page === undefined ? startPage() : page;
     render(0);
+    loadSearchLater();
     preparePdfjs();
   }
   function startReading(page) {
@@ -1592,7 +1634,8 @@ var QB = (function () {
     bindGestures();
     // The data files are read at once; a magazine whose first page to show is a PDF page starts
     // pdf.js and the PDF as soon as images.xml tells so.
-    var files = {}, names = ["cover.xml", "images.xml", "search.xml", "contents.xml"];
+    var files = {}, names = ["cover.xml", "images.xml", "contents.xml"];
+    if (!web) names.splice(2, 0, "search.xml");
     names.forEach(function (name) {
       load(name, false, function (text) {
         files[name] = parseXml(text);
@@ -1629,6 +1672,7 @@ var QB = (function () {
     hide($("loading"));
     document.body.setAttribute("data-ready", "1");
     var linked = web ? pageFromAddress() : -1;
+    searchable = !web;
     if (!cover.addCover) hide($("btnHome"));
     if (linked >= 0) {
       // A page's address opens that page; with a cover, Back leads to it (its picture loads then).
