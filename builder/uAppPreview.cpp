@@ -61,6 +61,8 @@ const char kBridge[] = R"(<script>
 </script>
 )";
 
+} // namespace
+
 void WriteFile(const QString &path, const QByteArray &data)
 {
     QFile file(path);
@@ -75,8 +77,6 @@ QByteArray ReadFile(const QString &path)
         throw QbError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, file.errorString()));
     return file.readAll();
 }
-
-} // namespace
 
 QByteArray WithPreviewBridge(const QByteArray &readerPage)
 {

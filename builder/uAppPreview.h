@@ -46,6 +46,10 @@ QByteArray WriteReaderFiles(const QString &folder, const TImageInfoList &pages, 
 void WritePreviewFolder(const QString &folder, const TImageInfoList &pages, const TCoverConfig &cover,
                         const TUser &settings, const QString &resourceRoot = QString());
 
+// Writes or reads a whole file; throws QbError naming it.
+void WriteFile(const QString &path, const QByteArray &data);
+QByteArray ReadFile(const QString &path);
+
 // The reader page with the bridge stand-in put before its own scripts.
 QByteArray WithPreviewBridge(const QByteArray &readerPage);
 

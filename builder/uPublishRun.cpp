@@ -34,19 +34,7 @@ QString PublishStepText(TPublishStep step)
     return Msg(kMsgFirstStep + int(step));
 }
 
-TPublishRun::TPublishRun(const TImageInfoList &pages, const TCoverConfig &cover, const TUser &settings, QObject *parent)
-    : QObject(parent), fPages(pages), fCover(cover), fSettings(settings)
-{
-}
-
-TPublishRun::~TPublishRun()
-{
-    fCancel = true;
-    if (fWorker.joinable())
-        fWorker.join();
-}
-
-void TPublishRun::start(const TPublishJob &job)
+void TWorkerRun::startWork(std::function<void()> work)
 {
     if (fWorker.joinable()) {
         if (isRunning())
@@ -56,51 +44,70 @@ void TPublishRun::start(const TPublishJob &job)
     fCancel = false;
     fErrorText.clear();
     fOutcome = TOutcome::Running;
-    fWorker = std::thread([this, job] { Run(job); });
+    fWorker = std::thread([this, work = std::move(work)] {
+        TOutcome outcome = TOutcome::Succeeded;
+        QString error;
+        {
+            TCancelScope scope(&fCancel);
+            try {
+                work();
+            } catch (const QbError &e) {
+                outcome = fCancel ? TOutcome::Cancelled : TOutcome::Failed;
+                error = e.text();
+            } catch (const std::exception &e) {
+                outcome = fCancel ? TOutcome::Cancelled : TOutcome::Failed;
+                error = QString::fromLocal8Bit(e.what());
+            }
+        }
+        fErrorText = outcome == TOutcome::Failed ? error : QString();
+        fOutcome = outcome;
+        emit finished();
+    });
 }
 
-void TPublishRun::cancel()
+void TWorkerRun::stopWork()
 {
     fCancel = true;
+    if (fWorker.joinable())
+        fWorker.join();
+}
+
+TPublishRun::TPublishRun(const TImageInfoList &pages, const TCoverConfig &cover, const TUser &settings, QObject *parent)
+    : TWorkerRun(parent), fPages(pages), fCover(cover), fSettings(settings)
+{
+}
+
+TPublishRun::~TPublishRun()
+{
+    stopWork();
+}
+
+void TPublishRun::start(const TPublishJob &job)
+{
+    startWork([this, job] { Run(job); });
 }
 
 void TPublishRun::Run(const TPublishJob &job)
 {
-    TOutcome outcome = TOutcome::Succeeded;
-    QString error;
-    {
-        TCancelScope scope(&fCancel);
-        const QStringList siblings = DestinationSiblings(job.destPath);
-        try {
-            TPublish publish(fPages, fCover, &fSettings);
-            if (!job.resourceRoot.isEmpty())
-                publish.setResourceRoot(job.resourceRoot);
-            int number = 0;
-            publish.onStep = [this, &number](TPublishStep step) {
-                // Clean-up comes after the APK is in place: the build has succeeded by then.
-                if (step != TPublishStep::CleanUp)
-                    CheckCancelled();
-                emit stepStarted(++number, PublishStepText(step));
-            };
-            try {
-                publish.PublishBook(job.storeFile, job.storePassword, job.keyName, job.keyPassword, job.destPath,
-                                    job.packagePrefix, job.bookType, job.publishId);
-            } catch (...) {
-                if (fCancel)
-                    RemoveLeftovers(publish, job, siblings);
-                throw;
-            }
-        } catch (const QbError &e) {
-            outcome = fCancel ? TOutcome::Cancelled : TOutcome::Failed;
-            error = e.text();
-        } catch (const std::exception &e) {
-            outcome = fCancel ? TOutcome::Cancelled : TOutcome::Failed;
-            error = QString::fromLocal8Bit(e.what());
-        }
+    const QStringList siblings = DestinationSiblings(job.destPath);
+    TPublish publish(fPages, fCover, &fSettings);
+    if (!job.resourceRoot.isEmpty())
+        publish.setResourceRoot(job.resourceRoot);
+    int number = 0;
+    publish.onStep = [this, &number](TPublishStep step) {
+        // Clean-up comes after the APK is in place: the build has succeeded by then.
+        if (step != TPublishStep::CleanUp)
+            CheckCancelled();
+        emit stepStarted(++number, PublishStepText(step));
+    };
+    try {
+        publish.PublishBook(job.storeFile, job.storePassword, job.keyName, job.keyPassword, job.destPath,
+                            job.packagePrefix, job.bookType, job.publishId);
+    } catch (...) {
+        if (cancelRequested())
+            RemoveLeftovers(publish, job, siblings);
+        throw;
     }
-    fErrorText = outcome == TOutcome::Failed ? error : QString();
-    fOutcome = outcome;
-    emit finished();
 }
 
 void TPublishRun::RemoveLeftovers(const TPublish &publish, const TPublishJob &job, const QStringList &destSiblings)

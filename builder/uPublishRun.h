@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 // The line that names a build step, as the window and quillbox-build show it.
@@ -35,7 +36,9 @@ struct TPublishJob {
     QString resourceRoot; // the templates' folder; empty: the program's Resources/
 };
 
-class TPublishRun : public QObject
+// Work on a worker thread that a window can follow and stop: its outcome, the failure's text,
+// and finished() once the worker has ended.
+class TWorkerRun : public QObject
 {
     Q_OBJECT
 public:
@@ -47,6 +50,40 @@ public:
         Cancelled
     };
 
+    explicit TWorkerRun(QObject *parent = nullptr) : QObject(parent) { }
+    ~TWorkerRun() override { stopWork(); }
+
+    // Asks the work to stop (through the worker's TCancelScope); finished() follows.
+    void cancel() { fCancel = true; }
+    bool isRunning() const { return fOutcome.load() == TOutcome::Running; }
+    TOutcome outcome() const { return fOutcome.load(); }
+    // The failure's text for the user (empty unless the outcome is Failed).
+    QString errorText() const { return fErrorText; }
+
+signals:
+    // The worker has ended; outcome() and errorText() hold the result.
+    void finished();
+
+protected:
+    // Runs work on a new worker, in a cancel scope of this run (nothing while work runs). What
+    // it throws is the failure, or the cancel when one was asked for.
+    void startWork(std::function<void()> work);
+    bool cancelRequested() const { return fCancel.load(); }
+    // Cancels running work and waits for its worker: derived classes call it before their own
+    // members, which the work uses, go.
+    void stopWork();
+
+private:
+    std::atomic_bool fCancel{false};
+    std::atomic<TOutcome> fOutcome{TOutcome::NotStarted};
+    QString fErrorText;
+    std::thread fWorker;
+};
+
+class TPublishRun : public TWorkerRun
+{
+    Q_OBJECT
+public:
     // The pages and their objects are read by the worker and must stay unchanged until
     // finished(); the cover and the settings are copied.
     TPublishRun(const TImageInfoList &pages, const TCoverConfig &cover, const TUser &settings,
@@ -54,21 +91,14 @@ public:
     // Cancels a running build and waits for its worker.
     ~TPublishRun() override;
 
+    // A cancel (cancel()) ends a running tool through its own process and removes the build
+    // folder, and neither a partly written nor a new APK is left at the destination (an APK
+    // that was there before the build stays).
     void start(const TPublishJob &job);
-    // Asks the build to stop: a running tool is ended through its own process, the build
-    // folder is removed, and neither a partly written nor a new APK is left at the destination
-    // (an APK that was there before the build stays). finished() follows.
-    void cancel();
-    bool isRunning() const { return fOutcome.load() == TOutcome::Running; }
-    TOutcome outcome() const { return fOutcome.load(); }
-    // The failure's text for the user (empty unless the outcome is Failed).
-    QString errorText() const { return fErrorText; }
 
 signals:
     // A step started: its number counted from 1 (of PublishStepCount(true, false)) and its line.
     void stepStarted(int number, const QString &text);
-    // The worker has ended; outcome() and errorText() hold the result.
-    void finished();
 
 private:
     void Run(const TPublishJob &job);
@@ -77,8 +107,4 @@ private:
     TImageInfoList fPages;
     TCoverConfig fCover;
     TUser fSettings;
-    std::atomic_bool fCancel{false};
-    std::atomic<TOutcome> fOutcome{TOutcome::NotStarted};
-    QString fErrorText;
-    std::thread fWorker;
 };

@@ -24,6 +24,9 @@ namespace webedition {
 
 namespace {
 
+using apppreview::ReadFile;
+using apppreview::WriteFile;
+
 constexpr int kMsgWritePages = 340;
 constexpr int kMsgZipSite = 341;
 constexpr int kMsgNotAWebEdition = 342;
@@ -145,24 +148,15 @@ const QString kManifest = QStringLiteral("manifest.webmanifest");
 const QString kServiceWorkerFile = QStringLiteral("sw.js");
 const int kIconSizes[] = {192, 512};
 
-QString IconName(int size) { return QStringLiteral("icon-%1.png").arg(size); }
-
-void WriteFile(const QString &path, const QByteArray &data)
+QString IconName(int size)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() || !file.flush())
-        throw QbError(QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, file.errorString()));
+    return QStringLiteral("icon-%1.png").arg(size);
 }
 
-QByteArray ReadFile(const QString &path)
+QString HtmlEscaped(const QString &text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw QbError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, file.errorString()));
-    return file.readAll();
+    return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
 }
-
-QString HtmlEscaped(const QString &text) { return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;")); }
 
 // The project's description as one line of plain text: its line breaks are <br> marks.
 QString PlainDescription(const QString &description)
@@ -176,7 +170,8 @@ QStringList DataFiles(const QString &site)
 {
     QStringList names;
     const QDir dir(site);
-    for (const QString &name : dir.entryList({QStringLiteral("*.xml"), QStringLiteral("pdffile*")}, QDir::Files, QDir::Name))
+    for (const QString &name :
+         dir.entryList({QStringLiteral("*.xml"), QStringLiteral("pdffile*")}, QDir::Files, QDir::Name))
         if (!name.endsWith(QLatin1String(".js")))
             names << name;
     for (const char *raw : {"res/raw/pdfjs.js", "res/raw/pdfjs_worker.js"})
@@ -239,14 +234,15 @@ QByteArray ServiceWorker(const QString &site, const QStringList &own)
 void WriteSite(const QString &site, const TImageInfoList &pages, const TCoverConfig &cover, const TUser &settings,
                const QString &resourceRoot, const std::function<void(const QString &)> &step)
 {
-    const QByteArray reader = apppreview::WriteReaderFiles(
-        site, pages, cover, settings, resourceRoot, [&](TPublishStep s) { step(PublishStepText(s)); });
+    const QByteArray reader = apppreview::WriteReaderFiles(site, pages, cover, settings, resourceRoot,
+                                                           [&](TPublishStep s) { step(PublishStepText(s)); });
 
     step(Msg(kMsgWritePages));
     // The app's page as a file of its own is no part of the site (index.html is that page), nor
     // are the app's icon drawables.
     QFile::remove(site + QStringLiteral("res/raw/reader.html"));
-    for (const QString &drawable : QDir(site + QStringLiteral("res/drawable")).entryList({QStringLiteral("*.xml")}, QDir::Files))
+    for (const QString &drawable :
+         QDir(site + QStringLiteral("res/drawable")).entryList({QStringLiteral("*.xml")}, QDir::Files))
         QFile::remove(site + QStringLiteral("res/drawable/") + drawable);
     WriteIcons(site);
     const bool hasCover = cover.addCover() && QFileInfo::exists(site + QStringLiteral("cover.png"));
@@ -259,14 +255,24 @@ void WriteSite(const QString &site, const TImageInfoList &pages, const TCoverCon
         CheckCancelled();
         WriteFile(site + file + QStringLiteral(".js"), DataScript(file, ReadFile(site + file)));
     }
-    QStringList own{QLatin1String(apppreview::kEntryPage), kManifest, IconName(192), IconName(512),
-                    QStringLiteral("images.xml"), QStringLiteral("cover.xml"), QStringLiteral("search.xml"),
-                    QStringLiteral("contents.xml"), QStringLiteral("cover.png"), QStringLiteral("res/drawable/load.png"),
+    QStringList own{QLatin1String(apppreview::kEntryPage),
+                    kManifest,
+                    IconName(192),
+                    IconName(512),
+                    QStringLiteral("images.xml"),
+                    QStringLiteral("cover.xml"),
+                    QStringLiteral("search.xml"),
+                    QStringLiteral("contents.xml"),
+                    QStringLiteral("cover.png"),
+                    QStringLiteral("res/drawable/load.png"),
                     QStringLiteral("res/drawable/thumbnail.png")};
     WriteFile(site + kServiceWorkerFile, ServiceWorker(site, own));
 }
 
-bool RenameFolder(const QString &from, const QString &to) { return QDir().rename(ExcludeSlash(from), ExcludeSlash(to)); }
+bool RenameFolder(const QString &from, const QString &to)
+{
+    return QDir().rename(ExcludeSlash(from), ExcludeSlash(to));
+}
 
 } // namespace
 
@@ -276,13 +282,16 @@ int StepCount(bool zip)
     return 6 + (zip ? 1 : 0);
 }
 
-bool IsZipOutput(const QString &out) { return out.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive); }
+bool IsZipOutput(const QString &out)
+{
+    return out.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
+}
 
 bool IsWebEditionFolder(const QString &folder)
 {
     const QString f = IncludeSlash(folder);
-    for (const QString &name : {QString::fromLatin1(apppreview::kEntryPage), kServiceWorkerFile, kManifest,
-                                QStringLiteral("images.xml")})
+    for (const QString &name :
+         {QString::fromLatin1(apppreview::kEntryPage), kServiceWorkerFile, kManifest, QStringLiteral("images.xml")})
         if (!QFileInfo(f + name).isFile())
             return false;
     return true;
@@ -303,12 +312,14 @@ QByteArray WithWebBridge(const QByteArray &readerPage, const QString &title, con
     if (!d.isEmpty())
         head += QStringLiteral("<meta name=\"description\" content=\"%1\">\n").arg(d);
     head += QStringLiteral("<meta property=\"og:type\" content=\"website\">\n"
-                           "<meta property=\"og:title\" content=\"%1\">\n").arg(t);
+                           "<meta property=\"og:title\" content=\"%1\">\n")
+                .arg(t);
     if (!d.isEmpty())
         head += QStringLiteral("<meta property=\"og:description\" content=\"%1\">\n").arg(d);
     head += QStringLiteral("<meta property=\"og:image\" content=\"%1\">\n"
                            "<meta name=\"twitter:card\" content=\"summary_large_image\">\n"
-                           "<meta name=\"twitter:title\" content=\"%2\">\n").arg(image, t);
+                           "<meta name=\"twitter:title\" content=\"%2\">\n")
+                .arg(image, t);
     if (!d.isEmpty())
         head += QStringLiteral("<meta name=\"twitter:description\" content=\"%1\">\n").arg(d);
     head += QStringLiteral("<meta name=\"twitter:image\" content=\"%1\">\n"
@@ -328,8 +339,8 @@ QByteArray WithWebBridge(const QByteArray &readerPage, const QString &title, con
     return (page.left(at) + head + QLatin1Char('\n') + QString::fromUtf8(kBridge) + page.mid(at)).toUtf8();
 }
 
-void WriteWebEdition(const QString &out, const TImageInfoList &pages, const TCoverConfig &cover,
-                     const TUser &settings, const QString &resourceRoot, const TStepReport &onStep)
+void WriteWebEdition(const QString &out, const TImageInfoList &pages, const TCoverConfig &cover, const TUser &settings,
+                     const QString &resourceRoot, const TStepReport &onStep)
 {
     const bool zip = IsZipOutput(out);
     const QFileInfo target(QFileInfo(ExcludeSlash(out)).absoluteFilePath());
@@ -382,47 +393,20 @@ void WriteWebEdition(const QString &out, const TImageInfoList &pages, const TCov
 
 TWebEditionRun::TWebEditionRun(const TImageInfoList &pages, const TCoverConfig &cover, const TUser &settings,
                                QObject *parent)
-    : QObject(parent), fPages(pages), fCover(cover), fSettings(settings)
+    : TWorkerRun(parent), fPages(pages), fCover(cover), fSettings(settings)
 {
 }
 
 TWebEditionRun::~TWebEditionRun()
 {
-    fCancel = true;
-    if (fWorker.joinable())
-        fWorker.join();
+    stopWork();
 }
 
 void TWebEditionRun::start(const QString &out, const QString &resourceRoot)
 {
-    if (fWorker.joinable()) {
-        if (isRunning())
-            return;
-        fWorker.join();
-    }
-    fCancel = false;
-    fErrorText.clear();
-    fOutcome = TOutcome::Running;
-    fWorker = std::thread([this, out, resourceRoot] {
-        TOutcome outcome = TOutcome::Succeeded;
-        QString error;
-        {
-            TCancelScope scope(&fCancel);
-            try {
-                webedition::WriteWebEdition(out, fPages, fCover, fSettings, resourceRoot,
-                                            [this](int number, int count, const QString &text) {
-                                                emit stepStarted(number, count, text);
-                                            });
-            } catch (const QbError &e) {
-                outcome = fCancel ? TOutcome::Cancelled : TOutcome::Failed;
-                error = e.text();
-            } catch (const std::exception &e) {
-                outcome = fCancel ? TOutcome::Cancelled : TOutcome::Failed;
-                error = QString::fromLocal8Bit(e.what());
-            }
-        }
-        fErrorText = outcome == TOutcome::Failed ? error : QString();
-        fOutcome = outcome;
-        emit finished();
+    startWork([this, out, resourceRoot] {
+        webedition::WriteWebEdition(
+            out, fPages, fCover, fSettings, resourceRoot,
+            [this](int number, int count, const QString &text) { emit stepStarted(number, count, text); });
     });
 }

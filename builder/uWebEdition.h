@@ -8,15 +8,13 @@
 #include "uCoverConfig.h"
 #include "uImageInfoPool.h"
 
+#include "uPublishRun.h"
 #include "uUserConfig.h"
 
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <functional>
-#include <thread>
 
 namespace webedition {
 
@@ -35,9 +33,8 @@ bool IsWebEditionFolder(const QString &folder);
 // calling thread's TCancelScope) leaves out as it was. An existing out is replaced only when it
 // is a web edition written before, or an empty folder. Throws QbError with the text for the
 // user (QbCancelled on a cancel).
-void WriteWebEdition(const QString &out, const TImageInfoList &pages, const TCoverConfig &cover,
-                     const TUser &settings, const QString &resourceRoot = QString(),
-                     const TStepReport &onStep = {});
+void WriteWebEdition(const QString &out, const TImageInfoList &pages, const TCoverConfig &cover, const TUser &settings,
+                     const QString &resourceRoot = QString(), const TStepReport &onStep = {});
 
 // The reader page with the web bridge and the page's title, description, link-card tags,
 // manifest and icons put before its own scripts. Texts are escaped for HTML.
@@ -51,46 +48,25 @@ QByteArray DataScript(const QString &name, const QByteArray &bytes);
 } // namespace webedition
 
 // One WriteWebEdition on a worker thread, so that a window stays responsive, shows the steps as
-// they start and can stop it.
-class TWebEditionRun : public QObject
+// they start and can stop it (cancel(): the output stays as it was).
+class TWebEditionRun : public TWorkerRun
 {
     Q_OBJECT
 public:
-    enum class TOutcome {
-        NotStarted,
-        Running,
-        Succeeded,
-        Failed,
-        Cancelled
-    };
-
     // The pages and their objects are read by the worker and must stay unchanged until
     // finished(); the cover and the settings are copied.
     TWebEditionRun(const TImageInfoList &pages, const TCoverConfig &cover, const TUser &settings,
                    QObject *parent = nullptr);
-    // Cancels a running run and waits for its worker.
     ~TWebEditionRun() override;
 
     // resourceRoot: the templates' folder; empty: the program's Resources/.
     void start(const QString &out, const QString &resourceRoot = QString());
-    // Asks the run to stop; the output stays as it was. finished() follows.
-    void cancel() { fCancel = true; }
-    bool isRunning() const { return fOutcome.load() == TOutcome::Running; }
-    TOutcome outcome() const { return fOutcome.load(); }
-    // The failure's text for the user (empty unless the outcome is Failed).
-    QString errorText() const { return fErrorText; }
 
 signals:
     void stepStarted(int number, int count, const QString &text);
-    // The worker has ended; outcome() and errorText() hold the result.
-    void finished();
 
 private:
     TImageInfoList fPages;
     TCoverConfig fCover;
     TUser fSettings;
-    std::atomic_bool fCancel{false};
-    std::atomic<TOutcome> fOutcome{TOutcome::NotStarted};
-    QString fErrorText;
-    std::thread fWorker;
 };

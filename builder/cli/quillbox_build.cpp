@@ -21,6 +21,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -177,13 +178,27 @@ TIconInputs projectIcons(const TUser &settings)
     auto iconOr = [](const QString &icon, const QString &fallback) {
         return icon.trimmed().isEmpty() ? fallback : icon;
     };
-    return TIconInputs{iconOr(settings.loadingIcon, defaults.loading), iconOr(settings.applicationIcon, defaults.application),
+    return TIconInputs{iconOr(settings.loadingIcon, defaults.loading),
+                       iconOr(settings.applicationIcon, defaults.application),
                        iconOr(settings.thumbnailIcon, defaults.thumbnail), settings.createThumbnail};
+}
+
+// Runs work and answers its exit code; a failure is printed and answers 1.
+int reportingFailures(const std::function<int()> &work)
+{
+    try {
+        return work();
+    } catch (const QbError &e) {
+        std::cerr << e.text().toStdString() << std::endl;
+    } catch (const std::exception &e) {
+        std::cerr << e.what() << std::endl;
+    }
+    return 1;
 }
 
 int buildWebEdition(const Options &opt)
 {
-    try {
+    return reportingFailures([&] {
         const TLoadedProject project = loadProject(opt.project);
         const TUser &settings = *UserSettings;
         const TBuildProblems problems = IconProblems(projectIcons(settings)) + PageProblems(project.pages, INT_MAX)
@@ -191,19 +206,13 @@ int buildWebEdition(const Options &opt)
         if (!problems.isEmpty())
             return refused(problems);
         const QString out = QFileInfo(opt.web).absoluteFilePath();
-        webedition::WriteWebEdition(out, project.pages, project.cover, settings, QString(),
-                                    [](int number, int count, const QString &text) {
-                                        std::cout << "[" << number << "/" << count << "] " << text.toStdString()
-                                                  << std::endl;
-                                    });
+        webedition::WriteWebEdition(
+            out, project.pages, project.cover, settings, QString(), [](int number, int count, const QString &text) {
+                std::cout << "[" << number << "/" << count << "] " << text.toStdString() << std::endl;
+            });
         std::cout << "Written " << QDir::toNativeSeparators(out).toStdString() << std::endl;
         return 0;
-    } catch (const QbError &e) {
-        std::cerr << e.text().toStdString() << std::endl;
-    } catch (const std::exception &e) {
-        std::cerr << e.what() << std::endl;
-    }
-    return 1;
+    });
 }
 
 } // namespace
@@ -264,7 +273,8 @@ int main(int argc, char *argv[])
         if (opt.project.isEmpty())
             return usageError(QStringLiteral("PROJECT.xml is needed"));
         if (!opt.keystore.isEmpty() || !opt.alias.isEmpty() || !opt.out.isEmpty() || !opt.bundle.isEmpty())
-            return usageError(QStringLiteral("--web makes the web edition alone: no --keystore, --alias, --out or --bundle"));
+            return usageError(
+                QStringLiteral("--web makes the web edition alone: no --keystore, --alias, --out or --bundle"));
         return buildWebEdition(opt);
     }
     if (opt.project.isEmpty() || opt.keystore.isEmpty() || (opt.out.isEmpty() && opt.bundle.isEmpty()))
@@ -287,7 +297,7 @@ int main(int argc, char *argv[])
     qunsetenv("QUILLBOX_STORE_PASSWORD");
     qunsetenv("QUILLBOX_KEY_PASSWORD");
 
-    try {
+    return reportingFailures([&] {
         const TLoadedProject project = loadProject(opt.project);
         const QString &projectFile = project.file;
         TUser &settings = *UserSettings;
@@ -339,17 +349,12 @@ int main(int argc, char *argv[])
         publish.onStep = [&](TPublishStep step) {
             std::cout << "[" << ++number << "/" << steps << "] " << PublishStepText(step).toStdString() << std::endl;
         };
-        publish.PublishBook(keystore, storePassword, alias, keyPassword, dest,
-                            settings.PackagePrefix, withAds ? TPublish::kBookWithAdMob : TPublish::kBookWithoutAds,
+        publish.PublishBook(keystore, storePassword, alias, keyPassword, dest, settings.PackagePrefix,
+                            withAds ? TPublish::kBookWithAdMob : TPublish::kBookWithoutAds,
                             withAds ? settings.admobPublishId : QString());
         for (const QString &written : {dest, bundle})
             if (!written.isEmpty())
                 std::cout << "Written " << QDir::toNativeSeparators(written).toStdString() << std::endl;
         return 0;
-    } catch (const QbError &e) {
-        std::cerr << e.text().toStdString() << std::endl;
-    } catch (const std::exception &e) {
-        std::cerr << e.what() << std::endl;
-    }
-    return 1;
+    });
 }

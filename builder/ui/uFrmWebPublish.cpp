@@ -111,7 +111,10 @@ TfrmWebPublish::TfrmWebPublish(const TImageInfoList &pages, const TCoverConfig &
 
 TfrmWebPublish::~TfrmWebPublish() = default;
 
-bool TfrmWebPublish::running() const { return Frun && Frun->isRunning(); }
+bool TfrmWebPublish::running() const
+{
+    return Frun && Frun->isRunning();
+}
 
 QString TfrmWebPublish::outFolder() const
 {
@@ -136,8 +139,8 @@ void TfrmWebPublish::btnFolderClick()
 
 void TfrmWebPublish::btnZipClick()
 {
-    QString zip = QFileDialog::getSaveFileName(this, Msg(kMsgTitle), ExcludeSlash(FedtOut->text()) + QStringLiteral(".zip"),
-                                               QStringLiteral("Zip (*.zip)"));
+    QString zip = QFileDialog::getSaveFileName(
+        this, Msg(kMsgTitle), ExcludeSlash(FedtOut->text()) + QStringLiteral(".zip"), QStringLiteral("Zip (*.zip)"));
     if (zip.isEmpty())
         return;
     if (!webedition::IsZipOutput(zip))
@@ -168,17 +171,22 @@ void TfrmWebPublish::btnPublishClick()
     FpbSteps->setRange(0, webedition::StepCount(webedition::IsZipOutput(out)));
     FpbSteps->setValue(0);
     Frun = std::make_unique<TWebEditionRun>(Fpages, Fcover, *Fsettings);
-    connect(Frun.get(), &TWebEditionRun::stepStarted, this,
-            [this](int number, int count, const QString &step) {
-                FpbSteps->setRange(0, count);
-                FpbSteps->setValue(number - 1);
-                FlblStep->setText(step);
-            }, Qt::QueuedConnection);
-    connect(Frun.get(), &TWebEditionRun::finished, this, [this, out] {
-        if (Frun && Frun->outcome() == TWebEditionRun::TOutcome::Succeeded)
-            Fwritten = out;
-        RunFinished();
-    }, Qt::QueuedConnection);
+    connect(
+        Frun.get(), &TWebEditionRun::stepStarted, this,
+        [this](int number, int count, const QString &step) {
+            FpbSteps->setRange(0, count);
+            FpbSteps->setValue(number - 1);
+            FlblStep->setText(step);
+        },
+        Qt::QueuedConnection);
+    connect(
+        Frun.get(), &TWebEditionRun::finished, this,
+        [this, out] {
+            if (Frun && Frun->outcome() == TWebEditionRun::TOutcome::Succeeded)
+                Fwritten = out;
+            RunFinished();
+        },
+        Qt::QueuedConnection);
     SetRunning(true);
     emit writingStarts(Frun.get());
     Frun->start(out, FresourceRoot);

@@ -41,7 +41,8 @@ QStringList EntriesOf(const QString &folder)
 // The bytes a data script hands over, and the name it gives them.
 QByteArray ScriptData(const QByteArray &script, QString *name)
 {
-    static const QRegularExpression form(QStringLiteral("^QuillboxData\\((\"(?:[^\"\\\\]|\\\\.)*\"),\"([A-Za-z0-9+/=]*)\"\\);\\n$"));
+    static const QRegularExpression form(
+        QStringLiteral("^QuillboxData\\((\"(?:[^\"\\\\]|\\\\.)*\"),\"([A-Za-z0-9+/=]*)\"\\);\\n$"));
     const QRegularExpressionMatch m = form.match(QString::fromLatin1(script));
     if (!m.hasMatch())
         return QByteArray("<not a data script>");
@@ -140,7 +141,8 @@ private slots:
         // The worker keeps the site's files that exist, with a stamp of this edition.
         const QByteArray worker = ReadAll(out + "sw.js");
         QVERIFY(!worker.contains('@'));
-        const QRegularExpressionMatch site = QRegularExpression("var SITE = (\\[.*\\]);").match(QString::fromUtf8(worker));
+        const QRegularExpressionMatch site =
+            QRegularExpression("var SITE = (\\[.*\\]);").match(QString::fromUtf8(worker));
         QVERIFY(site.hasMatch());
         for (const QJsonValue &name : QJsonDocument::fromJson(site.captured(1).toUtf8()).array())
             QVERIFY2(name.toString() == "./" || files.contains(name.toString()), qPrintable(name.toString()));
@@ -267,8 +269,12 @@ private slots:
     void dataScriptNamesTravelAsJson()
     {
         QString name;
-        const QByteArray script = webedition::DataScript(QStringLiteral("a\"b\n</script>.xml"), QByteArray("\x00\xff" "data", 6));
-        QCOMPARE(ScriptData(script, &name), QByteArray("\x00\xff" "data", 6));
+        const QByteArray script = webedition::DataScript(QStringLiteral("a\"b\n</script>.xml"), QByteArray("\x00\xff"
+                                                                                                           "data",
+                                                                                                           6));
+        QCOMPARE(ScriptData(script, &name), QByteArray("\x00\xff"
+                                                       "data",
+                                                       6));
         QCOMPARE(name, QStringLiteral("a\"b\n</script>.xml"));
     }
 };

@@ -95,10 +95,13 @@ private slots:
         // The worker waits at its first step until Cancel has been clicked.
         QSemaphore clicked;
         connect(&dialog, &TfrmWebPublish::writingStarts, this, [&](TWebEditionRun *run) {
-            connect(run, &TWebEditionRun::stepStarted, run, [&](int number) {
-                if (number == 1)
-                    clicked.acquire();
-            }, Qt::DirectConnection);
+            connect(
+                run, &TWebEditionRun::stepStarted, run,
+                [&](int number) {
+                    if (number == 1)
+                        clicked.acquire();
+                },
+                Qt::DirectConnection);
         });
         QSignalSpy finished(&dialog, &TfrmWebPublish::publishFinished);
         dialog.edtOut()->setText(out);
