@@ -136,6 +136,8 @@ class WebEditionTest(unittest.TestCase):
         self.b.wait_for("!QB.tapPending()")
 
     def shot(self, name):
+        """A screenshot of the view at rest: the turn's slide-in has ended."""
+        self.b.wait_for("document.getAnimations().every(function (a) { return a.playState !== 'running'; })")
         self.b.screenshot(os.path.join(self.shots, name + ".png"))
 
     # ------------------------------------------------------------ the written site
