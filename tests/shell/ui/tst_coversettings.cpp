@@ -7,6 +7,7 @@
 
 #include "uAppPreviewWindow.h"
 #include "uCustomList.h"
+#include "uFrmWebPublish.h"
 #include "uGlobal.h"
 #include "uImageInfoPool.h"
 #include "uLanguage.h"
@@ -244,6 +245,34 @@ private slots:
         Fform->close();
         Fform.reset();
         QVERIFY(!QFileInfo::exists(second));
+    }
+
+    // Build > Publish for the web writes the magazine with the panel's values as a website.
+    void publishForTheWebFromTheWindow()
+    {
+        QVERIFY(!act("actPublishWeb")->isEnabled());
+        AddPage(Fwork + QStringLiteral("pics/a.png"));
+        QVERIFY(act("actPublishWeb")->isEnabled());
+        EditCover(QStringLiteral("Ann"), QStringLiteral("Editor"), QStringLiteral("Los"));
+        const QString site = Fwork + QStringLiteral("web site");
+        bool written = false;
+        WhenModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<TfrmWebPublish *>(modal);
+            QVERIFY(dialog);
+            dialog->edtOut()->setText(site);
+            dialog->btnPublish()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->btnOpenSite()->isHidden() || !dialog->lblResult()->text().isEmpty(),
+                                     120000);
+            written = !dialog->btnOpenSite()->isHidden();
+            QCOMPARE(dialog->sitePage(), site + QStringLiteral("/index.html"));
+            dialog->btnCancel()->click();
+        });
+        act("actPublishWeb")->trigger();
+        QVERIFY(written);
+        const QByteArray cover = ReadAll(site + QStringLiteral("/cover.xml"));
+        QVERIFY(cover.contains("<author><![CDATA[Ann]]></author>"));
+        QVERIFY(cover.contains("key=\"Editor\""));
+        QVERIFY(ReadAll(site + QStringLiteral("/index.html")).contains("window.QuillboxApp"));
     }
 
     // What a user sets up in the panel reaches the app: the project saved from the window builds
