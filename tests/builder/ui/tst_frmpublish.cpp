@@ -6,9 +6,11 @@
 #include "common/ui/ModalHelpers.h"
 #include "uBuildCheck.h"
 #include "uFrmPublish.h"
+#include "uFrmWebPublish.h"
 #include "uKeyTool.h"
 #include "uLanguage.h"
 #include "uUserConfig.h"
+#include "uWebEdition.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -617,6 +619,23 @@ private slots:
             QVERIFY2(QFileInfo(page).isFile(), qPrintable(page));
             QVERIFY(ReadAll(page).contains("<html"));
         }
+
+        // The same magazine as a website, from the result page: the dialog writes the wizard's pages.
+        const QString site = fTmp.filePath("out/site");
+        bool written = false;
+        WhenModal([&](QWidget *modal) {
+            auto *web = qobject_cast<TfrmWebPublish *>(modal);
+            QVERIFY(web);
+            web->edtOut()->setText(site);
+            web->btnPublish()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!web->lblResult()->text().isEmpty(), 120000);
+            written = !web->btnOpenSite()->isHidden();
+            web->btnCancel()->click();
+        });
+        emit field<QLabel>(w.get(), "lblPublishWeb")->linkActivated("#");
+        QVERIFY(written);
+        QVERIFY(webedition::IsWebEditionFolder(site));
+        QCOMPARE(ReadAll(site + "/images.xml").count("<image "), int(fMagazine.pages.size()));
 
         field<QPushButton>(w.get(), "btnOK")->click();
         QCOMPARE(w->result(), int(QDialog::Accepted));
