@@ -76,7 +76,13 @@ const char kBridge[] = R"(<script>
     web: true,
     load: function (name, binary, done) { (fromFile ? viaScript : viaRequest)(name, binary, done); },
     resource: function (path) { return "res/" + path; },
-    openUrl: function (url) { window.open(url, "_blank", "noopener"); return true; },
+    // Only web and mail addresses: a link from a PDF could name a script ("javascript:"), which a
+    // new tab would run with this site's rights.
+    openUrl: function (url) {
+      if (!/^(https?|mailto|tel):/i.test(url)) return false;
+      window.open(url, "_blank", "noopener");
+      return true;
+    },
     setWallpaper: function () { return false; },
     setOrientation: function () {}
   };

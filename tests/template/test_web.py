@@ -201,6 +201,9 @@ class WebEditionTest(unittest.TestCase):
         # The web link opens in a new tab; the page link turns to page 3.
         self.tap_link("example.org/harvest")
         self.assertEqual(self.js("__opened"), [["http://example.org/harvest", "_blank", "noopener"]])
+        # Nothing but web and mail addresses opens: a script address is refused.
+        self.assertFalse(self.js("QuillboxApp.openUrl('javascript:alert(1)')"))
+        self.assertEqual(len(self.js("__opened")), 1)
         self.tap_link("2")
         self.b.wait_for("QB.current().indexOf(2) >= 0")
         self.assertEqual(self.js("location.hash"), "#page=%d" % (self.js("QB.current()")[0] + 1))
