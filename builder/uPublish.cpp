@@ -8,15 +8,20 @@
 #include "uLanguage.h"
 #include "uLeftovers.h"
 #include "uManifestPatch.h"
+#include "uPageFit.h"
 #include "uPdfLib.h"
 #include "uUserConfig.h"
 #include "uXmlHelper.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
 #include <QUrl>
@@ -31,14 +36,6 @@ namespace {
 int lastError()
 {
     return errno ? errno : EIO;
-}
-
-// The extension of a stored path, point included, as written ("" when there is none).
-QString extensionOf(const QString &path)
-{
-    const QString name = FileNamePart(path);
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot);
 }
 
 QString flagText(bool value)
@@ -62,29 +59,61 @@ int toInteger(const QString &text)
 
 } // namespace
 
-struct TPublish::TThumbnailJobs {
+struct TPublish::TPageJobs {
     QString folder;
-    // Each thumbnail reads a page picture and writes a file, so twice as many threads as
-    // cores keep the cores busy while some wait for the disk. The pool's destructor waits
-    // for every job: no thumbnail is still being written once the jobs are gone.
+    // Each job reads a page picture and writes a file, so twice as many threads as cores
+    // keep the cores busy while some wait for the disk.
     QThreadPool pool;
-    std::vector<QFuture<bool>> made; // by page position
+    struct TPicture {
+        QString name; // the asset written
+        QString error; // the text for the user when it failed
+    };
+    std::vector<QFuture<TPicture>> pictures; // by page position; not started for PDF pages
+    std::vector<QFuture<bool>> thumbnails; // by page position; none when no thumbnails are made
+    // Jobs not yet started are dropped (a failed or stopped build waits for no more than the
+    // ones running); no job is still writing once these are gone.
+    ~TPageJobs()
+    {
+        pool.clear();
+        pool.waitForDone();
+    }
 };
 
-void TPublish::StartThumbnails(const QString &assetsFolder)
+void TPublish::StartPageJobs(const QString &assetsFolder)
 {
-    fThumbnails.reset();
-    auto jobs = std::make_unique<TThumbnailJobs>();
+    fPageJobs.reset();
+    auto jobs = std::make_unique<TPageJobs>();
     jobs->folder = IncludeSlash(assetsFolder);
     QDir().mkpath(jobs->folder);
     jobs->pool.setMaxThreadCount(2 * QThread::idealThreadCount());
+    const TPageFit fit = TPageFit::FromSettings(settings());
+    const bool thumbnails = settings().createThumbnail == 0;
+    const QString cache = thumbnails ? ThumbnailCacheFolder() : QString();
+    // Page by page, so that WriteImages, which takes the pictures in order, waits the least.
     for (size_t i = 0; i < FimagePool.size(); ++i) {
-        const QString source = FimagePool[i]->resourceImage();
-        const QString target = jobs->folder + QStringLiteral("thumbnail%1.png").arg(i + 1);
-        jobs->made.push_back(
-            QtConcurrent::run(&jobs->pool, [source, target] { return MakePageThumbnail(source, target); }));
+        const TImageInfo &page = *FimagePool[i];
+        const QString source = page.resourceImage();
+        if (page.resourceType() == kPageFromImage) {
+            const QString stem = jobs->folder + QStringLiteral("image%1").arg(i + 1);
+            jobs->pictures.push_back(QtConcurrent::run(&jobs->pool, [source, stem, fit] {
+                TPageJobs::TPicture result;
+                try {
+                    result.name = WritePagePicture(source, stem, fit);
+                } catch (const QbError &e) {
+                    result.error = e.text();
+                }
+                return result;
+            }));
+        } else {
+            jobs->pictures.emplace_back();
+        }
+        if (thumbnails) {
+            const QString target = jobs->folder + QStringLiteral("thumbnail%1.jpg").arg(i + 1);
+            jobs->thumbnails.push_back(QtConcurrent::run(
+                &jobs->pool, [source, target, cache] { return MakeCachedThumbnail(source, target, cache); }));
+        }
     }
-    fThumbnails = std::move(jobs);
+    fPageJobs = std::move(jobs);
 }
 
 TPublish::TPublish(const TImageInfoList &pages, const TCoverConfig &cover, const TUser *settings)
@@ -140,12 +169,11 @@ void TPublish::PublishBook(const QString &storeFile, const QString &storePasswor
     fBuildFolder = buildFolder;
     QDir().mkpath(buildFolder);
     const QString assets = buildFolder + QStringLiteral("assets/");
-    struct StopThumbnails {
-        std::unique_ptr<TThumbnailJobs> &jobs;
-        ~StopThumbnails() { jobs.reset(); }
-    } stopThumbnails{fThumbnails};
-    if (settings().createThumbnail == 0)
-        StartThumbnails(assets);
+    struct StopPageJobs {
+        std::unique_ptr<TPageJobs> &jobs;
+        ~StopPageJobs() { jobs.reset(); }
+    } stopPageJobs{fPageJobs};
+    StartPageJobs(assets);
     if (!fBookResource->ValidateClasses(1))
         throw QbError(Msg(55));
     if (!fBookResource->CopyResources(buildFolder, 1))
@@ -309,7 +337,7 @@ void TPublish::PatchManifest(const QString &root, const QString &buildFolder)
 
 bool TPublish::IsPdfPage(const TImageInfo &page)
 {
-    return extensionOf(page.resourceFile()).toLower() == QLatin1String(".pdf");
+    return AssetExtension(page.resourceFile()).toLower() == QLatin1String(".pdf");
 }
 
 void TPublish::WriteImages(const QString &assetsFolder, const QString &publishId)
@@ -320,8 +348,8 @@ void TPublish::WriteImages(const QString &assetsFolder, const QString &publishId
     TLinkResponseList links;
     ParsePdfLinks(FimagePool, links);
 
-    if (settings().createThumbnail == 0 && (!fThumbnails || fThumbnails->folder != a))
-        StartThumbnails(a);
+    if (!fPageJobs || fPageJobs->folder != a)
+        StartPageJobs(a);
     std::vector<std::unique_ptr<TImageInfo>> copies;
     TImageInfoList copyList;
     TObjectAssets assets;
@@ -344,20 +372,23 @@ void TPublish::WriteImages(const QString &assetsFolder, const QString &publishId
             int m = pdfFiles.indexOf(f) + 1;
             if (m == 0) {
                 m = pdfFiles.size() + 1;
-                const QString target = a + QStringLiteral("pdffile%1").arg(m) + extensionOf(f);
+                const QString target = a + QStringLiteral("pdffile%1").arg(m) + AssetExtension(f);
                 copyOrThrow(f, target, 119);
                 pdfFiles.append(f);
             }
-            c->setFileInApk(QStringLiteral("pdffile%1").arg(m) + extensionOf(f));
+            c->setFileInApk(QStringLiteral("pdffile%1").arg(m) + AssetExtension(f));
         } else {
-            const QString source = p.resourceImage();
-            c->setFileInApk(copyOrThrow(source, a + QStringLiteral("image") + n + extensionOf(source), 94));
+            // Fitted (or copied) on a worker thread since the build started.
+            const TPageJobs::TPicture picture = fPageJobs->pictures[i].result();
+            if (!picture.error.isEmpty())
+                throw QbError(picture.error);
+            c->setFileInApk(picture.name);
         }
 
         c->setAudioInApk(QString());
         if (!p.audioFile().isEmpty() && QFileInfo::exists(p.audioFile()))
             c->setAudioInApk(
-                copyOrThrow(p.audioFile(), a + QStringLiteral("audio") + n + extensionOf(p.audioFile()), 125));
+                copyOrThrow(p.audioFile(), a + QStringLiteral("audio") + n + AssetExtension(p.audioFile()), 125));
 
         // The thumbnail is being made on a worker thread; its name is set once it is done.
         c->setThumbnailPath(QString());
@@ -374,7 +405,7 @@ void TPublish::WriteImages(const QString &assetsFolder, const QString &publishId
                 const QString source = img->resourceFile().isEmpty() ? placeholder : img->resourceFile();
                 if (QFileInfo::exists(source))
                     assets.resourceFile[o] =
-                        copyOrThrow(source, a + QStringLiteral("embedded_image") + stem + extensionOf(source), 94);
+                        copyOrThrow(source, a + QStringLiteral("embedded_image") + stem + AssetExtension(source), 94);
                 break;
             }
             case TEmbeddedKind::Audio: {
@@ -382,7 +413,7 @@ void TPublish::WriteImages(const QString &assetsFolder, const QString &publishId
                 const QString source = audio->resourceFile();
                 if (audio->resourceType() == ert_FromFile && !source.isEmpty() && QFileInfo::exists(source))
                     assets.resourceFile[o] =
-                        copyOrThrow(source, a + QStringLiteral("embedded_audio") + stem + extensionOf(source), 125);
+                        copyOrThrow(source, a + QStringLiteral("embedded_audio") + stem + AssetExtension(source), 125);
                 break;
             }
             case TEmbeddedKind::Video: {
@@ -390,11 +421,11 @@ void TPublish::WriteImages(const QString &assetsFolder, const QString &publishId
                 const QString source = video->resourceFile();
                 if (video->resourceType() == ert_FromFile && !source.isEmpty() && QFileInfo::exists(source))
                     assets.resourceFile[o] =
-                        copyOrThrow(source, a + QStringLiteral("embedded_video") + stem + extensionOf(source), 136);
+                        copyOrThrow(source, a + QStringLiteral("embedded_video") + stem + AssetExtension(source), 136);
                 const QString preview = video->previewImage();
                 if (!preview.isEmpty() && QFileInfo::exists(preview))
                     assets.previewImage[o] =
-                        copyOrThrow(preview, a + QStringLiteral("embedded_preview") + stem + extensionOf(preview), 94);
+                        copyOrThrow(preview, a + QStringLiteral("embedded_preview") + stem + AssetExtension(preview), 94);
                 break;
             }
             case TEmbeddedKind::Gif: {
@@ -402,7 +433,7 @@ void TPublish::WriteImages(const QString &assetsFolder, const QString &publishId
                 const QString source = gif->resourceFile();
                 if (!source.isEmpty() && QFileInfo::exists(source))
                     assets.resourceFile[o] =
-                        copyOrThrow(source, a + QStringLiteral("embedded_gif") + stem + extensionOf(source), 139);
+                        copyOrThrow(source, a + QStringLiteral("embedded_gif") + stem + AssetExtension(source), 139);
                 break;
             }
             case TEmbeddedKind::Link:
@@ -414,12 +445,10 @@ void TPublish::WriteImages(const QString &assetsFolder, const QString &publishId
         copies.push_back(std::move(c));
     }
 
-    if (fThumbnails) {
-        for (size_t i = 0; i < copyList.size(); ++i)
-            if (fThumbnails->made[i].result())
-                copyList[i]->setThumbnailPath(QStringLiteral("thumbnail%1.png").arg(i + 1));
-    }
-    fThumbnails.reset();
+    for (size_t i = 0; i < fPageJobs->thumbnails.size() && i < copyList.size(); ++i)
+        if (fPageJobs->thumbnails[i].result())
+            copyList[i]->setThumbnailPath(QStringLiteral("thumbnail%1.jpg").arg(i + 1));
+    fPageJobs.reset();
     WriteImagesXml(copyList, a + QStringLiteral("images.xml"), links, publishId, assets);
     DropLibFolder(a, FimagePool);
 }
@@ -848,26 +877,60 @@ bool TPublish::MakePageThumbnail(const QString &source, const QString &target)
 {
     if (source.isEmpty() || !QFileInfo::exists(source))
         return false;
-    QImageReader reader(source);
-    // A JPEG decodes much faster at a reduced DCT scale; keeping at least three source pixels
-    // per thumbnail pixel leaves the Hermite result close to the one from the full picture.
-    const QSize full = reader.size();
-    const QSize size = PageThumbnailSize(full);
-    if (reader.format() == "jpeg" && full.isValid()) {
-        int d = 8;
-        auto scaled = [&](int n, int by) { return (n + by - 1) / by; };
-        while (d > 1 && (scaled(full.width(), d) < 3 * size.width() || scaled(full.height(), d) < 3 * size.height()))
-            d /= 2;
-        if (d > 1)
-            reader.setScaledSize(QSize(scaled(full.width(), d), scaled(full.height(), d)));
-    }
-    const QImage image = reader.read();
+    const QSize stored = ReadPictureHeader(source).size;
+    // Three source pixels per thumbnail pixel keep the Hermite result close to the one from
+    // the full picture, at a fraction of a full decode.
+    const QImage image = DecodeReduced(source, PageThumbnailSize(stored), 3);
     if (image.isNull())
         return false;
-    const QImage thumbnail = HermiteResize(image, size.width(), size.height());
-    QImageWriter writer(target, "png");
-    writer.setQuality(0); // zlib level 9
-    return !thumbnail.isNull() && writer.write(thumbnail);
+    const bool turned = stored.isValid() && (image.width() > image.height()) != (stored.width() > stored.height());
+    const QSize size = PageThumbnailSize(stored.isValid() ? (turned ? stored.transposed() : stored) : image.size());
+    QImage thumbnail = HermiteResize(image, size.width(), size.height());
+    if (thumbnail.isNull())
+        return false;
+    if (thumbnail.hasAlphaChannel()) {
+        // JPEG has no transparency: the strip shows pages on white.
+        QImage flat(thumbnail.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter(&flat).drawImage(0, 0, thumbnail);
+        thumbnail = flat;
+    }
+    QSaveFile out(target);
+    QImageWriter writer(&out, "jpeg");
+    writer.setQuality(kThumbnailQuality);
+    return out.open(QIODevice::WriteOnly) && writer.write(thumbnail) && out.commit();
+}
+
+QString TPublish::ThumbnailCacheFolder()
+{
+    const QString folder = GetWorkFolder() + QStringLiteral("Thumbnails/");
+    return QDir().mkpath(folder) ? folder : QString();
+}
+
+bool TPublish::MakeCachedThumbnail(const QString &source, const QString &target, const QString &cacheFolder)
+{
+    const QFileInfo info(source);
+    if (source.isEmpty() || !info.isFile())
+        return false;
+    if (cacheFolder.isEmpty())
+        return MakePageThumbnail(source, target);
+    // A picture changed in place gets a new size or time, and so a new entry; the format's
+    // own figures are part of the key, so that a program that makes other thumbnails never
+    // takes these.
+    const QByteArray key = info.absoluteFilePath().toUtf8() + '\n' + QByteArray::number(info.size()) + '\n'
+                           + QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + '\n'
+                           + QByteArray::number(kThumbnailQuality) + "-240x300";
+    const QString cached =
+        cacheFolder + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex()) + ".jpg";
+    try {
+        // Written whole or not at all (QSaveFile): a build that reads it meanwhile finds
+        // no half-written file, and two builds that both make it leave one good copy.
+        if ((QFileInfo::exists(cached) || MakePageThumbnail(source, cached)) && CopyAssetFile(cached, target) == 0)
+            return true;
+    } catch (const QbError &) {
+        // the entry went between the test and the copy: make the thumbnail itself
+    }
+    return MakePageThumbnail(source, target);
 }
 
 qint32 TPublish::ToArgb(qint32 color)

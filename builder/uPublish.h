@@ -131,8 +131,15 @@ public:
     // The cover and the icons must decode whole within the picture size limit: throws message
     // 93 when source is missing, otherwise a QbError naming the file.
     static void RequirePicture(const QString &source);
-    // A Hermite-resized PNG (compression level 9) of the picture, PageThumbnailSize large.
+    // A Hermite-resized JPEG of the picture, PageThumbnailSize large, decoded at a reduced
+    // size; written whole or not at all.
     static bool MakePageThumbnail(const QString &source, const QString &target);
+    // The thumbnail from the cache in cacheFolder, made there first when the picture (by path,
+    // size and modification time) has none yet. An empty cacheFolder makes it directly.
+    static bool MakeCachedThumbnail(const QString &source, const QString &target, const QString &cacheFolder);
+    // The work folder's thumbnail cache, created when needed; empty when it cannot be.
+    static QString ThumbnailCacheFolder();
+    static constexpr int kThumbnailQuality = 85;
     // The page's shape fitted into 240 x 300 pixels.
     static QSize PageThumbnailSize(const QSize &page);
     // A stored colour (red in the low byte) as the app's signed ARGB value, fully opaque.
@@ -140,10 +147,10 @@ public:
     static bool IsPdfPage(const TImageInfo &page);
 
 private:
-    // Page thumbnails are made on worker threads from the start of the build on, since they
-    // are the build's costliest work; WriteImages collects them.
-    struct TThumbnailJobs;
-    void StartThumbnails(const QString &assetsFolder);
+    // Page pictures are fitted (or copied) and thumbnails made on worker threads from the
+    // start of the build on, since they are the build's costliest work; WriteImages collects them.
+    struct TPageJobs;
+    void StartPageJobs(const QString &assetsFolder);
 
     const TUser &settings() const { return *fSettings; }
     // A folder of this build alone for the files it writes besides its data (the prepared
@@ -157,7 +164,7 @@ private:
     }
 
     std::unique_ptr<TAppResource> fBookResource;
-    std::unique_ptr<TThumbnailJobs> fThumbnails;
+    std::unique_ptr<TPageJobs> fPageJobs;
     std::unique_ptr<TLeftoverGuard> fScratch;
     QString fResourceRoot;
     QString fBuildFolder;

@@ -105,10 +105,15 @@
     X(T, in_Document, QString()) \
     X(T, in_Language, QString()) \
     X(T, in_NotFound, QString()) \
+    X(I, pageLongSide, 2560) \
+    X(I, pageJpegQuality, 85) \
     X(T, newKeyStoreDefaultPassword, QStringLiteral("123456"))
 
+// pageLongSide: the longest side, in pixels, a page picture keeps in the app; larger ones are
+// scaled down and written as JPEG at pageJpegQuality. 0 keeps every picture as it is.
+//
 // Every setting listed above, including newKeyStoreDefaultPassword (the password proposed for
-// a new keystore), which is not one of the 89 magazine and program settings but lives here
+// a new keystore), which is not one of the 91 magazine and program settings but lives here
 // so that it can be changed without rebuilding the program.
 class TUser
 {

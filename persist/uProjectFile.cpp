@@ -38,6 +38,9 @@ const std::vector<TSettingField> &ConfigFields()
         {"apkPath", &TUser::apkPath, nullptr, nullptr, 0, true},
         {"admobPublishId", &TUser::admobPublishId},
         {"textDirection", nullptr, &TUser::textDirection},
+        // Projects from before page fitting have neither: they get the defaults.
+        {"pageLongSide", nullptr, &TUser::pageLongSide, nullptr, 2560},
+        {"pageJpegQuality", nullptr, &TUser::pageJpegQuality, nullptr, 85},
     };
     return fields;
 }

@@ -7,6 +7,7 @@
 #include "uLanguage.h"
 #include "uManifestPatch.h"
 #include "uMagazineResource.h"
+#include "uPageFit.h"
 #include "uPdfLinks.h"
 #include "uPublish.h"
 #include "uTemplateNumbers.h"
@@ -15,6 +16,8 @@
 #include <QDomDocument>
 #include <QImageReader>
 #include <QLocale>
+#include <QPainter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -48,6 +51,15 @@ QString attrs(const QDomElement &e, const QStringList &names)
     for (const QString &n : names)
         values << n + "=" + e.attribute(n, "<missing>");
     return values.join(' ');
+}
+
+// One entry of a zip, byte for byte.
+QByteArray ReadApkEntry(const QString &zip, const QString &entry)
+{
+    QProcess unzip;
+    unzip.start("unzip", {"-p", zip, entry});
+    unzip.waitForFinished(-1);
+    return unzip.readAllStandardOutput();
 }
 
 QStringList buildFolders()
@@ -414,15 +426,16 @@ private slots:
         publish.WriteImages(a, "pub-123");
         publish.WriteCover(a + "cover.xml");
 
-        for (const char *f : {"pdffile1.pdf", "image2.png", "audio2.mp3", "thumbnail1.png", "thumbnail2.png",
-                              "thumbnail4.png", "image4.jpg", "embedded_image2_3.bmp", "embedded_image2_4.jpg",
+        for (const char *f : {"pdffile1.pdf", "image2.png", "audio2.mp3", "thumbnail1.jpg", "thumbnail2.jpg",
+                              "thumbnail4.jpg", "image4.jpg", "embedded_image2_3.bmp", "embedded_image2_4.jpg",
                               "embedded_image2_5.jpg", "embedded_audio2_6.ogg", "embedded_video2_8.mp4",
                               "embedded_preview2_8.png", "embedded_gif2_9.gif", "cover.png"})
             QVERIFY2(QFileInfo::exists(a + f), f);
         // b.pdf is rendered into pictures: it is not shipped, and no third PDF appears.
         QVERIFY(!QFileInfo::exists(a + "pdffile2.pdf"));
         QVERIFY(!QFileInfo::exists(a + "image1.jpg"));
-        QCOMPARE(QImage(a + "thumbnail2.png").size(), TPublish::PageThumbnailSize(QImage(a + "image2.png").size()));
+        QCOMPARE(QImage(a + "thumbnail2.jpg").size(), TPublish::PageThumbnailSize(QImage(a + "image2.png").size()));
+        QCOMPARE(QImageReader(a + "thumbnail2.jpg").format(), QByteArray("jpeg"));
         // A JPEG cover keeps its bytes under the name the app looks for.
         QCOMPARE(ReadAll(a + "cover.png"), ReadAll(mag.dir + "cover.jpg"));
         // A PDF page is shipped whole: the native library folder stays.
@@ -434,7 +447,7 @@ private slots:
                               "showThumbnail=\"true\" textDirection=\"1\">"),
                  raw.constData());
         QVERIFY(raw.contains("<image imageType=\"0\" imageIndex=\"0\" imageSource=\"image2.png\" "
-                             "thumbnailSource=\"thumbnail2.png\" imageAudio=\"audio2.mp3\">"));
+                             "thumbnailSource=\"thumbnail2.jpg\" imageAudio=\"audio2.mp3\">"));
         QVERIFY(raw.contains("<embedded embeddedType=\"1\" left=\"0.000100\" top=\"0.500000\" width=\"0.500000\" "
                              "height=\"0.100000\" transparency=\"80\" fontType=\"0\" fontSize=\"12.00\" "
                              "fontColor=\"-65536\" bold=\"True\" italic=\"False\" underline=\"False\" "
@@ -453,14 +466,14 @@ private slots:
         const QStringList pageAttrs{"imageType", "imageIndex", "imageSource", "thumbnailSource", "imageAudio"};
         QCOMPARE(
             attrs(pages[0], pageAttrs),
-            QString("imageType=1 imageIndex=0 imageSource=pdffile1.pdf thumbnailSource=thumbnail1.png imageAudio="));
+            QString("imageType=1 imageIndex=0 imageSource=pdffile1.pdf thumbnailSource=thumbnail1.jpg imageAudio="));
         QCOMPARE(attrs(pages[1], pageAttrs), QString("imageType=0 imageIndex=0 imageSource=image2.png "
-                                                     "thumbnailSource=thumbnail2.png imageAudio=audio2.mp3"));
+                                                     "thumbnailSource=thumbnail2.jpg imageAudio=audio2.mp3"));
         QCOMPARE(
             attrs(pages[2], pageAttrs),
-            QString("imageType=1 imageIndex=2 imageSource=pdffile1.pdf thumbnailSource=thumbnail3.png imageAudio="));
+            QString("imageType=1 imageIndex=2 imageSource=pdffile1.pdf thumbnailSource=thumbnail3.jpg imageAudio="));
         QCOMPARE(attrs(pages[3], pageAttrs),
-                 QString("imageType=0 imageIndex=0 imageSource=image4.jpg thumbnailSource=thumbnail4.png imageAudio="));
+                 QString("imageType=0 imageIndex=0 imageSource=image4.jpg thumbnailSource=thumbnail4.jpg imageAudio="));
 
         const QStringList common{"embeddedType", "left", "top", "width", "height", "transparency"};
         // Page 1: its PDF links; the page link to page 3 of a.pdf is the magazine's position 2.
@@ -583,7 +596,7 @@ private slots:
         publish.WriteCover(b + "assets/cover.xml");
         QVERIFY(!QFileInfo::exists(b + "lib")); // no PDF shipped whole
         QVERIFY(!QFileInfo::exists(b + "assets/cover.png"));
-        QVERIFY(!QFileInfo::exists(b + "assets/thumbnail1.png"));
+        QVERIFY(!QFileInfo::exists(b + "assets/thumbnail1.jpg"));
         const QDomElement images = parseXml(ReadAll(b + "assets/images.xml")).documentElement();
         QCOMPARE(images.attribute("showThumbnail"), QString("false"));
         QCOMPARE(images.attribute("publishId"), QString(""));
@@ -677,11 +690,13 @@ private slots:
         QVERIFY(TPublish::ConvertToPng(dir + "photo.jpg", dir + "PHOTO.JPG")); // same path ignoring case
         QVERIFY(!QFileInfo::exists(dir + "PHOTO.JPG"));
         QVERIFY_THROWS_EXCEPTION(QbError, TPublish::ConvertToPng(dir + "none.jpg", dir + "x.png"));
-        QVERIFY(!TPublish::MakePageThumbnail(dir + "none.jpg", dir + "t.png"));
-        QVERIFY(!TPublish::MakePageThumbnail(dir + "notes.txt", dir + "t.png"));
-        QVERIFY(TPublish::MakePageThumbnail(dir + "photo.jpg", dir + "t.png"));
+        QVERIFY(!TPublish::MakePageThumbnail(dir + "none.jpg", dir + "t.jpg"));
+        QVERIFY(!TPublish::MakePageThumbnail(dir + "notes.txt", dir + "t.jpg"));
+        QVERIFY(!QFileInfo::exists(dir + "t.jpg"));
+        QVERIFY(TPublish::MakePageThumbnail(dir + "photo.jpg", dir + "t.jpg"));
         // Large enough to read in the app's strip, in the page's own shape (120 x 90 here).
-        QCOMPARE(QImage(dir + "t.png").size(), QSize(240, 180));
+        QCOMPARE(QImage(dir + "t.jpg").size(), QSize(240, 180));
+        QCOMPARE(QImageReader(dir + "t.jpg").format(), QByteArray("jpeg"));
         QCOMPARE(TPublish::PageThumbnailSize(QSize(1240, 1754)), QSize(212, 300));
         QCOMPARE(TPublish::PageThumbnailSize(QSize(10, 1000)), QSize(3, 300));
         // A large JPEG is decoded at a reduced scale first: the thumbnail stays close to the
@@ -692,8 +707,10 @@ private slots:
                 page.setPixel(
                     x, y, qRgb(x * 255 / page.width(), y * 255 / page.height(), (x / 100 + y / 100) % 2 ? 200 : 40));
         QVERIFY(page.save(dir + "page.jpg", "JPEG", 95));
-        QVERIFY(TPublish::MakePageThumbnail(dir + "page.jpg", dir + "page-thumb.png"));
-        const QImage fast(dir + "page-thumb.png");
+        // (Compared before the JPEG encoding, whose own error is not the decoder's.)
+        const QSize thumbSize = TPublish::PageThumbnailSize(page.size());
+        const QImage fast = HermiteResize(DecodeReduced(dir + "page.jpg", thumbSize, 3), thumbSize.width(),
+                                          thumbSize.height());
         const QImage exact = HermiteResize(QImage(dir + "page.jpg"), fast.width(), fast.height());
         int worst = 0;
         for (int y = 0; y < fast.height(); ++y)
@@ -711,6 +728,161 @@ private slots:
         } catch (const QbError &e) {
             QCOMPARE(e.text(), Msg(93, dir + "none.jpg"));
         }
+    }
+
+    // What a page picture becomes in the app, by its size, its kind and the fitting chosen.
+    void pagePictureFitting_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("longSide");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QSize>("fitted"); // invalid: the source's bytes are kept
+        QTest::newRow("large JPEG is fitted") << "wide.jpg" << QSize(3000, 2000) << 1000 << "page.jpg"
+                                              << QSize(1000, 666);
+        QTest::newRow("large PNG becomes JPEG") << "tall.png" << QSize(1200, 1600) << 1000 << "page.jpg"
+                                                << QSize(750, 1000);
+        QTest::newRow("JPEG within the limit keeps its bytes") << "small.jpg" << QSize(800, 600) << 1000
+                                                               << "page.jpg" << QSize();
+        QTest::newRow("PNG within the limit keeps its bytes") << "small.png" << QSize(1000, 700) << 1000
+                                                              << "page.png" << QSize();
+        QTest::newRow("keep originals") << "huge.jpg" << QSize(3000, 2000) << 0 << "page.jpg" << QSize();
+    }
+
+    void pagePictureFitting()
+    {
+        QFETCH(QString, file);
+        QFETCH(QSize, size);
+        QFETCH(int, longSide);
+        QFETCH(QString, written);
+        QFETCH(QSize, fitted);
+        const QString dir = fTmp.filePath("fitting/") + QTest::currentDataTag() + "/";
+        QVERIFY(QDir().mkpath(dir + "assets"));
+        // Transparent above, a dark band in the middle third: JPEG pages lie on white.
+        QImage picture(size, QImage::Format_ARGB32);
+        picture.fill(file.endsWith(".png") ? Qt::transparent : Qt::white);
+        QPainter(&picture).fillRect(0, size.height() / 3, size.width(), size.height() / 3, Qt::darkBlue);
+        QVERIFY(picture.save(dir + file, nullptr, 95));
+        TPageFit fit;
+        fit.longSide = longSide;
+        QCOMPARE(WritePagePicture(dir + file, dir + "assets/page", fit), written);
+        const QString out = dir + "assets/" + written;
+        if (!fitted.isValid()) {
+            QCOMPARE(ReadAll(out), ReadAll(dir + file));
+            return;
+        }
+        QImageReader reader(out);
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        const QImage image = reader.read();
+        QCOMPARE(image.size(), fitted);
+        QVERIFY(qGray(image.pixel(fitted.width() / 2, fitted.height() / 10)) > 240);
+        QVERIFY(qGray(image.pixel(fitted.width() / 2, fitted.height() / 2)) < 80);
+        // A missing page picture is the build's error 93, not an empty page.
+        try {
+            WritePagePicture(dir + "gone.jpg", dir + "assets/gone", fit);
+            QFAIL("no error");
+        } catch (const QbError &e) {
+            QCOMPARE(e.text(), Msg(93, dir + "gone.jpg"));
+        }
+    }
+
+    // A 6000 x 8000 scan and a small page in one APK: the scan is fitted to 2560 pixels, the
+    // small page keeps its bytes, and a link drawn over a mark on the scan still covers the
+    // mark in the fitted picture.
+    void fittedPagesInTheApk()
+    {
+        Magazine mag;
+        QVERIFY(mag.make(fTmp.filePath("mag-fit")));
+        const QString dir = mag.dir;
+        {
+            // Grey keeps the fixture at a quarter of a colour picture's memory.
+            QImage scan(6000, 8000, QImage::Format_Grayscale8);
+            scan.fill(255);
+            QPainter(&scan).fillRect(1500, 2000, 600, 800, Qt::black);
+            QVERIFY(scan.save(dir + "scan.jpg", "JPEG", 90));
+        }
+        MakePicture(dir + "small.jpg", Qt::darkGreen, {600, 800});
+        TImageInfoPool pool;
+        TImageInfo *big = pool.put(MakePageRecord(dir + "scan.jpg", 0, kPageFromImage, QString()));
+        auto link = std::make_unique<TLinkEmbeddedInfo>();
+        link->setParent_width(6000);
+        link->setParent_height(8000);
+        link->setLeft(1500);
+        link->setTop(2000);
+        link->setWidth(600);
+        link->setHeight(800);
+        link->setLinkType(elk_page);
+        link->setLinkDest("2");
+        big->embeddedInfos().Add(std::move(link));
+        TImageInfo *small = pool.put(MakePageRecord(dir + "small.jpg", 0, kPageFromImage, QString()));
+        QCOMPARE(mag.settings->pageLongSide, 2560);
+        QCOMPARE(mag.settings->pageJpegQuality, 85);
+        TPublish publish({big, small}, mag.cover, mag.settings.get());
+        const QString dest = fTmp.filePath("fitted.apk");
+        publish.PublishBook(fStore, "secret1", "release", "secret1", dest, "com.my company.mag", 0, QString());
+
+        QImage fitted;
+        QVERIFY(fitted.loadFromData(ReadApkEntry(dest, "assets/image1.jpg"), "JPEG"));
+        QCOMPARE(fitted.size(), QSize(1920, 2560));
+        QCOMPARE(ReadApkEntry(dest, "assets/image2.jpg"), ReadAll(dir + "small.jpg"));
+        QVERIFY(ReadApkEntry(dest, "assets/image1.jpg").size() < QFileInfo(dir + "scan.jpg").size());
+
+        const QDomElement images = parseXml(ReadApkEntry(dest, "assets/images.xml")).documentElement();
+        const auto pages = childElements(images, "image");
+        QCOMPARE(pages.size(), 2);
+        QCOMPARE(pages[0].attribute("imageSource"), QString("image1.jpg"));
+        QCOMPARE(pages[0].attribute("thumbnailSource"), QString("thumbnail1.jpg"));
+        const auto links = childElements(pages[0].firstChildElement("embeddeds"), "embedded");
+        QCOMPARE(links.size(), 1);
+        QCOMPARE(attrs(links[0], {"left", "top", "width", "height"}),
+                 QString("left=0.250000 top=0.250000 width=0.100000 height=0.100000"));
+        // Inside the link's rectangle of the fitted picture the mark; just outside it, paper.
+        auto at = [&](double x, double y) { return qGray(fitted.pixel(int(x * 1920), int(y * 2560))); };
+        QVERIFY(at(0.26, 0.26) < 40 && at(0.34, 0.34) < 40 && at(0.30, 0.30) < 40);
+        QVERIFY(at(0.24, 0.30) > 215 && at(0.36, 0.30) > 215 && at(0.30, 0.24) > 215 && at(0.30, 0.36) > 215);
+        QImage thumbnail;
+        QVERIFY(thumbnail.loadFromData(ReadApkEntry(dest, "assets/thumbnail1.jpg"), "JPEG"));
+        QCOMPARE(thumbnail.size(), QSize(225, 300));
+    }
+
+    // Thumbnails come from the work folder's cache while the picture is unchanged, and are made
+    // anew when it changes.
+    void thumbnailsComeFromTheCache()
+    {
+        const QString dir = fTmp.filePath("thumb-cache/");
+        MakePicture(dir + "page.jpg", Qt::red, {400, 500});
+        const QString cache = TPublish::ThumbnailCacheFolder();
+        QVERIFY(!cache.isEmpty());
+        QVERIFY(cache.startsWith(GetWorkFolder()));
+        const QStringList before = QDir(cache).entryList(QDir::Files);
+        QVERIFY(TPublish::MakeCachedThumbnail(dir + "page.jpg", dir + "t1.jpg", cache));
+        const QStringList after = QDir(cache).entryList(QDir::Files);
+        QCOMPARE(after.size(), before.size() + 1);
+        QString entry;
+        for (const QString &name : after)
+            if (!before.contains(name))
+                entry = cache + name;
+        QCOMPARE(ReadAll(dir + "t1.jpg"), ReadAll(entry));
+
+        // A cached thumbnail is taken as it is: mark it to see it come back.
+        QImage marked(240, 300, QImage::Format_RGB32);
+        marked.fill(Qt::blue);
+        QVERIFY(marked.save(entry, "JPEG"));
+        QVERIFY(TPublish::MakeCachedThumbnail(dir + "page.jpg", dir + "t2.jpg", cache));
+        QCOMPARE(ReadAll(dir + "t2.jpg"), ReadAll(entry));
+
+        // The same path with new content and time: a new thumbnail, red again.
+        MakePicture(dir + "page.jpg", Qt::red, {400, 600});
+        QFile touched(dir + "page.jpg");
+        QVERIFY(touched.open(QIODevice::ReadWrite));
+        QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        touched.close();
+        QVERIFY(TPublish::MakeCachedThumbnail(dir + "page.jpg", dir + "t3.jpg", cache));
+        const QImage fresh(dir + "t3.jpg");
+        QCOMPARE(fresh.size(), QSize(200, 300));
+        QVERIFY(qRed(fresh.pixel(10, 10)) > 200 && qBlue(fresh.pixel(10, 10)) < 60);
+        QCOMPARE(QDir(cache).entryList(QDir::Files).size(), before.size() + 2);
+        QVERIFY(!TPublish::MakeCachedThumbnail(dir + "gone.jpg", dir + "t4.jpg", cache));
     }
 
     // The whole build of an APK and an app bundle, checked with the real Android and Java tools
@@ -805,7 +977,7 @@ private slots:
         QVERIFY2(code == 0, qPrintable(out));
         const QMap<QString, QString> methods = zipMethods(dest);
         QVERIFY(!methods.contains("lib/"));
-        QVERIFY(!methods.contains("assets/thumbnail1.png"));
+        QVERIFY(!methods.contains("assets/thumbnail1.jpg"));
         const QDomElement images = parseXml(run({"unzip", "-p", dest, "assets/images.xml"}).toUtf8()).documentElement();
         QCOMPARE(images.attribute("publishId"), QString("ca-pub-42"));
         QCOMPARE(images.attribute("showThumbnail"), QString("true"));

@@ -66,7 +66,7 @@ private slots:
 #define QB_FILL(type, name, def) QB_FILL_##type(name)
         QB_USER_SETTINGS(QB_FILL)
 #undef QB_FILL
-        QCOMPARE(n, 90);
+        QCOMPARE(n, 92);
         saved.SaveConfigs();
 
         TUser loaded(fBase);
@@ -79,7 +79,7 @@ private slots:
     }
         QB_USER_SETTINGS(QB_SAME)
 #undef QB_SAME
-        QCOMPARE(compared, 89);
+        QCOMPARE(compared, 91);
 
         // The keystore password never reaches the file.
         QVERIFY(loaded.keyStorePassword.isEmpty());

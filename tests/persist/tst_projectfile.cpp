@@ -70,6 +70,8 @@ private slots:
         TUser saved(folder + QStringLiteral("UserConfig"));
         FillSettings(saved, MakePicture(folder + QStringLiteral("cover.png")));
         saved.in_FlipSound = QStringLiteral("flip as saved");
+        saved.pageLongSide = 1920;
+        saved.pageJpegQuality = 70;
         TCustomContent custom;
         custom.Add({QStringLiteral("Editor"), QStringLiteral("B. Reader")});
         custom.Add({QString(), QStringLiteral("no key")});
@@ -112,6 +114,8 @@ private slots:
             QCOMPARE(a, b);
         QCOMPARE(loaded.VersionCode, 7);
         QCOMPARE(loaded.textDirection, 1);
+        QCOMPARE(loaded.pageLongSide, 1920);
+        QCOMPARE(loaded.pageJpegQuality, 70);
         QCOMPARE(loaded.orientationType, 2);
         QCOMPARE(loaded.addCover, false);
         QCOMPARE(loaded.showContact, true);
@@ -268,6 +272,7 @@ private slots:
                                "</embeddeds></image>")));
         TUser settings(folder + QStringLiteral("UserConfig"));
         settings.author = QStringLiteral("untouched");
+        settings.pageLongSide = 0;
         const auto data = ReadProjectFile(project, settings);
         QVERIFY(!data->hasCover);
         QCOMPARE(data->pages.size(), size_t(4));
@@ -285,6 +290,9 @@ private slots:
         QCOMPARE(third.embeddedInfos().Count(), 1);
         QCOMPARE(data->settings.author, QStringLiteral("untouched"));
         QCOMPARE(data->settings.VersionCode, 1);
+        // A project from before page fitting gets the fitting's defaults.
+        QCOMPARE(data->settings.pageLongSide, 2560);
+        QCOMPARE(data->settings.pageJpegQuality, 85);
     }
 
     // An unpacked package names files of the receiver (a key as page sound and as the source of
