@@ -4,10 +4,16 @@
 #include "uGlobal.h"
 #include "uKeyTool.h"
 #include "uLanguage.h"
+#include "uMagazineResource.h"
+#include "uPublish.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -40,7 +46,18 @@ enum : int {
     kMsgRoleThumbnailIcon = 281,
     // The names of the fields, in the order of TBuildField.
     kMsgFieldNames = 282,
+    kMsgApkSize = 321,
+    kMsgOverApkLimit = 322,
+    kMsgOverBaseModuleLimit = 323,
 };
+
+// A thumbnail of 240 x 300 pixels at the build's JPEG quality weighs about this.
+constexpr qint64 kThumbnailBytes = 16 * 1024;
+// JPEG at quality 85 takes about 2.5 bits a pixel for a printed page; a fitted JPEG never
+// takes more per pixel than its source did.
+constexpr double kFittedBytesPerPixel = 0.32;
+// What the zip adds for each entry (local header, central directory).
+constexpr qint64 kZipEntryBytes = 120;
 
 bool IsFile(const QString &path)
 {
@@ -317,6 +334,89 @@ TBuildProblems CoverProblems(bool addCover, const QString &coverPicture)
     p.value(TBuildField::Cover, coverPicture);
     p.add(addCover && !IsFile(coverPicture), TBuildField::Cover, 93, coverPicture);
     return p.list();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The size of the app
+
+TMagazineWeight WeighMagazine(const TImageInfoList &pages, const QString &coverPicture)
+{
+    TMagazineWeight weight;
+    QStringList counted; // a PDF and a medium used twice are in the app once each
+    auto add = [&](const QString &path) {
+        if (path.trimmed().isEmpty() || counted.contains(path))
+            return;
+        counted << path;
+        const QFileInfo info(path);
+        if (info.isFile())
+            weight.otherBytes += info.size() + kZipEntryBytes;
+    };
+    for (const TImageInfo *page : pages) {
+        ++weight.pages;
+        if (page->resourceType() == kPageFromImage)
+            weight.pictures.append(ReadPictureHeader(page->resourceImage()));
+        else
+            add(page->resourceFile());
+        add(page->audioFile());
+        const TEmbeddedInfos &objects = page->embeddedInfos();
+        for (int k = 0; k < objects.Count(); ++k)
+            if (const TEmbeddedInfo *o = objects.getEmbeddedInfo(k); o && !o->isDelete())
+                for (const QString &media : MediaSources(*o))
+                    add(media);
+    }
+    add(coverPicture);
+    return weight;
+}
+
+qint64 TemplateBytes(int bookType, const QString &resourceRoot)
+{
+    std::unique_ptr<TAppResource> resource;
+    if (bookType == TPublish::kBookWithAdMob)
+        resource = std::make_unique<TZodeZevizeraAdMobResource>(resourceRoot);
+    else
+        resource = std::make_unique<TZodeZevizeraResource>(resourceRoot);
+    QStringList files;
+    ListFilesRecursive(resource->getRootPath(), &files);
+    qint64 bytes = 0;
+    for (const QString &file : files)
+        bytes += QFileInfo(file).size() + kZipEntryBytes;
+    return bytes;
+}
+
+qint64 ExpectedApkBytes(const TMagazineWeight &weight, const TPageFit &fit, bool thumbnails, qint64 templateBytes)
+{
+    qint64 bytes = templateBytes + weight.otherBytes;
+    for (const TPictureHeader &picture : weight.pictures) {
+        bytes += kZipEntryBytes;
+        if (KeepsPictureBytes(picture, fit)) {
+            bytes += picture.bytes;
+            continue;
+        }
+        const QSize fitted = FittedPictureSize(picture.size, fit);
+        const double pixels = double(fitted.width()) * fitted.height();
+        const double sourcePerPixel =
+            picture.jpeg ? double(picture.bytes) / (double(picture.size.width()) * picture.size.height()) : 1e9;
+        // Quality above the default takes more: about twice the bytes at 95 as at 85.
+        const double quality = std::pow(2.0, (fit.jpegQuality - kDefaultPageJpegQuality) / 10.0);
+        bytes += qint64(pixels * std::min(sourcePerPixel, kFittedBytesPerPixel * quality));
+    }
+    if (thumbnails)
+        bytes += weight.pages * (kThumbnailBytes + kZipEntryBytes);
+    return bytes;
+}
+
+QString ApkSizeText(qint64 bytes)
+{
+    return Msg(kMsgApkSize, QString::number(double(bytes) / (1024 * 1024), 'f', 1));
+}
+
+QString ApkSizeWarning(qint64 bytes)
+{
+    if (bytes > kStoreBaseModuleLimit)
+        return Msg(kMsgOverBaseModuleLimit, kStoreBaseModuleLimit / (1024 * 1024));
+    if (bytes > kStoreApkLimit)
+        return Msg(kMsgOverApkLimit, kStoreApkLimit / (1024 * 1024));
+    return QString();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "uImageInfoPool.h"
+#include "uPageFit.h"
 
 #include <QList>
 #include <QString>
@@ -141,6 +142,32 @@ bool IsSameFile(const QString &a, const QString &b);
 // An output that is one of the inputs (it would be replaced by the build), and an APK and a
 // bundle that are one file.
 TBuildProblems OutputProblems(const QString &destination, const QString &bundle, const QList<TBuildInput> &inputs);
+
+// ---- the size of the app ----
+// Store limits: an APK upload is refused above 100 MB; an app bundle's base module may reach
+// 500 MB of compressed download. An APK above them still installs from its file, so they warn
+// and never refuse.
+constexpr qint64 kStoreApkLimit = qint64(100) * 1024 * 1024;
+constexpr qint64 kStoreBaseModuleLimit = qint64(500) * 1024 * 1024;
+
+// What the magazine's files weigh, read once: the page pictures' headers and sizes, and the
+// sizes of everything else the app carries (PDFs once each, sounds, object media, cover).
+struct TMagazineWeight {
+    QList<TPictureHeader> pictures; // of the pages shown as pictures
+    qint64 otherBytes = 0;
+    int pages = 0;
+};
+TMagazineWeight WeighMagazine(const TImageInfoList &pages, const QString &coverPicture);
+// The files of the template a build starts from (bookType as PublishBook takes it).
+qint64 TemplateBytes(int bookType, const QString &resourceRoot = QString());
+// The APK's expected size: the template, the pictures as the fitting leaves them (a fitted
+// one estimated from its new size), the thumbnails when they are made, the rest as they are.
+qint64 ExpectedApkBytes(const TMagazineWeight &weight, const TPageFit &fit, bool thumbnails, qint64 templateBytes);
+// "About 12.3 MB"
+QString ApkSizeText(qint64 bytes);
+// What stores say to an APK of that size: empty within their limits, otherwise one text
+// (the larger limit's, when both are passed).
+QString ApkSizeWarning(qint64 bytes);
 
 // ---- the signing key ----
 struct TKeyChoice {

@@ -41,7 +41,9 @@ const char kUsage[] =
     "Builds the signed Android app of a saved Quillbox project: an APK to install, an app bundle to\n"
     "upload to a store, or both from one build. With --web it writes the magazine's web edition\n"
     "instead, which needs neither a keystore nor an Android tool.\n"
-    "Identity, version, icons, thumbnails, text direction, ads and publisher id come from the project.\n"
+    "Identity, version, icons, thumbnails, text direction, ads, publisher id and the fitting of page\n"
+    "pictures come from the project. The expected APK size is printed first, with a warning when it\n"
+    "passes a store's size limit (the build goes on).\n"
     "  --keystore FILE          keystore holding the signing key\n"
     "  --alias NAME             alias of the key in the keystore; without it, the key named like the\n"
     "                           keystore file when the store password opens it, or the only key\n"
@@ -342,6 +344,16 @@ int main(int argc, char *argv[])
         if (!keyProblems.isEmpty())
             return refused(keyProblems);
 
+        // Warned, not refused: an APK above a store's limit still installs from its file.
+        const int bookType = withAds ? TPublish::kBookWithAdMob : TPublish::kBookWithoutAds;
+        const qint64 expected =
+            ExpectedApkBytes(WeighMagazine(pages, cover.addCover() ? cover.coverPath() : QString()),
+                             TPageFit::FromSettings(settings), settings.createThumbnail == 0, TemplateBytes(bookType));
+        std::cout << ApkSizeText(expected).toStdString() << std::endl;
+        const QString expectedWarning = ApkSizeWarning(expected);
+        if (!expectedWarning.isEmpty())
+            std::cerr << "quillbox-build: warning: " << expectedWarning.toStdString() << std::endl;
+
         TPublish publish(pages, cover, &settings);
         publish.setBundlePath(bundle);
         int number = 0;
@@ -349,12 +361,18 @@ int main(int argc, char *argv[])
         publish.onStep = [&](TPublishStep step) {
             std::cout << "[" << ++number << "/" << steps << "] " << PublishStepText(step).toStdString() << std::endl;
         };
-        publish.PublishBook(keystore, storePassword, alias, keyPassword, dest, settings.PackagePrefix,
-                            withAds ? TPublish::kBookWithAdMob : TPublish::kBookWithoutAds,
+        publish.PublishBook(keystore, storePassword, alias, keyPassword, dest, settings.PackagePrefix, bookType,
                             withAds ? settings.admobPublishId : QString());
         for (const QString &written : {dest, bundle})
             if (!written.isEmpty())
                 std::cout << "Written " << QDir::toNativeSeparators(written).toStdString() << std::endl;
+        // The estimate may have stayed below a limit that the real APK passes.
+        if (!dest.isEmpty()) {
+            const QString warning = ApkSizeWarning(QFileInfo(dest).size());
+            if (!warning.isEmpty() && warning != expectedWarning)
+                std::cerr << "quillbox-build: warning: " << ApkSizeText(QFileInfo(dest).size()).toStdString() << ' '
+                          << warning.toStdString() << std::endl;
+        }
         return 0;
     });
 }

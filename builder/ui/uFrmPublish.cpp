@@ -459,6 +459,30 @@ QWidget *TfrmPublish::CreateCreateAndSignPage()
     cbbAdsPosition = new QComboBox(ads);
     cbbAdsPosition->setObjectName(QStringLiteral("cbbAdsPosition"));
     cbbAdsPosition->addItems({QStringLiteral("Top"), QStringLiteral("Bottom")});
+    cbbPageSize = new QComboBox(page);
+    cbbPageSize->setObjectName(QStringLiteral("cbbPageSize"));
+    // Long sides: a phone, a tablet, a large tablet at the reader's largest zoom, and more.
+    for (const auto &[text, side] : {std::pair{"Keep originals", 0}, {"1280 px", 1280}, {"1920 px", 1920},
+                                      {"2560 px", kDefaultPageLongSide}, {"3840 px", 3840}})
+        cbbPageSize->addItem(QString::fromLatin1(text), side);
+    edtJpegQuality = new QSpinBox(page);
+    edtJpegQuality->setObjectName(QStringLiteral("edtJpegQuality"));
+    edtJpegQuality->setRange(10, 100);
+    edtJpegQuality->setMaximumWidth(100);
+    auto *fitting = new QHBoxLayout;
+    fitting->addWidget(cbbPageSize);
+    fitting->addSpacing(12);
+    auto *lblJpegQuality = NewLabel(QStringLiteral("lblJpegQuality"), QStringLiteral("&JPEG quality:"), page);
+    lblJpegQuality->setBuddy(edtJpegQuality);
+    fitting->addWidget(lblJpegQuality);
+    fitting->addWidget(edtJpegQuality);
+    fitting->addStretch();
+    auto *fittingBox = new QWidget(page);
+    fittingBox->setLayout(fitting);
+    fitting->setContentsMargins(0, 0, 0, 0);
+    lblApkSize = NewLabel(QStringLiteral("lblApkSize"), QString(), page);
+    lblApkSize->setWordWrap(true);
+
     auto *adsLayout = new QHBoxLayout(ads);
     adsLayout->addWidget(rbAdmob);
     adsLayout->addSpacing(12);
@@ -519,6 +543,9 @@ QWidget *TfrmPublish::CreateCreateAndSignPage()
     add(QStringLiteral("lblVersionName"), QStringLiteral("Version name:"), edtVersionName, nullptr);
     grid->addWidget(chkEmbedAd, row++, 0, 1, 3);
     grid->addWidget(ads, row++, 0, 1, 3);
+    add(QStringLiteral("lblPageSize"), QStringLiteral("Page pictures up &to:"), fittingBox, nullptr);
+    static_cast<QLabel *>(grid->itemAtPosition(row - 1, 0)->widget())->setBuddy(cbbPageSize);
+    grid->addWidget(lblApkSize, row++, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(row, 1);
     return page;
@@ -628,6 +655,9 @@ void TfrmPublish::ConnectEvents()
         connect(edit, &QLineEdit::textChanged, this, &TfrmPublish::UpdateButtons);
     connect(chkEmbedAd, &QCheckBox::toggled, this, &TfrmPublish::UpdateButtons);
     connect(rbAdmob, &QRadioButton::toggled, this, &TfrmPublish::UpdateButtons);
+    connect(cbbPageSize, &QComboBox::currentIndexChanged, this, &TfrmPublish::ShowApkSize);
+    connect(edtJpegQuality, &QSpinBox::valueChanged, this, &TfrmPublish::ShowApkSize);
+    connect(chkEmbedAd, &QCheckBox::toggled, this, &TfrmPublish::ShowApkSize);
 
     connect(lblHowToBuild, &QLabel::linkActivated, this, &TfrmPublish::lblHowToBuildClick);
     connect(lblOpenFolder, &QLabel::linkActivated, this, &TfrmPublish::lblOpenFolderClick);
@@ -691,6 +721,11 @@ void TfrmPublish::FormShow()
     }
     edtAdmobPublish->setText(settings.admobPublishId);
     cbbAdsPosition->setCurrentIndex(qBound(0, settings.adPosition, cbbAdsPosition->count() - 1));
+    // A long side that none of the choices names (set in the project file) is kept as a choice.
+    if (cbbPageSize->findData(settings.pageLongSide) < 0)
+        cbbPageSize->addItem(QStringLiteral("%1 px").arg(settings.pageLongSide), settings.pageLongSide);
+    cbbPageSize->setCurrentIndex(cbbPageSize->findData(settings.pageLongSide));
+    edtJpegQuality->setValue(settings.pageJpegQuality);
 
     if (edtLocation->text().isEmpty())
         rbCreateNewStore->setChecked(true);
@@ -741,6 +776,8 @@ void TfrmPublish::ShowIconPreview(QLineEdit *edit, QLabel *preview, QPushButton 
 void TfrmPublish::SetPage(int page)
 {
     nbPublish->setCurrentIndex(page);
+    if (page == pgCreateAndSign)
+        ShowApkSize();
     if (page == pgSignResult)
         pnlBuild->hide();
     // The first field of the new page takes the keys, so typing and Enter work at once.
@@ -1160,7 +1197,35 @@ void TfrmPublish::NextOnCreateAndSign()
     settings.SetVersionCode(edtVersionCode->value());
     settings.SetVersionName(edtVersionName->text());
     settings.SetadPosition(cbbAdsPosition->currentIndex());
+    settings.SetpageLongSide(PageFit().longSide);
+    settings.SetpageJpegQuality(PageFit().jpegQuality);
     StartBuild(bookType, publishId);
+}
+
+TPageFit TfrmPublish::PageFit() const
+{
+    TPageFit fit;
+    fit.longSide = cbbPageSize->currentData().toInt();
+    fit.jpegQuality = edtJpegQuality->value();
+    return fit;
+}
+
+void TfrmPublish::ShowApkSize()
+{
+    if (currentPage() != pgCreateAndSign)
+        return;
+    if (!fWeight)
+        fWeight = std::make_unique<TMagazineWeight>(
+            WeighMagazine(FimagePool, FcoverConfig.addCover() ? FcoverConfig.coverPath() : QString()));
+    // The thumbnail choice is made on the first page and stored when leaving it.
+    const bool thumbnails = Settings().createThumbnail == 0;
+    const int bookType = chkEmbedAd->isChecked() ? TPublish::kBookWithAdMob : TPublish::kBookWithoutAds;
+    const qint64 bytes =
+        ExpectedApkBytes(*fWeight, PageFit(), thumbnails, TemplateBytes(bookType, FresourceRoot));
+    const QString warning = ApkSizeWarning(bytes);
+    // A warning, not a refusal: the APK still installs from its file.
+    lblApkSize->setText(warning.isEmpty() ? ApkSizeText(bytes) : ApkSizeText(bytes) + QLatin1Char(' ') + warning);
+    lblApkSize->setStyleSheet(warning.isEmpty() ? QString() : QStringLiteral("color: #b35900"));
 }
 
 void TfrmPublish::btnBackClick()

@@ -131,6 +131,10 @@ private:
     void BuildStepStarted(int number, const QString &text);
     void BuildFinished();
     void SetInputsEnabled(bool enabled);
+    // The fitting chosen on the identity page, and the APK size it leads to (with the store
+    // limits' warning) below it.
+    TPageFit PageFit() const;
+    void ShowApkSize();
 
     // Controls, by page.
     QLabel *imgHeader;
@@ -199,6 +203,9 @@ private:
     QLabel *imgNameTips;
     QLabel *imgPackageTips;
     QLabel *imgPackageNameTips;
+    QComboBox *cbbPageSize;
+    QSpinBox *edtJpegQuality;
+    QLabel *lblApkSize;
     QFrame *pnlNameTips;
     QFrame *pnlPackageTips;
     QFrame *pnlPackageNameTips;
@@ -224,6 +231,8 @@ private:
     QString fDefaultThumbnail;
     TImageInfoList FimagePool;
     TCoverConfig FcoverConfig;
+    // The pages' files weighed once, when the identity page is first shown.
+    std::unique_ptr<TMagazineWeight> fWeight;
 
     QString FresourceRoot;
     bool FformShown = false;

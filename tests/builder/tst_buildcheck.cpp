@@ -196,6 +196,64 @@ private slots:
         QVERIFY(!QFileInfo::exists(preview));
     }
 
+    // The expected APK size: pictures within the limit and every other file count with their
+    // bytes; a fitted picture counts far less than its source; a PDF shipped whole counts once.
+    void expectedApkSize()
+    {
+        const QString dir = fTmp.filePath("weight/");
+        TImageInfoPool pool;
+        TImageInfo *small = pool.put(MakePageRecord(MakePicture(dir + "small.jpg", Qt::red, {600, 800}), 0,
+                                                    kPageFromImage, QString()));
+        small->setAudioFile(MakeFile(dir + "sound.mp3", QByteArray(5000, 's')));
+        TImageInfo *large = pool.put(MakePageRecord(MakePicture(dir + "large.png", Qt::blue, {3000, 4000}), 0,
+                                                    kPageFromImage, QString()));
+        const QString pdf = MakeFile(dir + "doc.pdf", QByteArray(70000, 'p'));
+        TImageInfo *pdf1 = pool.put(MakePageRecord(MakePicture(dir + "p1.png"), 0, kPageFromPdf, pdf));
+        TImageInfo *pdf2 = pool.put(MakePageRecord(MakePicture(dir + "p2.png"), 1, kPageFromPdf, pdf));
+        const TMagazineWeight weight = WeighMagazine({small, large, pdf1, pdf2}, QString());
+        QCOMPARE(weight.pages, 4);
+        QCOMPARE(weight.pictures.size(), 2);
+        QCOMPARE(weight.pictures[1].size, QSize(3000, 4000));
+
+        const qint64 smallBytes = QFileInfo(dir + "small.jpg").size();
+        const qint64 largeBytes = QFileInfo(dir + "large.png").size();
+        const qint64 rest = 5000 + 70000;
+        TPageFit keep;
+        keep.longSide = 0;
+        const qint64 kept = ExpectedApkBytes(weight, keep, false, 1000000);
+        QVERIFY2(kept >= 1000000 + smallBytes + largeBytes + rest && kept < 1000000 + smallBytes + largeBytes + rest + 2000,
+                 qPrintable(QString::number(kept)));
+        // 3000 x 4000 fitted to 1920 x 2560; the PNG's flat colour costs more as JPEG estimate
+        // than as PNG, so it is the fitted estimate that counts, below a full-size JPEG's.
+        const qint64 fitted = ExpectedApkBytes(weight, TPageFit(), false, 1000000);
+        QVERIFY(fitted > 1000000 + smallBytes + rest);
+        QVERIFY(fitted - (1000000 + smallBytes + rest) < qint64(1920) * 2560);
+        // Thumbnails add a little per page.
+        const qint64 withThumbnails = ExpectedApkBytes(weight, TPageFit(), true, 1000000);
+        QVERIFY(withThumbnails > fitted && withThumbnails < fitted + 4 * 40000);
+        // The shipped template is counted with its files.
+        QVERIFY(TemplateBytes(0) > 100000);
+    }
+
+    void apkSizeWarnings_data()
+    {
+        QTest::addColumn<qint64>("megabytes");
+        QTest::addColumn<int>("message"); // 0: none
+        QTest::newRow("small") << qint64(12) << 0;
+        QTest::newRow("at the APK limit") << qint64(100) << 0;
+        QTest::newRow("above the APK limit") << qint64(101) << 322;
+        QTest::newRow("above the base module limit") << qint64(501) << 323;
+    }
+
+    void apkSizeWarnings()
+    {
+        QFETCH(qint64, megabytes);
+        QFETCH(int, message);
+        const qint64 bytes = megabytes * 1024 * 1024;
+        QCOMPARE(ApkSizeWarning(bytes), message ? Msg(message, message == 322 ? 100 : 500) : QString());
+        QCOMPARE(ApkSizeText(bytes), Msg(321, QString::number(double(megabytes), 'f', 1)));
+    }
+
     // One file under two names is one file; a file still to be made is the same as another
     // name of its place.
     void sameFile_data()

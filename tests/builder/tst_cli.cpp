@@ -200,6 +200,33 @@ private slots:
         QVERIFY(run({"unzip", "-l", apk}).contains("assets/pdffile1.pdf"));
     }
 
+    // The expected size comes first; above a store's limit a warning, and the build goes on.
+    // The project's "keep originals" reaches the build: the large picture keeps its bytes.
+    void sizeWarningDoesNotStopTheBuild()
+    {
+        const QString photo = fTmp.filePath("moved/heavy.jpg");
+        QImage picture(3000, 4000, QImage::Format_RGB32);
+        picture.fill(Qt::darkRed);
+        QVERIFY(picture.save(photo, "JPEG"));
+        {
+            // Readers stop at the end marker: the padding only makes the file heavy.
+            QFile file(photo);
+            QVERIFY(file.open(QIODevice::Append));
+            QVERIFY(file.write(QByteArray(101 * 1024 * 1024, '\0')) > 0);
+        }
+        TImageInfoPool pool;
+        TImageInfo *page = pool.put(MakePageRecord(photo, 0, kPageFromImage, QString()));
+        const QString project = writeProject("heavy.xml", [](TUser &s) { s.pageLongSide = 0; }, {page});
+        const QString apk = fTmp.filePath("out/heavy.apk");
+        const Result r = runCli({project, "--keystore", fStore, "--alias", "release", "--out", apk}, kPassword);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.startsWith("Loading ") && r.out.contains("Expected APK size: about 10"), qPrintable(r.out));
+        QVERIFY2(r.err.contains("warning: " + Msg(322, 100)), qPrintable(r.err));
+        QVERIFY(QFileInfo(apk).size() > 101 * 1024 * 1024);
+        const QString entry = "assets/image1.jpg " + QString::number(QFileInfo(photo).size()) + ' ';
+        QVERIFY2(builtEntries(apk).filter(entry).size() == 1, qPrintable(builtEntries(apk).join('\n')));
+    }
+
     // The app bundle alone: no APK is written, and the bundle is signed.
     void buildsABundle()
     {

@@ -641,6 +641,49 @@ private slots:
         QCOMPARE(w->result(), int(QDialog::Accepted));
     }
 
+    // The identity page shows the APK's expected size and warns above a store's limit without
+    // blocking Next; fitting the pictures takes the warning away, and the fitting chosen is
+    // what the build uses and the settings keep.
+    void expectedSizeAndFitting()
+    {
+        const QString photo = fTmp.filePath("heavy/photo.jpg");
+        QVERIFY(QDir().mkpath(fTmp.filePath("heavy")));
+        QImage picture(3000, 4000, QImage::Format_RGB32);
+        picture.fill(Qt::darkRed);
+        QVERIFY(picture.save(photo, "JPEG"));
+        {
+            // Readers stop at the end marker: the padding only makes the file heavy.
+            QFile file(photo);
+            QVERIFY(file.open(QIODevice::Append));
+            QVERIFY(file.write(QByteArray(101 * 1024 * 1024, '\0')) > 0);
+        }
+        TImageInfoPool pool;
+        const TImageInfoList pages{pool.put(MakePageRecord(photo, 0, kPageFromImage, QString()))};
+        UserSettings->pageLongSide = 0;
+        auto w = std::make_unique<TfrmPublish>();
+        w->setImages(pages);
+        w->setCover(fMagazine.cover);
+        w->show();
+        toIdentityPage(w.get(), fReleaseStore);
+        auto *size = field<QLabel>(w.get(), "lblApkSize");
+        auto *choice = field<QComboBox>(w.get(), "cbbPageSize");
+        QCOMPARE(choice->currentText(), QString("Keep originals"));
+        QVERIFY2(size->text().contains(Msg(322, 100)), qPrintable(size->text()));
+        QVERIFY(field<QPushButton>(w.get(), "btnNext")->isEnabled());
+
+        choice->setCurrentIndex(choice->findData(2560));
+        QVERIFY2(size->text().startsWith("Expected APK size: about ") && !size->text().contains(Msg(322, 100)),
+                 qPrintable(size->text()));
+        field<QSpinBox>(w.get(), "edtJpegQuality")->setValue(70);
+        const QString dest = fTmp.filePath("out/Spring Issue.apk");
+        QFile::remove(dest);
+        build(w.get());
+        QCOMPARE(w->currentPage(), int(TfrmPublish::pgSignResult));
+        QCOMPARE(UserSettings->pageLongSide, 2560);
+        QCOMPARE(UserSettings->pageJpegQuality, 70);
+        QVERIFY(QFileInfo(dest).size() < 10 * 1024 * 1024);
+    }
+
     // A build that fails shows its error and keeps page 4 with its buttons, so the user can
     // correct the input and try again.
     void failedBuildKeepsThePage()
