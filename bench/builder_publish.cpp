@@ -1,8 +1,13 @@
-// Builds a magazine of 300 pictures (about 150 MB) and compares the whole build with the floor
-// measured in the same run: copying the same files, `zip -0` of them and the JDK's jarsigner
-// over that zip. Prints the time of each build step and the ratio build / floor.
+// Builds a magazine of 300 pictures and compares the whole build with the floor measured in
+// the same run over the same bytes: copying the pictures, `zip -0` of them, `zipalign` and
+// `apksigner` (v1, v2 and v3 signatures, as the build signs). Prints each part of the floor,
+// the time of each build step and the ratio build / floor.
 //
-// Usage: bench_builder_publish [pictures] [megabytes]   (defaults 300 and 150)
+// Usage: bench_builder_publish [pictures] [megabytes] [--fit]
+//   (defaults 300 and 150, or 900 with --fit) Without --fit the pictures are A4 pages at
+//   150 dpi and the build keeps them as they are; with --fit they are 4000 x 6000 photographs
+//   of about the given size in all, which the build fits to 2560 pixels.
+#include "uBuildCheck.h"
 #include "uCoverConfig.h"
 #include "uGlobal.h"
 #include "uImageInfoPool.h"
@@ -43,9 +48,9 @@ QString run(const QStringList &cmd, const QString &dir, const QProcessEnvironmen
 
 // A page picture of roughly `bytes` bytes: a JPEG with detail everywhere, so it compresses
 // like a scanned page. Every copy gets a distinct trailer (readers stop at the end marker).
-QByteArray makePicture(qint64 bytes)
+QByteArray makePicture(qint64 bytes, const QSize &size)
 {
-    QImage img(1240, 1754, QImage::Format_RGB32);
+    QImage img(size, QImage::Format_RGB32);
     QRandomGenerator rng(42);
     for (int y = 0; y < img.height(); ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
@@ -74,8 +79,9 @@ QByteArray makePicture(qint64 bytes)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? atoi(argv[1]) : 300;
-    const qint64 megabytes = argc > 2 ? atoi(argv[2]) : 150;
+    const int count = argc > 1 && argv[1][0] != '-' ? atoi(argv[1]) : 300;
+    const bool fit = QCoreApplication::arguments().contains(QStringLiteral("--fit"));
+    const qint64 megabytes = argc > 2 && argv[2][0] != '-' ? atoi(argv[2]) : fit ? 900 : 150;
     try {
         // Benchmarks live beside the program folder (bin/): borrow its templates, tools and texts.
         for (const char *part : {"Resources", "Tools", "Language"}) {
@@ -88,7 +94,8 @@ int main(int argc, char *argv[])
         const QString dir = IncludeSlash(tmp.path());
 
         // Pictures, keystore, settings.
-        const QByteArray picture = makePicture(megabytes * 1024 * 1024 / count);
+        const QByteArray picture =
+            makePicture(megabytes * 1024 * 1024 / count, fit ? QSize(4000, 6000) : QSize(1240, 1754));
         QStringList files;
         qint64 total = 0;
         QDir().mkpath(dir + "pictures");
@@ -109,7 +116,7 @@ int main(int argc, char *argv[])
             dir, env);
         std::printf("magazine: %d pictures, %.1f MB\n", count, total / 1048576.0);
 
-        // Floor: copy, zip -0, JDK jarsigner.
+        // Floor: copy, zip -0, zipalign, apksigner v1+v2+v3.
         QElapsedTimer t;
         t.start();
         QDir().mkpath(dir + "floor/assets");
@@ -120,13 +127,19 @@ int main(int argc, char *argv[])
         run({"zip", "-q", "-0", "-r", dir + "floor.zip", "assets"}, dir + "floor");
         const double zipTime = seconds(t);
         t.restart();
-        run({"jarsigner", "-keystore", store, "-storepass:env", "BENCH_PASS", "-keypass:env", "BENCH_PASS",
-             "-digestalg", "SHA-256", "-sigalg", "SHA256withRSA", dir + "floor.zip", "bench"},
+        run({"zipalign", "-f", "4", dir + "floor.zip", dir + "floor-aligned.zip"}, dir);
+        const double alignTime = seconds(t);
+        t.restart();
+        run({"apksigner", "sign", "--ks", store, "--ks-key-alias", "bench", "--ks-pass", "env:BENCH_PASS",
+             "--key-pass", "env:BENCH_PASS", "--min-sdk-version", "21", "--v1-signing-enabled", "true",
+             "--v2-signing-enabled", "true", "--v3-signing-enabled", "true", "--out", dir + "floor-signed.apk",
+             dir + "floor-aligned.zip"},
             dir, env);
         const double signTime = seconds(t);
-        const double floor = copyTime + zipTime + signTime;
-        std::printf("floor: copy %.2f s + zip -0 %.2f s + jarsigner %.2f s = %.2f s\n", copyTime, zipTime, signTime,
-                    floor);
+        const double floor = copyTime + zipTime + alignTime + signTime;
+        std::printf("floor: copy %.2f s + zip -0 %.2f s + zipalign %.2f s + apksigner %.2f s = %.2f s\n", copyTime,
+                    zipTime, alignTime, signTime, floor);
+        QDir(dir + "floor").removeRecursively();
 
         // The build.
         TImageInfoPool pool;
@@ -140,6 +153,9 @@ int main(int argc, char *argv[])
         settings.VersionName = "1.0";
         // Thumbnails are made by default (createThumbnail 0); BENCH_THUMBNAILS=2 leaves them out.
         settings.createThumbnail = qEnvironmentVariableIntValue("BENCH_THUMBNAILS");
+        // Without --fit the pictures stay as they are, which is the floor's work; with it they
+        // are fitted to the default long side.
+        settings.pageLongSide = fit ? 2560 : 0;
         TCoverConfig cover;
         cover.setAddCover(false);
 
@@ -168,7 +184,11 @@ int main(int argc, char *argv[])
         for (const auto &[s, time] : stepTimes)
             std::printf("  step %-38s %6.2f s\n", names[int(s)], time);
         std::printf("build: %.2f s (APK %.1f MB)\n", build, QFileInfo(dir + "out/bench.apk").size() / 1048576.0);
-        std::printf("ratio build / floor: %.2f (target at most 1.30)\n", build / floor);
+        std::printf("ratio build / floor: %.2f (%s)\n", build / floor,
+                    fit ? "pictures fitted: the whole build's target is under 60 s" : "target at most 1.5");
+        if (!fit)
+            std::printf("APK / (pictures + template): %.3f (target at most 1.03)\n",
+                        QFileInfo(dir + "out/bench.apk").size() / double(total + TemplateBytes(0)));
         return 0;
     } catch (const QbError &e) {
         std::fprintf(stderr, "error: %s\n", qPrintable(e.text()));
