@@ -878,9 +878,9 @@ bool TPublish::MakePageThumbnail(const QString &source, const QString &target)
     if (source.isEmpty() || !QFileInfo::exists(source))
         return false;
     const QSize stored = ReadPictureHeader(source).size;
-    // Three source pixels per thumbnail pixel keep the Hermite result close to the one from
-    // the full picture, at a fraction of a full decode.
-    const QImage image = DecodeReduced(source, PageThumbnailSize(stored), 3);
+    // Two source pixels per thumbnail pixel keep the Hermite result close to the one from the
+    // full picture, at a fraction of a full decode (a quarter for an A4 page at 150 dpi).
+    const QImage image = DecodeReduced(source, PageThumbnailSize(stored), 2);
     if (image.isNull())
         return false;
     const bool turned = stored.isValid() && (image.width() > image.height()) != (stored.width() > stored.height());

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -144,6 +146,19 @@ inline bool makeKeystore(const QString &path, const QString &alias, const QStrin
     if (code != 0)
         qWarning("keytool: %s", qPrintable(out));
     return code == 0;
+}
+
+// A 3000 x 4000 JPEG of one colour made heavier than a store's APK limit (101 MB): readers
+// stop at the end marker, so the padding after it only weighs.
+inline bool makeHeavyPicture(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage picture(3000, 4000, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    if (!picture.save(path, "JPEG"))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::Append) && file.write(QByteArray(101 * 1024 * 1024, '\0')) > 0;
 }
 
 } // namespace fixtures

@@ -205,15 +205,7 @@ private slots:
     void sizeWarningDoesNotStopTheBuild()
     {
         const QString photo = fTmp.filePath("moved/heavy.jpg");
-        QImage picture(3000, 4000, QImage::Format_RGB32);
-        picture.fill(Qt::darkRed);
-        QVERIFY(picture.save(photo, "JPEG"));
-        {
-            // Readers stop at the end marker: the padding only makes the file heavy.
-            QFile file(photo);
-            QVERIFY(file.open(QIODevice::Append));
-            QVERIFY(file.write(QByteArray(101 * 1024 * 1024, '\0')) > 0);
-        }
+        QVERIFY(makeHeavyPicture(photo));
         TImageInfoPool pool;
         TImageInfo *page = pool.put(MakePageRecord(photo, 0, kPageFromImage, QString()));
         const QString project = writeProject("heavy.xml", [](TUser &s) { s.pageLongSide = 0; }, {page});

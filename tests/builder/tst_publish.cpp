@@ -709,7 +709,8 @@ private slots:
         QVERIFY(page.save(dir + "page.jpg", "JPEG", 95));
         // (Compared before the JPEG encoding, whose own error is not the decoder's.)
         const QSize thumbSize = TPublish::PageThumbnailSize(page.size());
-        const QImage fast = HermiteResize(DecodeReduced(dir + "page.jpg", thumbSize, 3), thumbSize.width(),
+        QCOMPARE(DecodeReduced(dir + "page.jpg", thumbSize, 2).size(), QSize(620, 877));
+        const QImage fast = HermiteResize(DecodeReduced(dir + "page.jpg", thumbSize, 2), thumbSize.width(),
                                           thumbSize.height());
         const QImage exact = HermiteResize(QImage(dir + "page.jpg"), fast.width(), fast.height());
         int worst = 0;

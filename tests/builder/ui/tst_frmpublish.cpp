@@ -647,16 +647,7 @@ private slots:
     void expectedSizeAndFitting()
     {
         const QString photo = fTmp.filePath("heavy/photo.jpg");
-        QVERIFY(QDir().mkpath(fTmp.filePath("heavy")));
-        QImage picture(3000, 4000, QImage::Format_RGB32);
-        picture.fill(Qt::darkRed);
-        QVERIFY(picture.save(photo, "JPEG"));
-        {
-            // Readers stop at the end marker: the padding only makes the file heavy.
-            QFile file(photo);
-            QVERIFY(file.open(QIODevice::Append));
-            QVERIFY(file.write(QByteArray(101 * 1024 * 1024, '\0')) > 0);
-        }
+        QVERIFY(makeHeavyPicture(photo));
         TImageInfoPool pool;
         const TImageInfoList pages{pool.put(MakePageRecord(photo, 0, kPageFromImage, QString()))};
         UserSettings->pageLongSide = 0;
