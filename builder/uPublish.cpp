@@ -29,6 +29,7 @@
 
 #include <cerrno>
 
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -904,7 +905,15 @@ bool TPublish::MakePageThumbnail(const QString &source, const QString &target)
 QString TPublish::ThumbnailCacheFolder()
 {
     const QString folder = GetWorkFolder() + QStringLiteral("Thumbnails/");
-    return QDir().mkpath(folder) ? folder : QString();
+    if (!QDir().mkpath(folder))
+        return QString();
+    // Entries are touched when a build takes them: what no build took for a long time is of
+    // pictures that changed or went, and goes, so that the cache does not grow without end.
+    const QDateTime oldest = QDateTime::currentDateTime().addDays(-kThumbnailCacheDays);
+    for (const QFileInfo &entry : QDir(folder).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files))
+        if (entry.lastModified() < oldest)
+            QFile::remove(entry.absoluteFilePath());
+    return folder;
 }
 
 bool TPublish::MakeCachedThumbnail(const QString &source, const QString &target, const QString &cacheFolder)
@@ -925,8 +934,12 @@ bool TPublish::MakeCachedThumbnail(const QString &source, const QString &target,
     try {
         // Written whole or not at all (QSaveFile): a build that reads it meanwhile finds
         // no half-written file, and two builds that both make it leave one good copy.
-        if ((QFileInfo::exists(cached) || MakePageThumbnail(source, cached)) && CopyAssetFile(cached, target) == 0)
+        const bool fresh = !QFileInfo::exists(cached);
+        if ((!fresh || MakePageThumbnail(source, cached)) && CopyAssetFile(cached, target) == 0) {
+            if (!fresh)
+                ::utimes(QFile::encodeName(cached).constData(), nullptr); // in use: kept
             return true;
+        }
     } catch (const QbError &) {
         // the entry went between the test and the copy: make the thumbnail itself
     }

@@ -137,9 +137,12 @@ public:
     // The thumbnail from the cache in cacheFolder, made there first when the picture (by path,
     // size and modification time) has none yet. An empty cacheFolder makes it directly.
     static bool MakeCachedThumbnail(const QString &source, const QString &target, const QString &cacheFolder);
-    // The work folder's thumbnail cache, created when needed; empty when it cannot be.
+    // The work folder's thumbnail cache, created when needed, without the entries no build
+    // took for kThumbnailCacheDays; empty when it cannot be made.
     static QString ThumbnailCacheFolder();
     static constexpr int kThumbnailQuality = 85;
+    // Cached thumbnails no build took for this long are removed.
+    static constexpr int kThumbnailCacheDays = 90;
     // The page's shape fitted into 240 x 300 pixels.
     static QSize PageThumbnailSize(const QSize &page);
     // A stored colour (red in the low byte) as the app's signed ARGB value, fully opaque.

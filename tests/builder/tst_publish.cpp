@@ -869,8 +869,19 @@ private slots:
         QImage marked(240, 300, QImage::Format_RGB32);
         marked.fill(Qt::blue);
         QVERIFY(marked.save(entry, "JPEG"));
+        auto age = [](const QString &path, int days) {
+            QFile file(path);
+            return file.open(QIODevice::ReadWrite)
+                   && file.setFileTime(QDateTime::currentDateTime().addDays(-days), QFileDevice::FileModificationTime);
+        };
+        QVERIFY(age(entry, 100));
         QVERIFY(TPublish::MakeCachedThumbnail(dir + "page.jpg", dir + "t2.jpg", cache));
         QCOMPARE(ReadAll(dir + "t2.jpg"), ReadAll(entry));
+        // Taking an entry keeps it; one that no build took for long goes.
+        QVERIFY(WriteAll(cache + "stale.jpg", "old") && age(cache + "stale.jpg", 100));
+        QCOMPARE(TPublish::ThumbnailCacheFolder(), cache);
+        QVERIFY(QFileInfo::exists(entry));
+        QVERIFY(!QFileInfo::exists(cache + "stale.jpg"));
 
         // The same path with new content and time: a new thumbnail, red again.
         MakePicture(dir + "page.jpg", Qt::red, {400, 600});
