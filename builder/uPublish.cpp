@@ -58,6 +58,17 @@ int toInteger(const QString &text)
     return value;
 }
 
+// A page job's result; a build that is cancelled meanwhile stops waiting within 50 ms (fitting
+// a long magazine's pictures takes minutes).
+template <typename T> T awaitJob(const QFuture<T> &job)
+{
+    while (!job.isFinished()) {
+        CheckCancelled();
+        QThread::msleep(50);
+    }
+    return job.result();
+}
+
 } // namespace
 
 struct TPublish::TPageJobs {
@@ -380,7 +391,7 @@ void TPublish::WriteImages(const QString &assetsFolder, const QString &publishId
             c->setFileInApk(QStringLiteral("pdffile%1").arg(m) + AssetExtension(f));
         } else {
             // Fitted (or copied) on a worker thread since the build started.
-            const TPageJobs::TPicture picture = fPageJobs->pictures[i].result();
+            const TPageJobs::TPicture picture = awaitJob(fPageJobs->pictures[i]);
             if (!picture.error.isEmpty())
                 throw QbError(picture.error);
             c->setFileInApk(picture.name);
@@ -447,7 +458,7 @@ void TPublish::WriteImages(const QString &assetsFolder, const QString &publishId
     }
 
     for (size_t i = 0; i < fPageJobs->thumbnails.size() && i < copyList.size(); ++i)
-        if (fPageJobs->thumbnails[i].result())
+        if (awaitJob(fPageJobs->thumbnails[i]))
             copyList[i]->setThumbnailPath(QStringLiteral("thumbnail%1.jpg").arg(i + 1));
     fPageJobs.reset();
     WriteImagesXml(copyList, a + QStringLiteral("images.xml"), links, publishId, assets);
