@@ -131,14 +131,7 @@ QString WritePagePicture(const QString &source, const QString &targetStem, const
     // A picture turned by its EXIF orientation has its sides swapped.
     const bool turned = (decoded.width() > decoded.height()) != (header.size.width() > header.size.height());
     const QSize size = FittedPictureSize(turned ? header.size.transposed() : header.size, fit);
-    QImage fitted = HermiteResize(decoded, size.width(), size.height());
-    if (fitted.hasAlphaChannel()) {
-        // JPEG has no transparency: the app's pages lie on white.
-        QImage flat(fitted.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter(&flat).drawImage(0, 0, fitted);
-        fitted = flat;
-    }
+    const QImage fitted = OnWhite(HermiteResize(decoded, size.width(), size.height()));
     QFile::remove(target);
     QSaveFile out(target);
     QImageWriter writer(&out, "jpeg");
@@ -148,6 +141,16 @@ QString WritePagePicture(const QString &source, const QString &targetStem, const
     if (!out.open(QIODevice::WriteOnly) || !writer.write(fitted) || !out.commit())
         throw QbError(Msg(94, source, target, errno ? errno : EIO));
     return FileNamePart(target);
+}
+
+QImage OnWhite(const QImage &image)
+{
+    if (!image.hasAlphaChannel())
+        return image;
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter(&flat).drawImage(0, 0, image);
+    return flat;
 }
 
 QString AssetExtension(const QString &path)

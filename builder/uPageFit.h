@@ -45,6 +45,10 @@ QString WritePagePicture(const QString &source, const QString &targetStem, const
 // names keep the source's extension.
 QString AssetExtension(const QString &path);
 
+// The picture laid on white, for JPEG, which has no transparency (the app's pages and its
+// strip lie on white); a picture without transparency as it is.
+QImage OnWhite(const QImage &image);
+
 // The picture decoded at no more than what a size of `atLeast` needs, honouring its stored
 // orientation: a JPEG is decoded at the smallest of its own 1/2, 1/4 and 1/8 scales that
 // keeps `perPixel` source pixels per pixel of atLeast. A null image when it cannot be read.

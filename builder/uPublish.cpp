@@ -20,7 +20,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QPainter>
 #include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
@@ -897,16 +896,9 @@ bool TPublish::MakePageThumbnail(const QString &source, const QString &target)
         return false;
     const bool turned = stored.isValid() && (image.width() > image.height()) != (stored.width() > stored.height());
     const QSize size = PageThumbnailSize(stored.isValid() ? (turned ? stored.transposed() : stored) : image.size());
-    QImage thumbnail = HermiteResize(image, size.width(), size.height());
+    const QImage thumbnail = OnWhite(HermiteResize(image, size.width(), size.height()));
     if (thumbnail.isNull())
         return false;
-    if (thumbnail.hasAlphaChannel()) {
-        // JPEG has no transparency: the strip shows pages on white.
-        QImage flat(thumbnail.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter(&flat).drawImage(0, 0, thumbnail);
-        thumbnail = flat;
-    }
     QSaveFile out(target);
     QImageWriter writer(&out, "jpeg");
     writer.setQuality(kThumbnailQuality);
