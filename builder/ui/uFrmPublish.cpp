@@ -482,6 +482,9 @@ QWidget *TfrmPublish::CreateCreateAndSignPage()
     fitting->setContentsMargins(0, 0, 0, 0);
     lblApkSize = NewLabel(QStringLiteral("lblApkSize"), QString(), page);
     lblApkSize->setWordWrap(true);
+    // Room for the size and its warning: the window's size is fixed by its layout.
+    lblApkSize->setMinimumHeight(lblApkSize->fontMetrics().lineSpacing() * 3);
+    lblApkSize->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto *adsLayout = new QHBoxLayout(ads);
     adsLayout->addWidget(rbAdmob);
