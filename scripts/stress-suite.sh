@@ -2,14 +2,15 @@
 # Runs the test command N times while other processes keep every core busy, and prints each
 # run's time and failures: a test that passes only on a quiet machine shows up here.
 #
-#   scripts/stress-suite.sh N [--fresh]
+#   scripts/stress-suite.sh N [--fresh|--cold]
 #
-# Without --fresh each run is scripts/test.sh in this checkout (its build trees are reused).
-# With --fresh each run is the same command in a new clone of HEAD without the compiler cache,
-# as CI runs it (CI=true, no standard input).
+# Without an option each run is scripts/test.sh in this checkout (its build trees are reused).
+# With --fresh each run is the same command in a new clone of HEAD, as CI runs it (CI=true, no
+# standard input), compiling through the machine's compiler cache; --cold also turns the cache
+# off, so every file is compiled anew.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-N=${1:?usage: scripts/stress-suite.sh N [--fresh]}
+N=${1:?usage: scripts/stress-suite.sh N [--fresh|--cold]}
 FRESH=${2:-}
 top=$PWD
 out=$(mktemp -d "${TMPDIR:-/tmp}/stress-suite.XXXXXX")
@@ -32,10 +33,11 @@ trap stop_load EXIT
 summary=()
 for run in $(seq "$N"); do
     log=$out/run$run.log
-    if [ "$FRESH" = "--fresh" ]; then
+    if [ "$FRESH" = "--fresh" ] || [ "$FRESH" = "--cold" ]; then
         dir=$out/clone$run/work/main
         git clone -q "$top" "$dir"
-        cmd=(env CI=true CCACHE_DISABLE=1 bash "$dir/scripts/test.sh")
+        cmd=(env CI=true bash "$dir/scripts/test.sh")
+        [ "$FRESH" = "--fresh" ] || cmd=(env CCACHE_DISABLE=1 "${cmd[@]}")
     else
         cmd=(bash scripts/test.sh)
     fi
