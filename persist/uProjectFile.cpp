@@ -165,24 +165,27 @@ void CopyField(const TSettingField &field, const TUser &from, TUser &to)
 
 // ---------------------------------------------------------------------------------- writing
 
-void WriteFields(TXmlHelper &xml, QDomElement parent, const std::vector<TSettingField> &fields, const TUser &settings)
+// The path a file is written under: itself, unless the map names another.
+QString Written(const TWrittenPaths &paths, const QString &path)
+{
+    return paths && !path.isEmpty() ? paths(path) : path;
+}
+
+// Pictures among the fields (the icons) travel with a package, so they follow the map like the
+// pages' files; the keystore and APK paths stay as held.
+void WriteFields(TXmlHelper &xml, QDomElement parent, const std::vector<TSettingField> &fields, const TUser &settings,
+                 const TWrittenPaths &paths = {})
 {
     for (const TSettingField &field : fields) {
         QString value;
         if (field.text)
-            value = settings.*field.text;
+            value = field.isPicture ? Written(paths, settings.*field.text) : settings.*field.text;
         else if (field.number)
             value = QString::number(settings.*field.number);
         else
             value = ProjectBoolText(settings.*field.flag);
         xml.AddNodeWithValue(parent, Name(field.element), value);
     }
-}
-
-// The path a file is written under: itself, unless the map names another.
-QString Written(const TWrittenPaths &paths, const QString &path)
-{
-    return paths && !path.isEmpty() ? paths(path) : path;
 }
 
 void WriteObject(TXmlHelper &xml, QDomElement embeddeds, TEmbeddedInfo &info, const TWrittenPaths &paths)
@@ -272,7 +275,7 @@ void BuildDocument(TXmlHelper &xml, const TUser &settings, const TCustomContent 
                    const TWrittenPaths &paths)
 {
     QDomElement root = xml.CreateRoot(QStringLiteral("project"));
-    WriteFields(xml, xml.AddEmptyNode(root, QStringLiteral("config")), ConfigFields(), settings);
+    WriteFields(xml, xml.AddEmptyNode(root, QStringLiteral("config")), ConfigFields(), settings, paths);
 
     QDomElement cover = xml.AddEmptyNode(root, QStringLiteral("cover"));
     WriteFields(xml, cover, CoverSwitchesBefore(), settings);

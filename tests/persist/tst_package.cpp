@@ -671,6 +671,15 @@ private slots:
         QCOMPARE(data->settings.keyStorePath, QString());
         QCOMPARE(data->settings.newKeyStorePath, QString());
         QCOMPARE(data->settings.apkPath, QString());
+
+        // The project file left in the folder names them there too, as File > Load reads it on
+        // a later start (not in the folder the package was unpacked into before it moved).
+        TUser later(fRoot + QStringLiteral("UserConfig"));
+        const auto reloaded = ReadProjectFile(folder + QStringLiteral("Spring.xml"), later);
+        QCOMPARE(reloaded->settings.loadingIcon, folder + QStringLiteral("loading.png"));
+        QCOMPARE(reloaded->settings.applicationIcon, folder + QStringLiteral("app.png"));
+        QCOMPARE(reloaded->settings.thumbnailIcon, folder + QStringLiteral("thumb.png"));
+        QCOMPARE(reloaded->settings.coverPath, folder + QStringLiteral("cover.png"));
     }
 
     // A second import of a package replaces the first in one step: even a file of the first
