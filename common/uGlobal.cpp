@@ -16,6 +16,7 @@
 #include <QStringDecoder>
 #include <QThread>
 #include <QTime>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUuid>
 
@@ -740,6 +741,20 @@ bool IsWebAddress(const QString& target)
     // A one-letter scheme is a Windows drive letter, not an address.
     const QUrl url(target);
     return url.isValid() && url.scheme().size() > 1 && !url.isLocalFile();
+}
+
+bool IsWebPageAddress(const QString& text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+           && !url.host().isEmpty();
+}
+
+bool IsEmailAddress(const QString& text)
+{
+    static const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s.]+(\\.[^@\\s.]+)+$"));
+    return address.match(text.trimmed()).hasMatch();
 }
 
 bool ShellOpen(const QString& target, const QStringList& arguments)

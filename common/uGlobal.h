@@ -162,6 +162,10 @@ int RunNoWait(const QStringList& commandLine, qint64* pid = nullptr);
 bool ShellOpen(const QString& target, const QStringList& arguments = QStringList());
 // The target is an address with a scheme (https:, mailto:, ...), not a file or folder path.
 bool IsWebAddress(const QString& target);
+// The forms an app's links need: a web page address with http:// or https:// and a host, and an
+// e-mail address (name@domain.tld).
+bool IsWebPageAddress(const QString& text);
+bool IsEmailAddress(const QString& text);
 
 // ---- Java ----
 // The prefix for running a Java archive: {"java", "-jar"} until the runtime discovery sets it.

@@ -77,15 +77,43 @@ bool OffersSearchText(const TImageInfo *page)
            != 0;
 }
 
-double ZoomedIn(double zoom)
+namespace {
+
+// The zooms a step never jumps over, besides the view's own fit zooms.
+QList<double> ZoomStops(const QList<double> &extra)
 {
-    return zoom + kZoomStep;
+    QList<double> stops{10, 25, 50, 75, 100, 150, 200, 300, 400, 800, 1600};
+    stops += extra;
+    std::sort(stops.begin(), stops.end());
+    return stops;
 }
 
-double ZoomedOut(double zoom)
+// Stops within a thousandth of the zoom count as reached, so a step from a stop leaves it.
+constexpr double kSameZoom = 1.001;
+
+} // namespace
+
+double ZoomedIn(double zoom, const QList<double> &stops)
 {
-    const double z = zoom - kZoomStep;
-    return z < 0 ? 0 : z;
+    double target = zoom * kZoomFactor;
+    for (double stop : ZoomStops(stops))
+        if (stop > zoom * kSameZoom && stop < target) {
+            target = stop;
+            break;
+        }
+    return qBound(kMinZoom, target, kMaxZoom);
+}
+
+double ZoomedOut(double zoom, const QList<double> &stops)
+{
+    double target = zoom / kZoomFactor;
+    const QList<double> sorted = ZoomStops(stops);
+    for (auto stop = sorted.crbegin(); stop != sorted.crend(); ++stop)
+        if (*stop < zoom / kSameZoom && *stop > target) {
+            target = *stop;
+            break;
+        }
+    return qBound(kMinZoom, target, kMaxZoom);
 }
 
 QString ZoomLabel(double zoom)

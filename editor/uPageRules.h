@@ -40,11 +40,14 @@ QString FileListText(const QStringList &paths, int limit = 15);
 // file carry their own search text; PDF pages get theirs from the PDF.
 bool OffersSearchText(const TImageInfo *page);
 
-// Zoom of the page view, in percent (100 shows the page pixel for pixel).
-constexpr double kZoomStep = 20;
-double ZoomedIn(double zoom);
-// zoom - 20, but 0 when that is below 0; a result of 0 or less must not be applied.
-double ZoomedOut(double zoom);
+// Zoom of the page view, in percent (100 shows the page pixel for pixel). A step multiplies or
+// divides by kZoomFactor, but stops at 100%, at the common stops and at the `stops` given (the
+// view's fit zooms) on its way; the result stays within kMinZoom..kMaxZoom.
+constexpr double kZoomFactor = 1.25;
+constexpr double kMinZoom = 1;
+constexpr double kMaxZoom = 3200;
+double ZoomedIn(double zoom, const QList<double> &stops = {});
+double ZoomedOut(double zoom, const QList<double> &stops = {});
 // The zoom label: the integer part of the zoom (not rounded) followed by "%".
 QString ZoomLabel(double zoom);
 // The zoom at which `imageSize` pixels fill `viewSize` pixels; 100 for an empty image.

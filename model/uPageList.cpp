@@ -47,7 +47,7 @@ QVariant TPageList::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || index.row() >= Fitems.size())
         return QVariant();
-    const Item &item = Fitems.at(index.row());
+    const TPageEntry &item = Fitems.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case CaptionRole:
@@ -91,7 +91,7 @@ bool TPageList::moveRows(const QModelIndex &sourceParent, int sourceRow, int cou
         return false;
     if (!beginMoveRows(QModelIndex(), sourceRow, sourceRow + count - 1, QModelIndex(), destinationChild))
         return false;
-    const QList<Item> moved = Fitems.mid(sourceRow, count);
+    const QList<TPageEntry> moved = Fitems.mid(sourceRow, count);
     Fitems.remove(sourceRow, count);
     const int insertAt = destinationChild > sourceRow ? destinationChild - count : destinationChild;
     for (int i = 0; i < count; ++i)
@@ -139,7 +139,7 @@ int TPageList::append(const QString &fileName, TImageInfo *page)
         return -1;
     const int row = int(Fitems.size());
     beginInsertRows(QModelIndex(), row, row);
-    Fitems.append(Item{fileName, page});
+    Fitems.append(TPageEntry{fileName, page});
     endInsertRows();
     return row;
 }
@@ -180,6 +180,16 @@ void TPageList::removePages(QList<int> rows)
         removeRows(*it, 1);
 }
 
+void TPageList::setEntries(const QList<TPageEntry> &entries)
+{
+    beginResetModel();
+    Fitems.clear();
+    for (const TPageEntry &entry : entries)
+        if (entry.page && Fpool && Fpool->contains(entry.page))
+            Fitems.append(entry);
+    endResetModel();
+}
+
 void TPageList::clear()
 {
     if (Fitems.isEmpty())
@@ -193,14 +203,14 @@ TImageInfoList TPageList::GatherPagePool() const
 {
     TImageInfoList pages;
     pages.reserve(size_t(Fitems.size()));
-    for (const Item &item : Fitems)
+    for (const TPageEntry &item : Fitems)
         pages.push_back(item.page);
     return pages;
 }
 
 void TPageList::StopAllGifs()
 {
-    for (const Item &item : std::as_const(Fitems))
+    for (const TPageEntry &item : std::as_const(Fitems))
         item.page->embeddedInfos().stopGifs();
 }
 
@@ -217,7 +227,7 @@ void TPageList::relocatePicture(int row, const QString &path)
 {
     if (row < 0 || row >= Fitems.size())
         return;
-    Item &item = Fitems[row];
+    TPageEntry &item = Fitems[row];
     if (item.page) {
         if (item.page->resourceFile() == item.page->resourceImage())
             item.page->setResourceFile(path);

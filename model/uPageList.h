@@ -11,6 +11,12 @@
 
 Q_DECLARE_METATYPE(TImageInfo *)
 
+// One row of the list: the picture shown for the page, and the page.
+struct TPageEntry {
+    QString fileName;
+    TImageInfo *page = nullptr;
+};
+
 class TPageList : public QAbstractListModel
 {
     Q_OBJECT
@@ -58,6 +64,10 @@ public:
     void removePages(QList<int> rows);
     // Empties the list; the pages stay in the pool.
     void clear();
+    // The rows in order; setEntries makes the list exactly these rows again (an undo), leaving
+    // out pages the pool does not own.
+    QList<TPageEntry> entries() const { return Fitems; }
+    void setEntries(const QList<TPageEntry> &entries);
 
     // Rows of the pages whose picture is missing (TImageInfo::pictureMissing), in order.
     QList<int> missingPictureRows() const;
@@ -76,10 +86,6 @@ public:
     void StopAllGifs();
 
 private:
-    struct Item {
-        QString fileName;
-        TImageInfo *page = nullptr;
-    };
     QPointer<TImageInfoPool> Fpool;
-    QList<Item> Fitems;
+    QList<TPageEntry> Fitems;
 };

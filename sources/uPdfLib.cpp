@@ -154,6 +154,15 @@ int PDF_GetPageCount(const QString& pdfPath, const QString& password)
     return doc ? doc->numPages() : 0;
 }
 
+QSizeF PDF_GetPageSize(const QString& pdfPath)
+{
+    const auto doc = LoadPdf(pdfPath);
+    if (!doc || doc->isLocked() || doc->numPages() < 1)
+        return {};
+    const auto page = doc->page(0);
+    return page ? page->pageSizeF() : QSizeF();
+}
+
 bool PDF_IsPdfFile(const QString& pdfPath)
 {
     return LoadPdf(pdfPath) != nullptr;

@@ -4,6 +4,7 @@
 // folder, so the builder does not depend on how the PDF is read.
 
 #include <QList>
+#include <QSizeF>
 #include <QString>
 
 // True when the document opens with the password; a null password tries none.
@@ -13,6 +14,10 @@ bool PDF_CheckPassword(const QString& pdfPath, const QString* password = nullptr
 // Page count of the document opened with the password (empty when none is needed);
 // 0 when it does not open.
 int PDF_GetPageCount(const QString& pdfPath, const QString& password);
+
+// Size of the document's first page in points (1/72 inch); empty when it cannot be read (no
+// PDF, or one whose pages need the password).
+QSizeF PDF_GetPageSize(const QString& pdfPath);
 
 // True when the file is a PDF at all, protected or not; false for a damaged, empty or
 // non-PDF file, which no password can open.

@@ -46,6 +46,8 @@ const QString kDefaultPackagePrefix = QStringLiteral("com.zorvo.magazine");
 constexpr int kMsgCancelling = 315;
 constexpr int kMsgCancelled = 316;
 constexpr int kMsgFailed = 317;
+// The question before a keystore is made with the settings' default password.
+constexpr int kMsgDefaultKeyPassword = 360;
 // The wizard builds the APK alone.
 constexpr int kBuildSteps = PublishStepCount(true, false);
 // Fields in which releasing Enter clicks Next.
@@ -226,7 +228,7 @@ QWidget *TfrmPublish::CreateHeader()
 
     imgHeader = NewLabel(QStringLiteral("imgHeader"), QString(), header);
     imgHeader->setFixedSize(48, 48);
-    lblTitle = NewLabel(QStringLiteral("lblTitle"), QStringLiteral("Create magazine as android application.."), header);
+    lblTitle = NewLabel(QStringLiteral("lblTitle"), QStringLiteral("Create the magazine as an Android application"), header);
     QFont bold = lblTitle->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
@@ -285,23 +287,23 @@ QWidget *TfrmPublish::CreateSetIconPage()
     };
 
     auto *hint = NewLabel(QStringLiteral("lblIconHint"),
-                          QStringLiteral("Set application icon,loading icon and thumbnail icon."), page);
+                          QStringLiteral("Set the application icon, the loading icon and the thumbnail icon."), page);
     grid->addWidget(hint, 0, 0, 1, 6);
     iconRow(1, QStringLiteral("Application icon:"), edtApplicationIcon, QStringLiteral("edtApplicationIcon"),
             btnApplicationIcon, QStringLiteral("btnApplicationIcon"), btnDelAppIcon, QStringLiteral("btnDelAppIcon"),
             imgMiddleIcon, QStringLiteral("imgMiddleIcon"), QSize(48, 48), QStringLiteral("(96x96)"));
     iconRow(2, QStringLiteral("Loading icon:"), edtLoadingIcon, QStringLiteral("edtLoadingIcon"), btnLoadingIcon,
             QStringLiteral("btnLoadingIcon"), btnDelLoadIcon, QStringLiteral("btnDelLoadIcon"), imgLowIcon,
-            QStringLiteral("imgLowIcon"), QSize(32, 32), QStringLiteral("(32X32)"));
+            QStringLiteral("imgLowIcon"), QSize(32, 32), QStringLiteral("(32x32)"));
 
     auto *thumbnails = new QGroupBox(QStringLiteral("Thumbnail icons"), page);
     thumbnails->setObjectName(QStringLiteral("grpThumbnail"));
     auto *options = new QVBoxLayout(thumbnails);
-    rbCreateThumb = NewRadio(QStringLiteral("rbCreateThumb"), QStringLiteral("Create thumbnail icons."), thumbnails);
+    rbCreateThumb = NewRadio(QStringLiteral("rbCreateThumb"), QStringLiteral("Create thumbnail icons"), thumbnails);
     rbDoNotCreateThumb =
-        NewRadio(QStringLiteral("rbDoNotCreateThumb"), QStringLiteral("Use default thumbnail icon."), thumbnails);
+        NewRadio(QStringLiteral("rbDoNotCreateThumb"), QStringLiteral("Use the default thumbnail icon"), thumbnails);
     rbDoNotShowThumb =
-        NewRadio(QStringLiteral("rbDoNotShowThumb"), QStringLiteral("Do not show thumbnail icon."), thumbnails);
+        NewRadio(QStringLiteral("rbDoNotShowThumb"), QStringLiteral("Do not show thumbnail icons"), thumbnails);
     rbCreateThumb->setChecked(true);
     options->addWidget(rbCreateThumb);
     options->addWidget(rbDoNotCreateThumb);
@@ -309,7 +311,7 @@ QWidget *TfrmPublish::CreateSetIconPage()
     grid->addWidget(thumbnails, 3, 0, 1, 6);
     iconRow(4, QStringLiteral("Thumbnail icon:"), edtThumbnailIcon, QStringLiteral("edtThumbnailIcon"),
             btnThumbnailIcon, QStringLiteral("btnThumbnailIcon"), btnDelThumbIcon, QStringLiteral("btnDelThumbIcon"),
-            imgHighIcon, QStringLiteral("imgHighIcon"), QSize(40, 50), QStringLiteral("(40X50)"));
+            imgHighIcon, QStringLiteral("imgHighIcon"), QSize(40, 50), QStringLiteral("(40x50)"));
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(5, 1);
     return page;
@@ -365,7 +367,7 @@ QWidget *TfrmPublish::CreateSelectKeyPage()
     edtKeyPassword->setEchoMode(QLineEdit::Password);
 
     auto *grid = new QGridLayout(page);
-    grid->addWidget(NewLabel(QStringLiteral("lblKeyHint"), QStringLiteral("Select key from the keystore "), page), 0, 0,
+    grid->addWidget(NewLabel(QStringLiteral("lblKeyHint"), QStringLiteral("Select a key from the keystore."), page), 0, 0,
                     1, 2);
     grid->addWidget(NewLabel(QStringLiteral("lblSelectKey"), QStringLiteral("Select key:"), page), 1, 0);
     grid->addWidget(cbbSelectKey, 1, 1);
@@ -418,13 +420,13 @@ QWidget *TfrmPublish::CreateNewKeyPage()
     add(QStringLiteral("lblNewPassword"), QStringLiteral("Password:"), edtNewPassword, true);
     add(QStringLiteral("lblNewConfirm"), QStringLiteral("Confirm:"), edtNewConfirm, true);
     grid->addWidget(chkShowPswd, row++, 1);
-    add(QStringLiteral("lblVaidity"), QStringLiteral("&Validity(Years):"), edtVaidity, true);
-    add(QStringLiteral("lblCN"), QStringLiteral("F&irst and Last Name:"), edtCN, false);
-    add(QStringLiteral("lblOU"), QStringLiteral("Organizational &Unit:"), edtOU, false);
-    add(QStringLiteral("lblO"), QStringLiteral("&Organizational:"), edtO, false);
-    add(QStringLiteral("lblL"), QStringLiteral("City or &Locality:"), edtL, false);
-    add(QStringLiteral("lblST"), QStringLiteral("&State or Province:"), edtST, false);
-    add(QStringLiteral("lblC"), QStringLiteral("Coun&try Code(XX):"), edtC, false);
+    add(QStringLiteral("lblVaidity"), QStringLiteral("&Validity (years):"), edtVaidity, true);
+    add(QStringLiteral("lblCN"), QStringLiteral("F&irst and last name:"), edtCN, false);
+    add(QStringLiteral("lblOU"), QStringLiteral("Organizational &unit:"), edtOU, false);
+    add(QStringLiteral("lblO"), QStringLiteral("&Organization:"), edtO, false);
+    add(QStringLiteral("lblL"), QStringLiteral("City or &locality:"), edtL, false);
+    add(QStringLiteral("lblST"), QStringLiteral("&State or province:"), edtST, false);
+    add(QStringLiteral("lblC"), QStringLiteral("Coun&try code (XX):"), edtC, false);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(row, 1);
     return page;
@@ -446,14 +448,14 @@ QWidget *TfrmPublish::CreateCreateAndSignPage()
     edtVersionCode->setRange(1, 1000);
     edtVersionCode->setMaximumWidth(100);
     edtVersionName = NewEdit(QStringLiteral("edtVersionName"), page);
-    chkEmbedAd = new QCheckBox(QStringLiteral("&Embedding ads in application"), page);
+    chkEmbedAd = new QCheckBox(QStringLiteral("&Embed ads in the application"), page);
     chkEmbedAd->setObjectName(QStringLiteral("chkEmbedAd"));
 
     auto *ads = new QGroupBox(page);
     ads->setObjectName(QStringLiteral("grpAds"));
-    rbAdmob = NewRadio(QStringLiteral("rbAdmob"), QStringLiteral("Admob"), ads);
+    rbAdmob = NewRadio(QStringLiteral("rbAdmob"), QStringLiteral("AdMob"), ads);
     rbAdmob->setChecked(true);
-    lblAdmobPublish = NewLabel(QStringLiteral("lblAdmobPublish"), QStringLiteral("&Publish ID:"), ads);
+    lblAdmobPublish = NewLabel(QStringLiteral("lblAdmobPublish"), QStringLiteral("&Publisher ID:"), ads);
     edtAdmobPublish = NewEdit(QStringLiteral("edtAdmobPublish"), ads);
     lblAdmobPublish->setBuddy(edtAdmobPublish);
     cbbAdsPosition = new QComboBox(ads);
@@ -517,15 +519,15 @@ QWidget *TfrmPublish::CreateCreateAndSignPage()
     };
     tip(imgNameTips, QStringLiteral("imgNameTips"), pnlNameTips, QStringLiteral("pnlNameTips"),
         QStringLiteral("mmoNameTips"),
-        {QStringLiteral("Application name "), QStringLiteral("shown in android "), QStringLiteral("system.")});
+        {QStringLiteral("The application name"), QStringLiteral("shown by Android.")});
     tip(imgPackageTips, QStringLiteral("imgPackageTips"), pnlPackageTips, QStringLiteral("pnlPackageTips"),
         QStringLiteral("mmoPackageTips"),
-        {QStringLiteral("Package prefix and "), QStringLiteral("package name is the "),
-         QStringLiteral("unique id of android"), QStringLiteral("application.")});
+        {QStringLiteral("The package prefix and"), QStringLiteral("the package name are the"),
+         QStringLiteral("unique ID of the Android"), QStringLiteral("application.")});
     tip(imgPackageNameTips, QStringLiteral("imgPackageNameTips"), pnlPackageNameTips,
         QStringLiteral("pnlPackageNameTips"), QStringLiteral("mmoPackageNameTips"),
-        {QStringLiteral("A new magazine gets "), QStringLiteral("a new random package "),
-         QStringLiteral("name, which is saved "), QStringLiteral("with the magazine.")});
+        {QStringLiteral("A new magazine gets"), QStringLiteral("a new random package"),
+         QStringLiteral("name, which is saved"), QStringLiteral("with the magazine.")});
 
     auto *grid = new QGridLayout(page);
     int row = 0;
@@ -567,9 +569,9 @@ QWidget *TfrmPublish::CreateSignResultPage()
     lblOpenFolder->setWordWrap(true);
     lblPublishWeb = NewLink(QStringLiteral("lblPublishWeb"), QStringLiteral("Publish for the web..."), page);
     lblOpenMarket =
-        NewLink(QStringLiteral("lblOpenMarket"), QStringLiteral("How to publish android application."), page);
+        NewLink(QStringLiteral("lblOpenMarket"), QStringLiteral("How to publish an Android application"), page);
     lblTestSuggest = NewLink(QStringLiteral("lblTestSuggest"),
-                             QStringLiteral("How to test android application on a real device or emulator."), page);
+                             QStringLiteral("How to test an Android application on a real device or an emulator"), page);
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(lblSuccess);
     layout->addSpacing(8);
@@ -1092,10 +1094,12 @@ void TfrmPublish::NextOnSelectKeystore()
         const QString folder = remembered.isEmpty() ? fKeytool.KeyRootPath() : FolderOf(remembered);
         SetPage(pgNewKey);
         edtNewLocation->setText(folder + QStringLiteral("default.key"));
-        chkShowPswd->setChecked(true);
+        // The default password is offered masked and asked about at Next; the name is the
+        // user's own to give, a proposed one would end up in their certificate unseen.
+        chkShowPswd->setChecked(false);
         edtNewPassword->setText(Settings().newKeyStoreDefaultPassword);
         edtNewConfirm->setText(Settings().newKeyStoreDefaultPassword);
-        edtCN->setText(QStringLiteral("zorvo"));
+        edtCN->clear();
         return;
     }
     const TKeyChoice choice = ChooseKey(fKeytool, location, password);
@@ -1140,6 +1144,14 @@ void TfrmPublish::NextOnSelectKey()
 
 void TfrmPublish::NextOnNewKey()
 {
+    // The default password is known to everyone who has the program.
+    const QString defaultPassword = Settings().newKeyStoreDefaultPassword;
+    if (!defaultPassword.isEmpty() && fKeytool.KeyPassword() == defaultPassword
+        && AskQuestion(this, Msg(kMsgDefaultKeyPassword)) != QMessageBox::Yes) {
+        edtNewPassword->setFocus();
+        edtNewPassword->selectAll();
+        return;
+    }
     // The key tool does not make folders.
     QDir().mkpath(QFileInfo(fKeytool.KeyPath()).absolutePath());
     try {

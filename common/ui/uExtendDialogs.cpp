@@ -133,26 +133,24 @@ QString FileDialogFilter(TFileKind kind)
     case TFileKind::Any:
         return QString();
     case TFileKind::Picture:
-        return QStringLiteral("Android Image files(*.png,*.jpg,*.gif,*.bmp)|*.png;*.jpg;*.gif;*.bmp|PNG files(*.png)|*.png|"
-                              "JPEG files(*.jpg)|*.jpg|GIF files(*.gif)|*.gif|Bitmap files(*.bmp)|*.bmp");
+        return QStringLiteral("Image files|*.png;*.jpg;*.gif;*.bmp|PNG files|*.png|JPEG files|*.jpg|GIF files|*.gif|"
+                              "Bitmap files|*.bmp");
     case TFileKind::Audio:
-        return QStringLiteral("Android Audio files(*.mp3,*.wav,*.wma)|*.mp3;*.wav;*.wma|MP3 files(*.mp3)|*.mp3|"
-                              "WAV files(*.wav)|*.wav|WMA files(*.wma)|*.wma");
+        return QStringLiteral("Audio files|*.mp3;*.wav;*.wma|MP3 files|*.mp3|WAV files|*.wav|WMA files|*.wma");
     case TFileKind::Video:
-        return QStringLiteral(
-            "Android video files(*.3gp,*.mp4)|*.3gp;*.mp4|3GP files(*.3gp)|*.3gp|MP4 files(*.mp4)|*.mp4");
+        return QStringLiteral("Video files|*.3gp;*.mp4|3GP files|*.3gp|MP4 files|*.mp4");
     case TFileKind::Gif:
-        return QStringLiteral("GIF files(*.gif)|*.gif");
+        return QStringLiteral("GIF files|*.gif");
     case TFileKind::Pdf:
-        return QStringLiteral("PDF Files(*.pdf)|*.pdf");
+        return QStringLiteral("PDF files|*.pdf");
     case TFileKind::Apk:
-        return QStringLiteral("Android Application files(*.apk)|*.apk");
+        return QStringLiteral("Android application files|*.apk");
     case TFileKind::Keystore:
-        return QStringLiteral("Key store files(*.key)|*.key");
+        return QStringLiteral("Keystore files|*.key");
     case TFileKind::Project:
-        return QStringLiteral("XML Documents(*.xml)|*.xml");
+        return QStringLiteral("XML documents|*.xml");
     case TFileKind::Package:
-        return QStringLiteral("Android magazine files(*.qbx)|*.qbx");
+        return QStringLiteral("Android magazine files|*.qbx");
     }
     return QString();
 }
@@ -181,8 +179,9 @@ QStringList RunFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, QFileDi
     const QString suffix = FileDialogSuffix(kind);
     if (!suffix.isEmpty())
         dialog.setDefaultSuffix(suffix);
-    if (!folder.isEmpty())
-        dialog.setDirectory(folder);
+    // Without a folder of its own the dialog would open in the program's working folder: the
+    // documents folder is where a user looks first.
+    dialog.setDirectory(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : GetSpecialFolder(5));
     if (!proposedName.isEmpty())
         dialog.selectFile(proposedName);
     if (dialog.exec() != QDialog::Accepted)
@@ -323,8 +322,8 @@ void TfrmInputString::showEvent(QShowEvent* event)
     setWindowTitle(QStringLiteral("Input %1").arg(lower));
     Ftabs->setTabText(0, windowTitle());
     FlblHint->setText(QStringLiteral("%1:").arg(showcaption));
-    FlblHint2->setText(Exists ? QStringLiteral("%1 exists,please input another %2").arg(showcaption, lower)
-                              : QStringLiteral("Please input the %1").arg(lower));
+    FlblHint2->setText(Exists ? QStringLiteral("%1 exists. Please enter another %2.").arg(showcaption, lower)
+                              : QStringLiteral("Please enter the %1.").arg(lower));
     switch (StringType) {
     case TStringType::stString:
         break;
@@ -546,7 +545,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent)
     lblURL->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(lblURL, &QLabel::linkActivated, this, [this] { ShellOpenOrShow(this, ProductWebAddress); });
 
-    auto* btnQuit = new QPushButton(QStringLiteral("Quit"), this);
+    auto* btnQuit = new QPushButton(QStringLiteral("Close"), this);
     btnQuit->setObjectName(QStringLiteral("btnQuit"));
     btnQuit->setDefault(true);
     connect(btnQuit, &QPushButton::clicked, this, &QDialog::accept);

@@ -83,9 +83,9 @@ void TInstallPanel::btnCloseInstallClick()
 TDeviceTools::TDeviceTools(QMenu* miRun, TInstallPanel* panel, QWidget* window, TAdbTool* adb)
     : QObject(window), FmiRun(miRun), FpnlInstallApk(panel), Fwindow(window), Fadb(adb)
 {
-    FactSetAndroidSdk = NewAction("actSetAndroidSdk", QStringLiteral("Set android sdk path"));
-    FactManageSDK = NewAction("actManageSDK", QStringLiteral("Manage android SDK"));
-    FactManageAVD = NewAction("actManageAVD", QStringLiteral("Manage android virtual device"));
+    FactSetAndroidSdk = NewAction("actSetAndroidSdk", QStringLiteral("Set Android SDK path"));
+    FactManageSDK = NewAction("actManageSDK", QStringLiteral("Manage Android SDK"));
+    FactManageAVD = NewAction("actManageAVD", QStringLiteral("Manage Android virtual devices"));
     FactOpenDebugTool = NewAction("actOpenDebugTool", QStringLiteral("Android debug monitor"));
 
     FmiRun->addAction(FactSetAndroidSdk);

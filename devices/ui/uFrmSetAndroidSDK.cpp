@@ -29,13 +29,13 @@ TfrmSetAndroidSDK::TfrmSetAndroidSDK(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmSetAndroidSDK"));
     setWindowTitle(QStringLiteral("Android SDK root path"));
 
-    FlblHint = NamedLabel(QStringLiteral("If you hava installed \"Android SDK\", you can manage SDK, "
-                                         "android virtual device"),
+    FlblHint = NamedLabel(QStringLiteral("If you have installed the Android SDK, you can manage the SDK, the "
+                                         "Android virtual devices"),
                           "lblHint", this);
-    FlblHint2 = NamedLabel(QStringLiteral("and android debug monitor(screen capture) after tell us "
-                                          "your SDK path."),
+    FlblHint2 = NamedLabel(QStringLiteral("and the Android debug monitor (screen capture) once you give "
+                                          "the SDK's path here."),
                            "lblHint2", this);
-    FlblDownload = NamedLabel(QStringLiteral("You can download \"Android SDK\" from "), "lblDownload", this);
+    FlblDownload = NamedLabel(QStringLiteral("You can download the Android SDK from"), "lblDownload", this);
     // The caption is the address itself; a click opens it (lblDownloadSDKClick).
     FlblDownloadSDK = NamedLabel(AndroidSdkDownloadAddress, "lblDownloadSDK", this);
     FlblDownloadSDK->setTextFormat(Qt::PlainText);
@@ -104,7 +104,7 @@ void TfrmSetAndroidSDK::edtAsPathChange()
 void TfrmSetAndroidSDK::btnBroswerClick()
 {
     QString folder;
-    if (BrowseForFolder(QStringLiteral("select android sdk path"), QString(), folder))
+    if (BrowseForFolder(QStringLiteral("Select the Android SDK folder"), QString(), folder))
         FedtAsPath->setText(IncludeSlash(folder));
 }
 

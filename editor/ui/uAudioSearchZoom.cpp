@@ -3,6 +3,7 @@
 #include "uExtendDialogs.h"
 #include "uGlobal.h"
 #include "uImageInfoPool.h"
+#include "uLanguage.h"
 #include "uPageAudio.h"
 #include "uPageList.h"
 #include "uPageListCommands.h"
@@ -22,6 +23,7 @@
 
 namespace {
 
+constexpr int kMsgNoAudioOutput = 365;
 
 } // namespace
 
@@ -52,6 +54,7 @@ TAudioSearchZoom::TAudioSearchZoom(QWidget *window, TPageHost &host, TPageListCo
     connect(tmrGetZoom, &QTimer::timeout, this, &TAudioSearchZoom::tmrGetZoomTimer);
     connect(Fui.ievPreview, &TPageView::zoomIn, this, &TAudioSearchZoom::ievPreviewZoomChanged);
     connect(Fui.ievPreview, &TPageView::zoomOut, this, &TAudioSearchZoom::ievPreviewZoomChanged);
+    connect(Fui.ievPreview, &TPageView::refitted, this, &TAudioSearchZoom::ShowZoom);
     connect(Fui.btnCropZoom, &QToolButton::clicked, this, &TAudioSearchZoom::btnCropZoomClick);
     connect(Fui.btnHand, &QToolButton::clicked, this, &TAudioSearchZoom::btnHandClick);
 
@@ -83,9 +86,9 @@ void TAudioSearchZoom::UpdateCommands(bool hasPages)
     Fui.edtAudio->setReadOnly(!hasPages);
     Fui.actSelectAudio->setEnabled(hasPages);
     Fui.actClearAudio->setEnabled(hasPages);
-    for (QAction *action : {Fui.actFitWidth, Fui.actFitHeight, Fui.actReduction, Fui.actZoomin})
+    for (QAction *action : {Fui.actFitWidth, Fui.actFitHeight, Fui.actReduction})
         action->setEnabled(true);
-    Fui.actZoomout->setEnabled(Fui.ievPreview->zoom() > 0);
+    ShowZoom();
     Fui.btnCropZoom->setEnabled(true);
     Fui.btnHand->setEnabled(true);
     const QString audio = Fui.edtAudio->text().trimmed();
@@ -157,6 +160,9 @@ void TAudioSearchZoom::actRunAudioExecute()
         return;
     if (!mpAudio->Play(file))
         return;
+    // Without a sound device the sound plays unheard and the bar would wait for Stop in silence.
+    if (!TPageAudioPlayer::HasAudioOutput())
+        Fhost.SetStatusText(Msg(kMsgNoAudioOutput));
     Fui.actRunAudio->setVisible(false);
     Fui.actStopAudio->setVisible(true);
     Fui.edtAudio->setReadOnly(true);
@@ -226,7 +232,10 @@ void TAudioSearchZoom::UpdateSearchTab()
 
 void TAudioSearchZoom::ShowZoom()
 {
-    Fui.lblZoom->setText(ZoomLabel(Fui.ievPreview->zoom()));
+    const double zoom = Fui.ievPreview->zoom();
+    Fui.lblZoom->setText(ZoomLabel(zoom));
+    Fui.actZoomin->setEnabled(zoom < kMaxZoom);
+    Fui.actZoomout->setEnabled(zoom > kMinZoom);
 }
 
 void TAudioSearchZoom::actFitWidthExecute()
@@ -244,19 +253,18 @@ void TAudioSearchZoom::actFitHeightExecute()
 void TAudioSearchZoom::actReductionExecute()
 {
     Fui.ievPreview->setZoom(100);
-    Fui.lblZoom->setText(QStringLiteral("100%"));
+    ShowZoom();
 }
 
 void TAudioSearchZoom::actZoominExecute()
 {
-    Fui.ievPreview->setZoom(ZoomedIn(Fui.ievPreview->zoom()));
+    Fui.ievPreview->StepZoom(true);
     ShowZoom();
 }
 
 void TAudioSearchZoom::actZoomoutExecute()
 {
-    // setZoom ignores a zoom of 0 or less, so the zoom then stays.
-    Fui.ievPreview->setZoom(ZoomedOut(Fui.ievPreview->zoom()));
+    Fui.ievPreview->StepZoom(false);
     ShowZoom();
 }
 

@@ -161,6 +161,44 @@ QLineEdit *NamedEdit(QWidget *parent, const char *name)
     return edit;
 }
 
+// The texts under the address fields.
+constexpr int kMsgNotAnEmailAddress = 363;
+constexpr int kMsgNotAWebAddress = 364;
+
+// A line under an address field that says when the app's link will not work with the text; the
+// text itself is kept as typed.
+QLabel *AddressHint(QWidget *parent, const char *name, QLineEdit *edit, bool (*valid)(const QString &), int messageNo)
+{
+    auto *hint = new QLabel(parent);
+    hint->setObjectName(QString::fromLatin1(name));
+    hint->setWordWrap(true);
+    hint->setStyleSheet(QStringLiteral("color: #b00020;"));
+    hint->hide();
+    QObject::connect(edit, &QLineEdit::textChanged, hint, [hint, valid, messageNo](const QString &text) {
+        hint->setText(Msg(messageNo));
+        hint->setHidden(text.trimmed().isEmpty() || valid(text));
+    });
+    return hint;
+}
+
+// A value field whose text is selected when it gets the focus, so that typing replaces the
+// text put there by the row chosen instead of adding to it.
+class TSelectOnFocus : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            if (auto *edit = qobject_cast<QLineEdit *>(watched))
+                // After the click that gave the focus has placed the cursor.
+                QTimer::singleShot(0, edit, &QLineEdit::selectAll);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 TCoverPanel::TCoverPanel(TCustomList *customList, QWidget *parent) : QWidget(parent), FcustomList(customList)
@@ -438,6 +476,7 @@ QWidget *TCoverPanel::CreateInternationalTab()
     auto *tab = new QWidget;
     tab->setObjectName(QStringLiteral("tsInternational"));
     auto *layout = new QVBoxLayout(tab);
+    auto *selectOnFocus = new TSelectOnFocus(tab);
     auto addList = [&](const char *labelName, const QString &caption, const char *listName, const char *valueName,
                        QTableWidget *&list, QLineEdit *&value) {
         auto *label = new QLabel(caption, tab);
@@ -453,6 +492,7 @@ QWidget *TCoverPanel::CreateInternationalTab()
         auto *valueLabel = new QLabel(QStringLiteral("Value:"), tab);
         row->addWidget(valueLabel);
         value = NamedEdit(tab, valueName);
+        value->installEventFilter(selectOnFocus);
         row->addWidget(value, 1);
         layout->addLayout(row);
     };
@@ -472,6 +512,7 @@ QWidget *TCoverPanel::CreateAuthorTab()
     form->addRow(QStringLiteral("Author:"), edtAuthor);
     edtWebsite = NamedEdit(tab, "edtWebsite");
     form->addRow(QStringLiteral("Website:"), edtWebsite);
+    form->addRow(QString(), AddressHint(tab, "lblWebsiteHint", edtWebsite, IsWebPageAddress, kMsgNotAWebAddress));
     mmoDescription = new QPlainTextEdit(tab);
     mmoDescription->setObjectName(QStringLiteral("mmoDescription"));
     mmoDescription->setMaximumHeight(110);
@@ -523,7 +564,8 @@ QWidget *TCoverPanel::CreateBlogTab()
     tab->setObjectName(QStringLiteral("tsBlog"));
     auto *form = new QFormLayout(tab);
     edtBlogUrl = NamedEdit(tab, "edtBlogUrl");
-    form->addRow(QStringLiteral("Url:"), edtBlogUrl);
+    form->addRow(QStringLiteral("URL:"), edtBlogUrl);
+    form->addRow(QString(), AddressHint(tab, "lblBlogUrlHint", edtBlogUrl, IsWebPageAddress, kMsgNotAWebAddress));
     return tab;
 }
 
@@ -533,7 +575,9 @@ QWidget *TCoverPanel::CreateContactTab()
     tab->setObjectName(QStringLiteral("tsContact"));
     auto *form = new QFormLayout(tab);
     edtContactEmail = NamedEdit(tab, "edtContactEmail");
-    form->addRow(QStringLiteral("Email:"), edtContactEmail);
+    form->addRow(QStringLiteral("E-mail:"), edtContactEmail);
+    form->addRow(QString(),
+                 AddressHint(tab, "lblContactEmailHint", edtContactEmail, IsEmailAddress, kMsgNotAnEmailAddress));
     return tab;
 }
 

@@ -203,6 +203,9 @@ TObjectPropertyPanel::TObjectPropertyPanel(TPageEditor *editor, QWidget *parent)
     propertiesLayout->addWidget(FnbProperty);
     propertiesLayout->addStretch(1);
     layout->addWidget(properties, 1);
+    // One width for every kind of object, so the page view does not jump when another kind
+    // is selected.
+    setFixedWidth(qMax(250, sizeHint().width()));
 }
 
 QWidget *TObjectPropertyPanel::CreatePositionPanel()
@@ -243,7 +246,8 @@ QWidget *TObjectPropertyPanel::CreateTransparencyRow(QWidget *page, const char *
     TUpDown *u = upDown;
     connect(edit, &QLineEdit::textEdited, this, [this, e, u] { edtTransparencyKeyUp(e, u); });
     connect(upDown, &TUpDown::clicked, this, &TObjectPropertyPanel::udTransparencyClick);
-    auto *caption = new QLabel(QStringLiteral("Transparency:"), page);
+    // The stored value is the object's opacity: 100 covers what lies below.
+    auto *caption = new QLabel(QStringLiteral("Opacity:"), page);
     if (label)
         *label = caption;
     auto *percent = new QLabel(QStringLiteral("%"), page);

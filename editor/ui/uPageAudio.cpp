@@ -5,6 +5,8 @@
 
 #include <QAudioOutput>
 #include <QFileInfo>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 
@@ -78,6 +80,11 @@ bool TPageAudioPlayer::EnsurePlayer(const QString &file)
             emit errorText(text.isEmpty() ? QStringLiteral("Cannot play %1").arg(Ffile) : text);
     });
     return true;
+}
+
+bool TPageAudioPlayer::HasAudioOutput()
+{
+    return !QMediaDevices::audioOutputs().isEmpty();
 }
 
 bool TPageAudioPlayer::Play(const QString &file)

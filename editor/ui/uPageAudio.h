@@ -38,6 +38,10 @@ public:
     };
     static TBackend backendState();
 
+    // Whether the computer has a device to play sound on. Without one a sound still plays,
+    // unheard: the bar says so.
+    static bool HasAudioOutput();
+
 signals:
     // The player could not open or play the file; the text is for the user.
     void errorText(const QString &text);

@@ -57,8 +57,9 @@ void CopyInto(TEmbeddedInfo &to, const TEmbeddedInfo &from)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Undo steps. Each works on the entry with its handle in the list shown; the stack is emptied
-// whenever another page is drawn, so the handles stay valid.
+// Undo steps. Each works on the entry with its handle in the object list of its page, which is
+// shown first when another page is on the view. Every change of a list goes through these
+// steps, so the handles stay valid; the history is emptied when the pages go.
 
 // Placing and deleting are one step run in opposite directions: taking the object out of the
 // page and bringing it back. Taking keeps the handle rule (the last entry goes, any other is
@@ -73,7 +74,7 @@ public:
     };
     TPresenceCommand(TPageEditor *editor, int handle, TKind kind)
         : QUndoCommand(kind == TKind::Place ? QStringLiteral("Place object") : QStringLiteral("Delete object")),
-          Feditor(editor), Fhandle(handle), Fplace(kind == TKind::Place)
+          Feditor(editor), Finfos(editor->currentInfos()), Fhandle(handle), Fplace(kind == TKind::Place)
     {
     }
     void redo() override { Fplace ? BringBack() : Take(); }
@@ -82,6 +83,8 @@ public:
 private:
     void Take()
     {
+        if (!Feditor->ShowObjectsOf(Finfos))
+            return;
         Ftaken = Feditor->TakeObject(Fhandle);
         Feditor->EmitModified();
     }
@@ -89,10 +92,13 @@ private:
     {
         if (Ftaken.kind < 0)
             return; // first run of a place: the object is in place already
+        if (!Feditor->ShowObjectsOf(Finfos))
+            return;
         Feditor->BringBackObject(Fhandle, Ftaken);
         Feditor->EmitModified();
     }
     TPageEditor *Feditor;
+    const TEmbeddedInfos *Finfos;
     int Fhandle;
     bool Fplace;
     TPageEditor::TTakenObject Ftaken;
@@ -105,7 +111,7 @@ public:
     TGeometryCommand(TPageEditor *editor, int handle, const QRectF &before, const QRectF &after, bool renderText,
                      bool byMouse)
         : QUndoCommand(byMouse ? QStringLiteral("Move object") : QStringLiteral("Change position")), Feditor(editor),
-          Fhandle(handle), Fbefore(before), Fafter(after), FrenderText(renderText)
+          Finfos(editor->currentInfos()), Fhandle(handle), Fbefore(before), Fafter(after), FrenderText(renderText)
     {
     }
     void redo() override { Apply(Fafter); }
@@ -114,7 +120,7 @@ public:
 private:
     void Apply(const QRectF &rect)
     {
-        if (!Feditor->CurrentObjectInfo(Fhandle))
+        if (!Feditor->ShowObjectsOf(Finfos) || !Feditor->CurrentObjectInfo(Fhandle))
             return;
         Feditor->ApplyGeometry(Fhandle, rect, FrenderText);
         if (Ffirst)
@@ -124,6 +130,7 @@ private:
         Feditor->EmitModified();
     }
     TPageEditor *Feditor;
+    const TEmbeddedInfos *Finfos;
     int Fhandle;
     QRectF Fbefore;
     QRectF Fafter;
@@ -137,7 +144,8 @@ class TChangeCommand : public QUndoCommand
 public:
     TChangeCommand(TPageEditor *editor, int handle, TObjectField field, std::unique_ptr<TEmbeddedInfo> before,
                    std::unique_ptr<TEmbeddedInfo> after, TObjectLook look)
-        : QUndoCommand(QStringLiteral("Change object")), Feditor(editor), Fhandle(handle), Ffield(field),
+        : QUndoCommand(QStringLiteral("Change object")), Feditor(editor), Finfos(editor->currentInfos()),
+          Fhandle(handle), Ffield(field),
           Fbefore(std::move(before)), Fafter(std::move(after)), Flook(look)
     {
     }
@@ -145,7 +153,7 @@ public:
     bool mergeWith(const QUndoCommand *other) override
     {
         const auto *next = static_cast<const TChangeCommand *>(other);
-        if (Fsealed || next->Fhandle != Fhandle || next->Ffield != Ffield)
+        if (Fsealed || next->Finfos != Finfos || next->Fhandle != Fhandle || next->Ffield != Ffield)
             return false;
         Fafter = next->Fafter->clone();
         return true;
@@ -181,6 +189,8 @@ private:
             Ffirst = false;
             return;
         }
+        if (!Feditor->ShowObjectsOf(Finfos))
+            return;
         TEmbeddedInfo *info = Feditor->CurrentObjectInfo(Fhandle);
         if (!info || info->kind() != state.kind())
             return;
@@ -195,6 +205,7 @@ private:
         Feditor->EmitModified();
     }
     TPageEditor *Feditor;
+    const TEmbeddedInfos *Finfos;
     int Fhandle;
     TObjectField Ffield;
     std::unique_ptr<TEmbeddedInfo> Fbefore;
@@ -294,10 +305,25 @@ void TPageEditor::ievPreviewObjectsDrawn(TEmbeddedInfos *infos)
     EnablePositionFields(false);
 }
 
+bool TPageEditor::ShowObjectsOf(const TEmbeddedInfos *infos)
+{
+    if (infos && FcurrentInfos != infos && FshowPage)
+        FshowPage(infos);
+    return infos && FcurrentInfos == infos;
+}
+
+void TPageEditor::setPageFinder(std::function<bool(const TEmbeddedInfos *)> showPage)
+{
+    FshowPage = std::move(showPage);
+}
+
 void TPageEditor::ievPreviewObjectsCleared()
 {
     FcurrentInfos = nullptr;
-    FundoStack->clear();
+    // Alone, the editor knows only the page shown; with the pages behind it, the history
+    // outlives the page on the view.
+    if (!FshowPage)
+        FundoStack->clear();
     EnableObjectTools(false);
     EnablePositionFields(false);
 }

@@ -78,8 +78,15 @@ public:
     QString programFolder() const { return FprogramFolder; }
 
     // Draws the page's objects; null when no page is shown. Any list drawn on the view (here or
-    // by the page strip) becomes the one edited, and the undo history starts afresh.
+    // by the page strip) becomes the one edited. Without a page finder the undo history then
+    // starts afresh.
     void DrawPageObjects(TEmbeddedInfos *infos);
+    // The page strip behind the view: shows the page of an object list (true when it is shown
+    // afterwards). With it the undo history spans pages, and a step of another page shows that
+    // page first.
+    void setPageFinder(std::function<bool(const TEmbeddedInfos *)> showPage);
+    // Makes the object list the one on the view, through the page finder; false when it cannot.
+    bool ShowObjectsOf(const TEmbeddedInfos *infos);
     TEmbeddedInfos *currentInfos() const { return FcurrentInfos; }
 
     // The handle rule: entry h of the current list, none without a page or outside the list.
@@ -151,6 +158,7 @@ private:
     QAction *FactEditObjects;
     QString FprogramFolder;
     TEmbeddedInfos *FcurrentInfos = nullptr;
+    std::function<bool(const TEmbeddedInfos *)> FshowPage;
     // Kind of the add button that placed the object being created.
     int FplacingKind = -1;
     bool FinSelection = false;

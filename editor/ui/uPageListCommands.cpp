@@ -16,8 +16,39 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUndoStack>
 
 #include <algorithm>
+
+namespace {
+
+// Pages added, removed or moved as one undo step: the order and selection before and after.
+// The pages stay in the pool meanwhile; the history is forgotten before the pool lets them go.
+class TPageOrderCommand : public QUndoCommand
+{
+public:
+    TPageOrderCommand(TPageListCommands *commands, const QString &text, TPageListCommands::TOrderState before,
+                      TPageListCommands::TOrderState after)
+        : QUndoCommand(text), Fcommands(commands), Fbefore(std::move(before)), Fafter(std::move(after))
+    {
+    }
+    void redo() override
+    {
+        if (Ffirst)
+            Ffirst = false; // the change is made already
+        else
+            Fcommands->RestoreOrder(Fafter);
+    }
+    void undo() override { Fcommands->RestoreOrder(Fbefore); }
+
+private:
+    TPageListCommands *Fcommands;
+    TPageListCommands::TOrderState Fbefore;
+    TPageListCommands::TOrderState Fafter;
+    bool Ffirst = true;
+};
+
+} // namespace
 
 TPageListCommands::TPageListCommands(QWidget *window, TPageHost &host, TPageList *pageList, const TControls &controls)
     : QObject(window), Fwindow(window), Fhost(host), FpageList(pageList), Fui(controls)
@@ -45,7 +76,16 @@ TPageListCommands::TPageListCommands(QWidget *window, TPageHost &host, TPageList
     connect(strip, &TThumbnailStrip::selectAllRequested, Fui.actSelectAll, &QAction::trigger);
     connect(strip, &TThumbnailStrip::removeRequested, Fui.actRemove, &QAction::trigger);
     connect(strip, &TThumbnailStrip::stripClicked, this, &TPageListCommands::iemFilesClick);
+    connect(FpageList, &QAbstractItemModel::rowsAboutToBeMoved, this, [this] {
+        if (!FchangingStrip && !FbeforeDrag)
+            FbeforeDrag = std::make_unique<TOrderState>(OrderState());
+    });
     connect(strip, &TThumbnailStrip::pagesDragged, this, [this] {
+        if (FbeforeDrag) {
+            const TOrderState before = *FbeforeDrag;
+            FbeforeDrag.reset();
+            PushOrderChange(QStringLiteral("Move pages"), before);
+        }
         Fhost.MarkChanged();
         Fhost.UpdateCommands();
     });
@@ -56,6 +96,7 @@ TPageListCommands::TPageListCommands(QWidget *window, TPageHost &host, TPageList
     // The view must never compare against a page that no longer exists.
     connect(FpageList, &QAbstractItemModel::modelReset, this, &TPageListCommands::ForgetShownPage);
     connect(&ImagePool(), &TImageInfoPool::aboutToClear, this, &TPageListCommands::ForgetShownPage);
+    connect(&ImagePool(), &TImageInfoPool::aboutToClear, this, &TPageListCommands::ForgetHistory);
     connect(Fui.ievPreview, &TPageView::gifFrameFailed, this, &TPageListCommands::StopAllGifs);
     // A GIF past the frame or pixel limits says why it stays still (queued: never from inside
     // the page drawing).
@@ -119,6 +160,7 @@ void TPageListCommands::AddPages(const QStringList &paths, qint32 resourceType, 
     if (readable.isEmpty())
         return;
 
+    const TOrderState before = OrderState();
     StopAllGifs();
     Fhost.SetBusy(true);
     FchangingStrip = true;
@@ -138,6 +180,7 @@ void TPageListCommands::AddPages(const QStringList &paths, qint32 resourceType, 
     Fhost.SetBusy(false);
     Fhost.MarkChanged();
     ShowCurrentPage();
+    PushOrderChange(QStringLiteral("Add pages"), before);
 }
 
 void TPageListCommands::actAddImageFilesExecute()
@@ -173,6 +216,7 @@ void TPageListCommands::WMDropFiles(const QStringList &paths)
 
 void TPageListCommands::ReplacePages(std::vector<std::unique_ptr<TImageInfo>> pages)
 {
+    ForgetHistory();
     StopAllGifs();
     FpageList->clear();
     ShowNoPage();
@@ -189,6 +233,7 @@ void TPageListCommands::ReplacePages(std::vector<std::unique_ptr<TImageInfo>> pa
 
 void TPageListCommands::Clear()
 {
+    ForgetHistory();
     FpageList->clear();
     ShowNoPage();
 }
@@ -264,12 +309,15 @@ void TPageListCommands::DrawPageObjects(TEmbeddedInfos &infos)
 
 void TPageListCommands::MovePages(TPageMove move)
 {
+    const TOrderState before = OrderState();
     QList<int> selected = Fui.iemFiles->selectedRows();
     const std::vector<TMoveStep> steps = PlanPageMoves(move, selected, FpageList->count());
     FchangingStrip = true;
     for (const TMoveStep &step : steps)
         FpageList->movePage(step.from, step.to);
     FchangingStrip = false;
+    if (!steps.empty())
+        PushOrderChange(QStringLiteral("Move pages"), before);
     Fhost.MarkChanged();
     Fhost.UpdateCommands();
 }
@@ -310,13 +358,14 @@ void TPageListCommands::actRemoveExecute()
                                                 return r <= current;
                                             }));
 
+    const TOrderState before = OrderState();
     Fui.ievPreview->RemoveAllObjects();
     FchangingStrip = true;
     FpageList->removePages(rows);
     FchangingStrip = false;
+    // The pages removed stay in the pool, where an undo finds them again.
     if (FpageList->count() == 0) {
         ShowNoPage();
-        ImagePool().Clear();
     } else {
         const int row = currentRemoved ? qMin(following, FpageList->count() - 1) : FpageList->rowOfPage(currentPage);
         FchangingStrip = true;
@@ -324,8 +373,68 @@ void TPageListCommands::actRemoveExecute()
         FchangingStrip = false;
         ShowCurrentPage();
     }
+    PushOrderChange(QStringLiteral("Remove pages"), before);
     Fhost.MarkChanged();
     Fhost.UpdateCommands();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Undo history
+
+TPageListCommands::TOrderState TPageListCommands::OrderState() const
+{
+    return {FpageList->entries(), Fui.iemFiles->selectedRows(), Fui.iemFiles->currentRow()};
+}
+
+void TPageListCommands::PushOrderChange(const QString &text, const TOrderState &before)
+{
+    if (Fui.undoStack)
+        Fui.undoStack->push(new TPageOrderCommand(this, text, before, OrderState()));
+}
+
+void TPageListCommands::RestoreOrder(const TOrderState &state)
+{
+    StopAllGifs();
+    Fui.ievPreview->RemoveAllObjects();
+    FchangingStrip = true;
+    FpageList->setEntries(state.entries);
+    QItemSelectionModel *selection = Fui.iemFiles->selectionModel();
+    selection->clear();
+    if (state.current >= 0 && state.current < FpageList->count())
+        selection->setCurrentIndex(FpageList->index(state.current), QItemSelectionModel::NoUpdate);
+    for (int row : state.selected)
+        if (row < FpageList->count())
+            selection->select(FpageList->index(row), QItemSelectionModel::Select);
+    FchangingStrip = false;
+    if (CurrentPage())
+        ShowCurrentPage();
+    else
+        ShowNoPage();
+    Fhost.MarkChanged();
+    Fhost.UpdateCommands();
+}
+
+void TPageListCommands::ForgetHistory()
+{
+    FbeforeDrag.reset();
+    if (Fui.undoStack)
+        Fui.undoStack->clear();
+}
+
+bool TPageListCommands::ShowPageOfObjects(const TEmbeddedInfos *infos)
+{
+    for (int row = 0; row < FpageList->count(); ++row)
+        if (&FpageList->page(row)->embeddedInfos() == infos) {
+            if (FshownPage != FpageList->page(row)) {
+                FchangingStrip = true;
+                Fui.iemFiles->selectOnly(row);
+                FchangingStrip = false;
+                ShowPage(FpageList->page(row));
+                Fhost.UpdateCommands();
+            }
+            return FshownPage == FpageList->page(row);
+        }
+    return false;
 }
 
 void TPageListCommands::actClearExecute()
@@ -334,6 +443,7 @@ void TPageListCommands::actClearExecute()
         return;
     if (AskQuestion(Fwindow, Msg(124)) == QMessageBox::No)
         return;
+    ForgetHistory();
     StopAllGifs();
     FpageList->clear();
     ShowNoPage();

@@ -6,6 +6,8 @@
 // The window that holds the strip builds the controls and the commands and hands them over; what
 // the commands need back from it goes through TPageHost.
 
+#include "uPageList.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -14,10 +16,10 @@
 #include <vector>
 
 class QAction;
+class QUndoStack;
 class QWidget;
 class TEmbeddedInfos;
 class TImageInfo;
-class TPageList;
 class TPageView;
 class TThumbnailStrip;
 enum class TPageMove;
@@ -57,6 +59,16 @@ public:
         QAction *actMovelast = nullptr;
         // Triggered by any click in the strip: it leaves the cover settings.
         QAction *actCloseConfig = nullptr;
+        // The window's undo history, shared with the object editor: adding, removing and
+        // moving pages are steps in it. None: those commands cannot be undone.
+        QUndoStack *undoStack = nullptr;
+    };
+
+    // The page order and selection an undo step goes back or forth to.
+    struct TOrderState {
+        QList<TPageEntry> entries;
+        QList<int> selected;
+        int current = -1;
     };
 
     // `window` is the parent of the dialogs; the strip shows `pageList`.
@@ -98,6 +110,13 @@ public:
     // relocated is a change to save. Returns the number of pages relocated.
     int FindMissingPictures(const QString &folder);
 
+    // Shows the page whose object list is `infos`, when it is in the strip; true when it is
+    // the page shown afterwards.
+    bool ShowPageOfObjects(const TEmbeddedInfos *infos);
+    TOrderState OrderState() const;
+    // Makes the strip show that order and selection again (an undo or redo step).
+    void RestoreOrder(const TOrderState &state);
+
     void actAddImageFilesExecute();
     void actAddImageFolderExecute();
     void actAddPDFExecute();
@@ -119,6 +138,10 @@ private:
     void iemFilesImageSelect();
     void ShowPage(TImageInfo *page);
     void MovePages(TPageMove move);
+    // Records a change of the page order made since `before` as one undo step.
+    void PushOrderChange(const QString &text, const TOrderState &before);
+    // The undo history ends where the pages it names are gone or belong to another magazine.
+    void ForgetHistory();
     void ForgetShownPage();
     // Empties the page view and every field bound to the page shown.
     void ShowNoPage();
@@ -130,6 +153,8 @@ private:
     // The page whose image and objects the page view shows.
     TImageInfo *FshownPage = nullptr;
     bool FchangingStrip = false;
+    // The order before pages are dragged in the strip, until the drop is recorded.
+    std::unique_ptr<TOrderState> FbeforeDrag;
     int fImageWidth = 0;
     int fImageHeight = 0;
 };

@@ -235,6 +235,8 @@ bool TPageView::LoadImage(const QString &file)
     FimageFile = file;
     Fmessage.clear();
     Fscene->setSceneRect(QRectF(QPointF(0, 0), QSizeF(FimageSize)));
+    if (Refit())
+        emit refitted();
     viewport()->update();
     return true;
 }
@@ -522,35 +524,84 @@ void TPageView::setZoom(double percent)
 {
     if (percent <= 0)
         return;
+    FfitMode = TFitMode::None;
     Fzoom = percent;
     ApplyZoom();
 }
 
-void TPageView::Fit(Qt::Orientation along)
+void TPageView::StepZoom(bool in)
 {
-    if (!hasImage())
-        return;
+    QList<double> stops;
+    if (hasImage())
+        stops = {FitZoomAlong(Qt::Horizontal), FitZoomAlong(Qt::Vertical),
+                 qMin(FitZoomAlong(Qt::Horizontal), FitZoomAlong(Qt::Vertical))};
+    setZoom(in ? ZoomedIn(Fzoom, stops) : ZoomedOut(Fzoom, stops));
+}
+
+double TPageView::FitZoomAlong(Qt::Orientation along) const
+{
     const bool width = along == Qt::Horizontal;
     const int size = width ? FimageSize.width() : FimageSize.height();
     const int across = width ? FimageSize.height() : FimageSize.width();
-    int room = width ? viewport()->width() : viewport()->height();
-    const int roomAcross = width ? viewport()->height() : viewport()->width();
-    QScrollBar *acrossBar = width ? verticalScrollBar() : horizontalScrollBar();
+    // The room without scroll bars: a fitted page that still overflows the other way gets
+    // the bar of that way.
+    int room = width ? maximumViewportSize().width() : maximumViewportSize().height();
+    const int roomAcross = width ? maximumViewportSize().height() : maximumViewportSize().width();
     const Qt::ScrollBarPolicy policy = width ? verticalScrollBarPolicy() : horizontalScrollBarPolicy();
-    // The page will overflow the other way at this zoom: leave room for that scroll bar.
-    if (FitZoom(size, room) * across / 100.0 > roomAcross && policy != Qt::ScrollBarAlwaysOff && !acrossBar->isVisible())
+    if (policy == Qt::ScrollBarAlwaysOn
+        || (FitZoom(size, room) * across / 100.0 > roomAcross && policy != Qt::ScrollBarAlwaysOff))
         room -= style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    setZoom(FitZoom(size, room));
+    return FitZoom(size, room);
+}
+
+bool TPageView::Refit()
+{
+    if (FfitMode == TFitMode::None || !hasImage() || Frefitting)
+        return false;
+    // Applying the zoom shows or hides scroll bars, which resizes the viewport again.
+    Frefitting = true;
+    switch (FfitMode) {
+    case TFitMode::Width:
+        Fzoom = FitZoomAlong(Qt::Horizontal);
+        break;
+    case TFitMode::Height:
+        Fzoom = FitZoomAlong(Qt::Vertical);
+        break;
+    default:
+        Fzoom = qMin(FitZoomAlong(Qt::Horizontal), FitZoomAlong(Qt::Vertical));
+        break;
+    }
+    ApplyZoom();
+    Frefitting = false;
+    return true;
+}
+
+void TPageView::setFitMode(TFitMode mode)
+{
+    FfitMode = mode;
+    Refit();
 }
 
 void TPageView::FitWidth()
 {
-    Fit(Qt::Horizontal);
+    setFitMode(TFitMode::Width);
 }
 
 void TPageView::FitHeight()
 {
-    Fit(Qt::Vertical);
+    setFitMode(TFitMode::Height);
+}
+
+void TPageView::FitPage()
+{
+    setFitMode(TFitMode::Page);
+}
+
+void TPageView::resizeEvent(QResizeEvent *event)
+{
+    QGraphicsView::resizeEvent(event);
+    if (Refit())
+        emit refitted();
 }
 
 void TPageView::setMouseMode(TMouseMode mode)
@@ -731,7 +782,7 @@ void TPageView::wheelEvent(QWheelEvent *event)
         return;
     }
     const bool in = event->angleDelta().y() > 0;
-    setZoom(Fzoom * (in ? 1.25 : 0.8));
+    StepZoom(in);
     event->accept();
     emit in ? zoomIn() : zoomOut();
 }

@@ -147,11 +147,26 @@ public:
     // Renders a text entry into its view object at the object's size.
     void RedrawTextObject(TEmbeddedInfos &infos, int handle);
 
-    // Zoom in percent; values of 0 or less are ignored.
+    // Zoom in percent; values of 0 or less are ignored. A zoom set from outside ends the fit
+    // mode.
     double zoom() const { return Fzoom; }
     void setZoom(double percent);
+    // One zoom step in or out (the zoom bar's buttons, the mouse wheel with Ctrl); the steps
+    // stop at the fit zooms of the page.
+    void StepZoom(bool in);
+    // How the view keeps the page fitted: a new view fits the whole page, and the mode chosen
+    // stays for the next page and when the view changes size, until a zoom is set.
+    enum class TFitMode {
+        None,
+        Page,
+        Width,
+        Height,
+    };
+    TFitMode fitMode() const { return FfitMode; }
+    void setFitMode(TFitMode mode);
     void FitWidth();
     void FitHeight();
+    void FitPage();
 
     TMouseMode mouseMode() const { return FmouseMode; }
     void setMouseMode(TMouseMode mode);
@@ -169,6 +184,8 @@ signals:
     // The view changed its zoom by itself (mouse wheel with Ctrl, or a dragged frame).
     void zoomIn();
     void zoomOut();
+    // The fit mode fitted the page again (another page, another view size).
+    void refitted();
     // A GIF frame could not be shown.
     void gifFrameFailed();
     // A GIF shown on the page could not be split into frames (too many, too large, damaged):
@@ -189,6 +206,7 @@ signals:
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -208,8 +226,10 @@ private:
     void UpdateCursor(const QPoint &viewportPos);
 
     void ApplyZoom();
-    // Fits the page's width (Horizontal) or height (Vertical) into the view.
-    void Fit(Qt::Orientation along);
+    // The zoom at which the page's width (Horizontal) or height (Vertical) fills the view.
+    double FitZoomAlong(Qt::Orientation along) const;
+    // Applies the fit mode's zoom; false when there is nothing to fit.
+    bool Refit();
     void DisconnectGifs();
     // Splits the GIF into frames on a worker thread; the object drawn with handle takes them
     // when it is still on the page.
@@ -227,6 +247,8 @@ private:
     std::vector<QPointer<TGifEmbeddedInfo>> Fgifs;
     QString FprogramFolder;
     double Fzoom = 100;
+    TFitMode FfitMode = TFitMode::Page;
+    bool Frefitting = false;
     TMouseMode FmouseMode = TMouseMode::Hand;
     QRubberBand *Fband = nullptr;
     QPoint FbandOrigin;

@@ -129,30 +129,30 @@ void TfrmMain::CreateActions()
     actAddPDF->setIconText(QStringLiteral("Add &PDF file"));
 
     actCloseProject = NewAction("actCloseProject", QStringLiteral("New magazine"), QStringLiteral("Ctrl+N"),
-                                QStringLiteral("Close current magazine and create a new magazine"));
+                                QStringLiteral("Close the current magazine and start a new one"));
     actCloseProject->setIcon(MainIcon(TMainIcon::NewMagazine));
     actRenameProject = NewAction("actRenameProject", QStringLiteral("Rename magazine"), QStringLiteral("Ctrl+R"),
-                                 QStringLiteral("Rename current magazine"));
+                                 QStringLiteral("Rename the current magazine"));
     actLoadProject = NewAction("actLoadProject", QStringLiteral("Load magazine"), QStringLiteral("Ctrl+L"),
-                               QStringLiteral("Load magazine info and images from config file"));
+                               QStringLiteral("Load the magazine info and images from a config file"));
     actLoadProject->setIcon(MainIcon(TMainIcon::Load));
     actLoadProject->setIconText(QStringLiteral("Load"));
-    actSaveProject = NewAction("actSaveProject", QStringLiteral("Save mgazine"), QStringLiteral("Ctrl+S"),
-                               QStringLiteral("Save the info of magazine and image path into config file"));
+    actSaveProject = NewAction("actSaveProject", QStringLiteral("Save magazine"), QStringLiteral("Ctrl+S"),
+                               QStringLiteral("Save the magazine info and image paths into the config file"));
     actSaveProject->setIcon(MainIcon(TMainIcon::Save));
     actSaveProject->setIconText(QStringLiteral("Save"));
     actSaveProjectAs =
-        NewAction("actSaveProjectAs", QStringLiteral("Save magazine  as..."), QStringLiteral("Ctrl+Shift+S"),
-                  QStringLiteral("Save the config file of magazine as..."));
+        NewAction("actSaveProjectAs", QStringLiteral("Save magazine as..."), QStringLiteral("Ctrl+Shift+S"),
+                  QStringLiteral("Save the config file of the magazine as..."));
     actImportProject = NewAction("actImportProject", QStringLiteral("Import magazine"), QStringLiteral("Ctrl+I"),
-                                 QStringLiteral("Load config and image files from  a magazine file"));
-    actExportProject = NewAction("actExportProject", QStringLiteral("Export magzine"), QStringLiteral("Ctrl+E"),
+                                 QStringLiteral("Load the config and image files from a magazine file"));
+    actExportProject = NewAction("actExportProject", QStringLiteral("Export magazine"), QStringLiteral("Ctrl+E"),
                                  QStringLiteral("Export the config and image files to a magazine file"));
     actSetGsPath = NewAction("actSetGsPath", QStringLiteral("Ghostscript path"));
-    actOpenRoot = NewAction("actOpenRoot", QStringLiteral("Open magazine root path"));
+    actOpenRoot = NewAction("actOpenRoot", QStringLiteral("Open magazine root folder"));
     actExit = NewAction("actExit", QStringLiteral("Exit"));
     actBuild = NewAction("actBuild", QStringLiteral("Build magazine"), QStringLiteral("Ctrl+B"),
-                         QStringLiteral("Build as android application"));
+                         QStringLiteral("Build as an Android application"));
     actBuild->setIcon(MainIcon(TMainIcon::Build));
     actConfig = NewAction("actConfig", QStringLiteral("Config"));
     actConfig->setIcon(MainIcon(TMainIcon::Config));
@@ -165,7 +165,7 @@ void TfrmMain::CreateActions()
     actHelp = NewAction("actHelp", QStringLiteral("Help"), QStringLiteral("F1"), QStringLiteral("Help"));
     actHelp->setIcon(MainIcon(TMainIcon::Help));
     actAbout = NewAction("actAbout", QStringLiteral("About"));
-    actContact = NewAction("actContact", QStringLiteral("Contact us.."));
+    actContact = NewAction("actContact", QStringLiteral("Contact us..."));
 
     actSelectAll = NewAction("actSelectAll", QStringLiteral("Select all"));
     actRemove = NewAction("actRemove", QStringLiteral("Remove"));
@@ -318,7 +318,7 @@ void TfrmMain::CreateCentralArea()
     tsCover = CreateCoverTab();
     pgcPages->addTab(tsPreview, QStringLiteral("Page view"));
     pgcPages->addTab(tsSearch, QStringLiteral("Text for search"));
-    pgcPages->addTab(tsCover, QStringLiteral("Cover setting"));
+    pgcPages->addTab(tsCover, QStringLiteral("Cover settings"));
     splitter->addWidget(pgcPages);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
@@ -428,8 +428,14 @@ QWidget *TfrmMain::CreateSearchTab()
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("tsSearch"));
     auto *layout = new QVBoxLayout(page);
+    auto *hint = new QLabel(QStringLiteral("The words the app's search finds on this page:"), page);
+    hint->setObjectName(QStringLiteral("lblSearchText"));
+    layout->addWidget(hint);
     mmoSearchText = new QPlainTextEdit(page);
     mmoSearchText->setObjectName(QStringLiteral("mmoSearchText"));
+    mmoSearchText->setPlaceholderText(
+        QStringLiteral("Type or paste the text of the page picture here, so that readers can find this page."));
+    hint->setBuddy(mmoSearchText);
     layout->addWidget(mmoSearchText);
     return page;
 }
@@ -525,6 +531,16 @@ void TfrmMain::ConnectAreas()
     for (const auto &[action, handler] : commands)
         connect(action, &QAction::triggered, this, handler);
 
+    // Save stands for the unsaved changes, so the caption's marker follows it; while busy Save
+    // is only locked, the changes are still there.
+    connect(actSaveProject, &QAction::enabledChanged, this, [this](bool enabled) {
+        if (FbusyDepth > 0)
+            return;
+        setWindowModified(enabled);
+        if (enabled)
+            actCloseProject->setEnabled(true); // changes can always be left for a new magazine
+    });
+
     FprojectCommands = new TProjectCommands(*this, {actRenameProject, actLoadProject, actSaveProject, actSaveProjectAs,
                                                     actExportProject, actImportProject});
 
@@ -542,7 +558,10 @@ void TfrmMain::ConnectAreas()
     strip.actMovedown = actMovedown;
     strip.actMovelast = actMovelast;
     strip.actCloseConfig = actCloseConfig;
+    strip.undoStack = Feditor->undoStack();
     FpageCommands = new TPageListCommands(this, *this, FpageList, strip);
+    // One undo history for the pages and their objects.
+    Feditor->setPageFinder([this](const TEmbeddedInfos *infos) { return FpageCommands->ShowPageOfObjects(infos); });
 
     TAudioSearchZoom::TControls bars;
     bars.pgcPages = pgcPages;
@@ -587,6 +606,14 @@ void TfrmMain::ConnectObjectEditor()
     menuBar()->insertMenu(buildMenu, edit);
     menuBar()->insertMenu(buildMenu, view);
     tbMain->insertAction(actConfig, Feditor->actEditObjects());
+    // The objects are edited on the page view: it comes to the front from the settings or the
+    // search text.
+    connect(Feditor->actEditObjects(), &QAction::toggled, this, [this](bool on) {
+        if (!on)
+            return;
+        actCloseConfigExecute();
+        pgcPages->setCurrentWidget(tsPreview);
+    });
 
     // The zoom bar's mode buttons show the image mode, and none while an object mode is on.
     connect(ievPreview, &TPageView::mouseModeChanged, this, [this] {
@@ -630,14 +657,14 @@ void TfrmMain::actBuildExecute()
     } else {
         actSaveProject->setEnabled(true);
     }
-    ShowMagazineCaption(UserSettings->ApplicationName);
+    ShowMagazineCaption();
 }
 
 void TfrmMain::CreateToolMenu()
 {
     // The Tool menu is hidden until the window is shown (ShowOrHideRunMenu); the device tools
     // fill it when the installation panel exists (CreateInstallPanel).
-    miRun = menuBar()->addMenu(QStringLiteral("&Tool"));
+    miRun = menuBar()->addMenu(QStringLiteral("&Tools"));
     miRun->setObjectName(QStringLiteral("miRun"));
     miRun->menuAction()->setVisible(false);
 }
@@ -688,7 +715,8 @@ void TfrmMain::UpdateCommands()
     actPublishWeb->setEnabled(hasPages);
     actBuild->setEnabled(hasPages);
     FpageCommands->UpdateCommands();
-    actCloseProject->setEnabled(!fProjectPath.isEmpty());
+    // Starting over is offered whenever there is something to leave: a file, pages or changes.
+    actCloseProject->setEnabled(!fProjectPath.isEmpty() || hasPages || actSaveProject->isEnabled());
     FaudioSearchZoom->UpdateCommands(hasPages);
     FcoverPanel->UpdateCustomButtons();
 }
@@ -708,9 +736,25 @@ QString TfrmMain::statusText() const
     return FstatusPanel->text();
 }
 
-void TfrmMain::ShowMagazineCaption(const QString &magazineName)
+void TfrmMain::SetProjectPath(const QString &path)
 {
-    setWindowTitle(ApplicationTitle + QLatin1Char('-') + magazineName);
+    fProjectPath = path;
+    ShowMagazineCaption();
+}
+
+QString TfrmMain::MagazineDisplayName() const
+{
+    if (!fProjectPath.trimmed().isEmpty())
+        return FileNamePart(fProjectPath);
+    return UserSettings->ApplicationName.trimmed().isEmpty() ? kNewMagazineName : UserSettings->ApplicationName;
+}
+
+void TfrmMain::ShowMagazineCaption()
+{
+    // "[*]" is the title's marker placeholder; a literal one in the name is doubled.
+    QString name = MagazineDisplayName();
+    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(name + QStringLiteral("[*] - ") + ApplicationTitle);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -781,8 +825,7 @@ void TfrmMain::NewMagazine()
     SetStatusText(QString());
     ResetMagazineSettings();
     FcoverPanel->ShowCoverSettings(false);
-    fProjectPath.clear();
-    ShowMagazineCaption(kNewMagazineName);
+    SetProjectPath(QString());
     actSaveProject->setEnabled(false);
     actExportProject->setEnabled(false);
     UpdateCommands();
@@ -809,8 +852,7 @@ bool TfrmMain::SaveQuestion(int messageNo)
 {
     if (!actSaveProject->isEnabled())
         return true;
-    const QString name = fProjectPath.trimmed().isEmpty() ? kNewMagazineName : FileNamePart(fProjectPath);
-    switch (AskQuestion(this, Msg(messageNo, name), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    switch (AskQuestion(this, Msg(messageNo, MagazineDisplayName()), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
     case QMessageBox::Yes:
         // A save that did not happen (its file dialog cancelled, the file not written) leaves
         // Save enabled: the command is abandoned rather than the changes lost.

@@ -60,17 +60,21 @@ public:
     void ShowOrHideRunMenu();
 
     // Asks to save unsaved changes with message messageNo (97 on closing and New magazine, 95
-    // before Load and Import). Returns false when the user cancelled, or answered Yes and the
-    // save did not happen.
+    // before Load and Import), naming the magazine as the caption does. Returns false when the
+    // user cancelled, or answered Yes and the save did not happen.
     bool SaveQuestion(int messageNo);
 
     QString projectPath() const { return fProjectPath; }
-    void SetProjectPath(const QString &path) { fProjectPath = path; }
+    // Binds the window to a project file (empty: a new magazine) and shows it in the caption.
+    void SetProjectPath(const QString &path);
     QString applicationPath() const override { return fApplicationPath; }
     int imageWidth() const { return FpageCommands->imageWidth(); }
     int imageHeight() const { return FpageCommands->imageHeight(); }
-    // The magazine's caption rule: "Quillbox-New magazine" or "Quillbox-" + the magazine name.
-    void ShowMagazineCaption(const QString &magazineName);
+    // The name the window and its questions give the magazine: the project file's name when the
+    // window is bound to one, otherwise the magazine name.
+    QString MagazineDisplayName() const;
+    // The caption "name[*] - Quillbox"; the marker shows while there are unsaved changes.
+    void ShowMagazineCaption();
     // First panel of the status bar.
     void SetStatusText(const QString &text) override;
     QString statusText() const;

@@ -84,7 +84,6 @@ bool TProjectCommands::SaveProjectFile(const QString &path)
     // Bound only to a file that is really on disk.
     if (written) {
         Fwindow.SetProjectPath(path);
-        Fwindow.ShowMagazineCaption(UserSettings->ApplicationName);
     }
     Fwindow.UpdateCommands();
     return written;
@@ -120,7 +119,6 @@ bool TProjectCommands::LoadProjectFile(const QString &path, TProjectPaths paths)
     }
     Fwindow.pageCommands()->ReplacePages(std::move(data->pages));
     Fwindow.SetProjectPath(path);
-    Fwindow.ShowMagazineCaption(UserSettings->ApplicationName);
     Fwindow.SetBusy(false);
     // The window shows what the file holds: nothing left to save.
     Fui.actSaveProject->setEnabled(false);
@@ -218,7 +216,7 @@ void TProjectCommands::actRenameProjectExecute()
             return;
         }
     }
-    Fwindow.ShowMagazineCaption(name);
+    Fwindow.ShowMagazineCaption();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,9 +17,9 @@
 TfrmGsPath::TfrmGsPath(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmGsPath"));
-    setWindowTitle(QStringLiteral("Ghostscrip path"));
+    setWindowTitle(QStringLiteral("Ghostscript path"));
 
-    FrbUseDefault = new QRadioButton(QStringLiteral("Search ghostscript path in system automatically."), this);
+    FrbUseDefault = new QRadioButton(QStringLiteral("Find Ghostscript on this computer automatically"), this);
     FrbUseDefault->setObjectName(QStringLiteral("rbUseDefault"));
     FrbUseDefault->setChecked(true);
     FlblPathTitleS = new QLabel(QStringLiteral("Path:"), this);
@@ -28,7 +28,7 @@ TfrmGsPath::TfrmGsPath(QWidget* parent) : QDialog(parent)
     FlblPathValue->setObjectName(QStringLiteral("lblPathValue"));
     FlblPathValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    FrbSetByHand = new QRadioButton(QStringLiteral("Use ghostscript in the path set by hand."), this);
+    FrbSetByHand = new QRadioButton(QStringLiteral("Use the Ghostscript in the folder set by hand"), this);
     FrbSetByHand->setObjectName(QStringLiteral("rbSetByHand"));
     FlblGsPath = new QLabel(QStringLiteral("Path:"), this);
     FlblGsPath->setObjectName(QStringLiteral("lblGsPath"));
@@ -105,7 +105,7 @@ void TfrmGsPath::CheckPath()
 void TfrmGsPath::btnBroswerClick()
 {
     QString folder;
-    if (BrowseForFolder(QStringLiteral("select ghostscript path"), QString(), folder))
+    if (BrowseForFolder(QStringLiteral("Select the Ghostscript folder"), QString(), folder))
         FedtGsPath->setText(ExcludeSlash(folder));
 }
 

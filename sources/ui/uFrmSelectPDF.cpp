@@ -4,6 +4,7 @@
 #include "uFormTranslation.h"
 #include "uGlobal.h"
 #include "uLanguage.h"
+#include "uPdfLib.h"
 #include "uUserConfig.h"
 
 #include <QCheckBox>
@@ -14,13 +15,19 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 namespace {
 
 constexpr int kPresetDpi[3] = {48, 96, 144}; // Low, Normal, High
+// The estimate of a page at the chosen resolution, for this PDF or for an A4 page.
+constexpr int kMsgEstimate = 361;
+constexpr int kMsgEstimateA4 = 362;
+const QSizeF kA4Points(595, 842);
 
 } // namespace
 
@@ -44,7 +51,7 @@ TfrmSelectPDF::TfrmSelectPDF(QWidget* parent) : QDialog(parent)
     qualityBox->setObjectName(QStringLiteral("gbQuality"));
     const char* qualityNames[4] = {"rbLow", "rbNormal", "rbHigh", "rbCustom"};
     const char* qualityTexts[4] = {"&Low", "&Normal", "&High", "&Custom"};
-    auto* qualityRow = new QHBoxLayout(qualityBox);
+    auto* qualityRow = new QHBoxLayout;
     for (int i = 0; i < 4; ++i) {
         Fquality[i] = new QRadioButton(QString::fromLatin1(qualityTexts[i]), qualityBox);
         Fquality[i]->setObjectName(QString::fromLatin1(qualityNames[i]));
@@ -63,16 +70,25 @@ TfrmSelectPDF::TfrmSelectPDF(QWidget* parent) : QDialog(parent)
     FlblDPI->setObjectName(QStringLiteral("lblDPI"));
     qualityRow->addWidget(FudQualityDPI);
     qualityRow->addWidget(FlblDPI);
+    // A remembered high resolution must not go unnoticed: what it makes of a page is shown.
+    FlblEstimate = new QLabel(qualityBox);
+    FlblEstimate->setObjectName(QStringLiteral("lblEstimate"));
+    FlblEstimate->setWordWrap(true);
+    auto* qualityColumn = new QVBoxLayout;
+    qualityColumn->addLayout(qualityRow);
+    qualityColumn->addWidget(FlblEstimate);
+
+    qualityBox->setLayout(qualityColumn);
 
     FchkClearCache = new QCheckBox(QStringLiteral("Clear cache before translating"), this);
     FchkClearCache->setObjectName(QStringLiteral("chkClearCache"));
 
     auto* storageBox = new QGroupBox(QStringLiteral("Storage"), this);
     storageBox->setObjectName(QStringLiteral("gbStorage"));
-    FrbSavePDF = new QRadioButton(QStringLiteral("Save PDF file in application."), storageBox);
+    FrbSavePDF = new QRadioButton(QStringLiteral("Save the PDF file in the application"), storageBox);
     FrbSavePDF->setObjectName(QStringLiteral("rbSavePDF"));
     FrbSaveImages = new QRadioButton(
-        QStringLiteral("Translate PDF as images and save in application(retain info of links)."), storageBox);
+        QStringLiteral("Turn the PDF into images and save them in the application (the links are kept)"), storageBox);
     FrbSaveImages->setObjectName(QStringLiteral("rbSaveImages"));
     auto* storageColumn = new QVBoxLayout(storageBox);
     storageColumn->addWidget(FrbSavePDF);
@@ -95,6 +111,8 @@ TfrmSelectPDF::TfrmSelectPDF(QWidget* parent) : QDialog(parent)
     layout->addWidget(storageBox);
     layout->addLayout(buttons);
 
+    connect(FudQualityDPI, &QSpinBox::valueChanged, this, &TfrmSelectPDF::ShowEstimate);
+    connect(FedtPDFFile, &QLineEdit::textChanged, this, &TfrmSelectPDF::ShowEstimate);
     connect(FbtnBrowse, &QPushButton::clicked, this, &TfrmSelectPDF::btnBrowseClick);
     connect(FbtnOK, &QPushButton::clicked, this, &TfrmSelectPDF::btnOKClick);
     connect(FbtnCancel, &QPushButton::clicked, this, &TfrmSelectPDF::btnCancelClick);
@@ -134,7 +152,23 @@ void TfrmSelectPDF::showEvent(QShowEvent* event)
     FchkClearCache->setChecked(UserSettings->clearCache != 0);
     (UserSettings->pdfStorage == 1 ? FrbSaveImages : FrbSavePDF)->setChecked(true);
     EnableResolution();
+    ShowEstimate();
     QDialog::showEvent(event);
+}
+
+void TfrmSelectPDF::ShowEstimate()
+{
+    const QString file = FedtPDFFile->text();
+    if (file != FsizedFile) {
+        FsizedFile = file;
+        FpageSize = PDF_GetPageSize(file);
+    }
+    const int dpi = FudQualityDPI->value();
+    const QSizeF points = FpageSize.isEmpty() ? kA4Points : FpageSize;
+    const int width = qRound(points.width() * dpi / 72);
+    const int height = qRound(points.height() * dpi / 72);
+    const QString memory = QLocale().formattedDataSize(qint64(width) * height * 4);
+    FlblEstimate->setText(Msg(FpageSize.isEmpty() ? kMsgEstimateA4 : kMsgEstimate, dpi, width, height, memory));
 }
 
 void TfrmSelectPDF::EnableResolution()

@@ -3,6 +3,7 @@
 // PDF itself goes into the app. The choice is read after the window closes.
 
 #include <QDialog>
+#include <QSizeF>
 
 class QCheckBox;
 class QLabel;
@@ -30,6 +31,8 @@ public:
     QRadioButton* qualityButton(int qualityType) const;
     QRadioButton* storageButton(int storage) const;
     QCheckBox* chkClearCache() const { return FchkClearCache; }
+    // What the chosen resolution makes of a page: its size in pixels and in memory.
+    QLabel* lblEstimate() const { return FlblEstimate; }
     QPushButton* btnOK() const { return FbtnOK; }
     QPushButton* btnCancel() const { return FbtnCancel; }
 
@@ -39,6 +42,7 @@ protected:
 private:
     void QualityClick(int qualityType);
     void EnableResolution();
+    void ShowEstimate();
     void btnBrowseClick();
     void btnOKClick();
     void btnCancelClick();
@@ -54,6 +58,10 @@ private:
     QRadioButton* Fquality[4];
     QSpinBox* FudQualityDPI;
     QLabel* FlblDPI;
+    QLabel* FlblEstimate;
+    // The page size of the PDF named in the file field, read once per path.
+    QString FsizedFile;
+    QSizeF FpageSize;
     QCheckBox* FchkClearCache;
     QRadioButton* FrbSavePDF;
     QRadioButton* FrbSaveImages;

@@ -94,7 +94,7 @@ private slots:
             QCOMPARE(count(n), 3);
         QVERIFY(Messages[73].startsWith("https://"));
         QVERIFY(Messages[89].startsWith("https://"));
-        QCOMPARE(Msg(87, 3, 10), QStringLiteral("Translating page 3 of 10 ..."));
+        QCOMPARE(Msg(87, 3, 10), QStringLiteral("Translating page 3 of 10..."));
         QVERIFY(Msg(94, "/a.jpg", "/b.jpg", 13).contains("(system error 13)"));
     }
 

@@ -37,6 +37,7 @@ private slots:
     void moves();
     void searchTab_data();
     void searchTab();
+    void zoomSteps_data();
     void zoomSteps();
     void zoomLabel_data();
     void zoomLabel();
@@ -105,16 +106,33 @@ void TestPageRules::searchTab()
     QVERIFY(!OffersSearchText(nullptr));
 }
 
+// A step multiplies or divides by 1.25 but does not jump over 100%, the common stops or the
+// view's fit zooms, and stays between 1% and 3200%.
+void TestPageRules::zoomSteps_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QList<double>>("stops");
+    QTest::addColumn<double>("in");
+    QTest::addColumn<double>("out");
+    QTest::newRow("from 100") << 100.0 << QList<double>() << 125.0 << 80.0;
+    QTest::newRow("lands on 150") << 125.0 << QList<double>() << 150.0 << 100.0;
+    QTest::newRow("lands on 100 from below") << 90.0 << QList<double>() << 100.0 << 75.0;
+    QTest::newRow("small page") << 9.0 << QList<double>() << 10.0 << 7.2;
+    QTest::newRow("fit zoom on the way") << 40.0 << QList<double>{46.5, 31.25} << 46.5 << 32.0;
+    QTest::newRow("fit zoom on the way out") << 40.0 << QList<double>{33.0} << 50.0 << 33.0;
+    QTest::newRow("just above a stop") << 100.05 << QList<double>() << 125.0625 << 80.04;
+    QTest::newRow("lower end") << 1.1 << QList<double>() << 1.375 << 1.0;
+    QTest::newRow("upper end") << 3000.0 << QList<double>() << 3200.0 << 2400.0;
+}
+
 void TestPageRules::zoomSteps()
 {
-    double zoom = 100;
-    for (int i = 0; i < 3; ++i)
-        zoom = ZoomedIn(zoom);
-    QCOMPARE(zoom, 160.0);
-    QCOMPARE(ZoomedOut(30), 10.0);
-    // From 20 and 10 the result is 0, which the view does not apply.
-    QCOMPARE(ZoomedOut(20), 0.0);
-    QCOMPARE(ZoomedOut(10), 0.0);
+    QFETCH(double, zoom);
+    QFETCH(QList<double>, stops);
+    QFETCH(double, in);
+    QFETCH(double, out);
+    QCOMPARE(ZoomedIn(zoom, stops), in);
+    QCOMPARE(ZoomedOut(zoom, stops), out);
     QCOMPARE(FitZoom(800, 400), 50.0);
     QCOMPARE(FitZoom(0, 400), 100.0);
 }

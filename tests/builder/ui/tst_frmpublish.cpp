@@ -295,7 +295,8 @@ private slots:
         QCOMPARE(w->currentPage(), int(TfrmPublish::pgSelectKeystore));
     }
 
-    // 1 -> 3 -> 4: a real keystore is made with the proposed values; back on page 1 it is the
+    // 1 -> 3 -> 4: a real keystore is made; the settings' default password is offered masked
+    // and asked about before it is used, and no name is proposed. Back on page 1 it is the
     // existing keystore, and its key passes the wizard's own check (1 -> 4) on the next round.
     void newKeystore()
     {
@@ -309,16 +310,31 @@ private slots:
         QCOMPARE(field<QLineEdit>(w.get(), "edtNewLocation")->text(), keys + "default.key");
         QCOMPARE(field<QLineEdit>(w.get(), "edtNewPassword")->text(), QString("246810"));
         QCOMPARE(field<QLineEdit>(w.get(), "edtNewConfirm")->text(), QString("246810"));
-        QVERIFY(field<QCheckBox>(w.get(), "chkShowPswd")->isChecked());
-        QCOMPARE(field<QLineEdit>(w.get(), "edtNewPassword")->echoMode(), QLineEdit::Normal);
-        QCOMPARE(field<QLineEdit>(w.get(), "edtCN")->text(), QString("zorvo"));
+        QVERIFY(!field<QCheckBox>(w.get(), "chkShowPswd")->isChecked());
+        for (const char *name : {"edtNewPassword", "edtNewConfirm"})
+            QCOMPARE(field<QLineEdit>(w.get(), name)->echoMode(), QLineEdit::Password);
+        QCOMPARE(field<QLineEdit>(w.get(), "edtCN")->text(), QString());
+        QCOMPARE(information(w.get()), Msg(48)); // the user's own name is asked for
         QCOMPARE(w->keytool().KeyPath(), keys + "default.key");
         QCOMPARE(w->keytool().Validity(), 25);
 
         const QString store = keys + "Mag Keys/first.key"; // a folder that does not exist yet
         field<QLineEdit>(w.get(), "edtNewLocation")->setText(store);
         field<QLineEdit>(w.get(), "edtC")->setText("DE");
+
+        // The default password: No keeps the page and makes nothing, Yes goes on with it.
+        TModalScript no;
+        no.box(QMessageBox::No).start();
         next(w.get());
+        QVERIFY2(no.done(), qPrintable(no.unexpected()));
+        QCOMPARE(no.texts.value(0), Msg(360));
+        QCOMPARE(no.icons.value(0), QMessageBox::Question);
+        QCOMPARE(w->currentPage(), int(TfrmPublish::pgNewKey));
+        QVERIFY(!QFileInfo::exists(store));
+        TModalScript yes;
+        yes.box(QMessageBox::Yes).start();
+        next(w.get());
+        QVERIFY2(yes.done(), qPrintable(yes.unexpected()));
         QCOMPARE(w->currentPage(), int(TfrmPublish::pgCreateAndSign));
         QVERIFY(QFileInfo(store).isFile());
         QCOMPARE(w->storeName(), store);

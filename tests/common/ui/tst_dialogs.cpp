@@ -51,10 +51,10 @@ void TestDialogs::inputStringTexts_data()
 
     QTest::newRow("plain") << "Name" << false << "Input name"
                            << "Name:"
-                           << "Please input the name";
+                           << "Please enter the name.";
     QTest::newRow("exists") << "Key Alias" << true << "Input key alias"
                             << "Key Alias:"
-                            << "Key Alias exists,please input another key alias";
+                            << "Key Alias exists. Please enter another key alias.";
 }
 
 void TestDialogs::inputStringTexts()
@@ -214,6 +214,8 @@ void TestDialogs::aboutBox()
         QVERIFY(!about->findChild<QLabel *>(QStringLiteral("imgAbout"))->pixmap().isNull());
         QVERIFY(about->findChild<QLabel *>(QStringLiteral("lblURL"))->text().contains(ProductWebAddress));
         seen = true;
+        // Its one button closes the box, not the program.
+        QCOMPARE(about->findChild<QPushButton *>(QStringLiteral("btnQuit"))->text(), QStringLiteral("Close"));
         about->findChild<QPushButton *>(QStringLiteral("btnQuit"))->click();
     });
     ShowAbout();

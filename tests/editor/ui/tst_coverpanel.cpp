@@ -192,6 +192,56 @@ private slots:
         QCOMPARE(label(labelName.toLatin1().constData()), whenEmpty);
     }
 
+    // Clicking into the value of the row chosen and typing replaces its English text.
+    void clickThenTypeReplacesTheValue()
+    {
+        Fpanel->ShowCoverSettings(false);
+        Fpanel->settingTabs()->setCurrentIndex(TCoverPanel::tabInternational);
+        auto *list = child<QTableWidget>("lvInMenus");
+        auto *value = child<QLineEdit>("edtMenuValue");
+        selectRow(list, 0);
+        QCOMPARE(value->text(), list->item(0, 0)->text());
+        list->setFocus();
+        QTest::mouseClick(value, Qt::LeftButton, {}, QPoint(value->width() - 4, value->height() / 2));
+        QTRY_VERIFY_WITH_TIMEOUT(value->hasSelectedText(), 30000);
+        QTest::keyClicks(value, QStringLiteral("Commencer"));
+        QCOMPARE(value->text(), QStringLiteral("Commencer"));
+        QCOMPARE(list->item(0, 1)->text(), QStringLiteral("Commencer"));
+    }
+
+    // Addresses the app cannot use are named under their field but kept as typed.
+    void addressFieldsSayWhatWillNotWork_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("message"); // 0: no hint
+        QTest::newRow("e-mail") << "edtContactEmail" << "lblContactEmailHint" << "ann@example.com" << 0;
+        QTest::newRow("not an e-mail") << "edtContactEmail" << "lblContactEmailHint" << "not-an-email" << 363;
+        QTest::newRow("e-mail without domain") << "edtContactEmail" << "lblContactEmailHint" << "ann@example" << 363;
+        QTest::newRow("blog") << "edtBlogUrl" << "lblBlogUrlHint" << "https://blog.example.com/" << 0;
+        QTest::newRow("blog without scheme") << "edtBlogUrl" << "lblBlogUrlHint" << "blog.example.com" << 364;
+        QTest::newRow("website") << "edtWebsite" << "lblWebsiteHint" << "http://www.example.com" << 0;
+        QTest::newRow("website on ftp") << "edtWebsite" << "lblWebsiteHint" << "ftp://example.com" << 364;
+        QTest::newRow("empty") << "edtBlogUrl" << "lblBlogUrlHint" << "" << 0;
+    }
+
+    void addressFieldsSayWhatWillNotWork()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, hint);
+        QFETCH(QString, text);
+        QFETCH(int, message);
+        auto *edit = child<QLineEdit>(field.toLatin1().constData());
+        auto *line = child<QLabel>(hint.toLatin1().constData());
+        edit->setText(QStringLiteral("x"));
+        retype(edit, text);
+        QCOMPARE(edit->text(), text);
+        QCOMPARE(line->isHidden(), message == 0);
+        if (message)
+            QCOMPARE(line->text(), Msg(message));
+    }
+
     void storedTextsFillTheListsAndCaptions()
     {
         UserSettings->in_Author = QStringLiteral("Autor");

@@ -62,6 +62,7 @@ struct TEditorWindow {
         image.fill(Qt::white);
         image.save(page);
         view->LoadImage(page);
+        view->setZoom(100); // a new view fits the page; the mouse works on page pixels here
         window.show();
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));

@@ -89,6 +89,7 @@ void TestPageView::imageLoading()
     QCOMPARE(view.imageFile(), good);
     QCOMPARE(view.imageSize(), QSize(30, 20));
     // Zooms of 0 or less are not applied.
+    view.setZoom(100);
     view.setZoom(0);
     QCOMPARE(view.zoom(), 100.0);
     view.setZoom(-5);

@@ -66,7 +66,8 @@ private slots:
         QCOMPARE(BuildAndCancel(&caption), 2);
         QCOMPARE(caption, Msg(53, "Winter"));
         QVERIFY(Action("actSaveProject")->isEnabled());
-        QCOMPARE(Fform->windowTitle(), QStringLiteral("Quillbox-Winter"));
+        QCOMPARE(Fform->windowTitle(), QStringLiteral("Winter[*] - Quillbox"));
+        QVERIFY(Fform->isWindowModified());
 
         // A bound magazine is written to its file afterwards, with what the wizard stored.
         const QString project = Fdir->filePath(QStringLiteral("winter.xml"));

@@ -338,6 +338,29 @@ private slots:
             }
         }
     }
+
+    // The first Add image files starts in the documents folder, the next ones where the last
+    // picture was chosen.
+    void addImagesStartsInTheDocumentsFolder()
+    {
+        TModalScript first;
+        first.file(QString()).start();
+        act("actAddImageFiles")->trigger();
+        QVERIFY2(first.done(), qPrintable(first.unexpected()));
+        QCOMPARE(first.folders.value(0), QDir(GetSpecialFolder(5)).absolutePath());
+
+        const QString picture = MakePicture(path(QStringLiteral("pics/a.png")));
+        TModalScript pick;
+        pick.file(picture).start();
+        act("actAddImageFiles")->trigger();
+        QVERIFY2(pick.done(), qPrintable(pick.unexpected()));
+        QCOMPARE(Fform->pageList()->count(), 1);
+        TModalScript next;
+        next.file(QString()).start();
+        act("actAddImageFiles")->trigger();
+        QVERIFY2(next.done(), qPrintable(next.unexpected()));
+        QCOMPARE(next.folders.value(0), QFileInfo(picture).absolutePath());
+    }
 };
 
 QTEST_MAIN(TestKeepWork)

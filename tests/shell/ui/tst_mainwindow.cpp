@@ -149,7 +149,7 @@ void TestMainWindow::cleanup()
 void TestMainWindow::opensOnANewMagazine()
 {
     TfrmMain &form = *Fform;
-    QCOMPARE(form.windowTitle(), QStringLiteral("Quillbox-New magazine"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("New magazine[*] - Quillbox"));
     QCOMPARE(FormUnitName(&form), QStringLiteral("uMain")); // its texts come from uMain.lng
     QCOMPARE(form.projectPath(), QString());
     QCOMPARE(form.applicationPath(), GetExeFolder());
@@ -196,7 +196,7 @@ void TestMainWindow::everyStartHasAFreshPackageName()
     QTest::qWait(5); // the name is made of the date, the time and the tick count
     Fform->NewMagazine();
     QVERIFY(UserSettings->packageName != first);
-    QCOMPARE(Fform->windowTitle(), QStringLiteral("Quillbox-New magazine"));
+    QCOMPARE(Fform->windowTitle(), QStringLiteral("New magazine[*] - Quillbox"));
 }
 
 void TestMainWindow::commandsAsDesigned_data()
@@ -209,41 +209,41 @@ void TestMainWindow::commandsAsDesigned_data()
     QTest::newRow("new") << "actCloseProject"
                          << "New magazine"
                          << "Ctrl+N"
-                         << "Close current magazine and create a new magazine";
+                         << "Close the current magazine and start a new one";
     QTest::newRow("rename") << "actRenameProject"
                             << "Rename magazine"
                             << "Ctrl+R"
-                            << "Rename current magazine";
+                            << "Rename the current magazine";
     QTest::newRow("load") << "actLoadProject"
                           << "Load magazine"
                           << "Ctrl+L"
-                          << "Load magazine info and images from config file";
+                          << "Load the magazine info and images from a config file";
     QTest::newRow("save") << "actSaveProject"
-                          << "Save mgazine"
+                          << "Save magazine"
                           << "Ctrl+S"
-                          << "Save the info of magazine and image path into config file";
+                          << "Save the magazine info and image paths into the config file";
     QTest::newRow("save as") << "actSaveProjectAs"
-                             << "Save magazine  as..."
+                             << "Save magazine as..."
                              << "Ctrl+Shift+S"
-                             << "Save the config file of magazine as...";
+                             << "Save the config file of the magazine as...";
     QTest::newRow("build") << "actBuild"
                            << "Build magazine"
                            << "Ctrl+B"
-                           << "Build as android application";
+                           << "Build as an Android application";
     QTest::newRow("export") << "actExportProject"
-                            << "Export magzine"
+                            << "Export magazine"
                             << "Ctrl+E"
                             << "Export the config and image files to a magazine file";
     QTest::newRow("import") << "actImportProject"
                             << "Import magazine"
                             << "Ctrl+I"
-                            << "Load config and image files from  a magazine file";
+                            << "Load the config and image files from a magazine file";
     QTest::newRow("help") << "actHelp"
                           << "Help"
                           << "F1"
                           << "Help";
     QTest::newRow("root") << "actOpenRoot"
-                          << "Open magazine root path"
+                          << "Open magazine root folder"
                           << ""
                           << "";
     QTest::newRow("exit") << "actExit"
@@ -251,7 +251,7 @@ void TestMainWindow::commandsAsDesigned_data()
                           << ""
                           << "";
     QTest::newRow("contact") << "actContact"
-                             << "Contact us.."
+                             << "Contact us..."
                              << ""
                              << "";
     QTest::newRow("about") << "actAbout"
@@ -407,6 +407,9 @@ void TestMainWindow::everyCommandDoesSomething()
             act("actConfig")->trigger();
         if (name == QLatin1String("actReduction"))
             act("actZoomin")->trigger();
+        // A new page is fitted whole already: a fit shows from the original size.
+        if (name == QLatin1String("actFitHeight") || name == QLatin1String("actFitWidth"))
+            act("actReduction")->trigger();
         QAction *action = act(qPrintable(name));
         if (!action->isEnabled())
             continue;

@@ -1,7 +1,9 @@
 // The object editor inside the main window: hidden at start, opened by "Edit objects"; objects
 // placed, edited, moved and deleted by mouse and keys are saved with the project and come back
-// on their page after loading, and object edits drive the Save command.
+// on their page after loading, and object edits drive the Save command. Pages added, moved and
+// removed share the undo history with the object edits.
 
+#include "common/ui/ModalHelpers.h"
 #include "uEditPageStrip.h"
 #include "uEmbeddedInfo.h"
 #include "uGlobal.h"
@@ -20,6 +22,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -34,6 +37,7 @@ private slots:
     void initTestCase() { QVERIFY(LoadMessageTable()); }
     void editObjectsCommand();
     void placedObjectsSurviveSaveAndLoad();
+    void pageChangesShareTheUndoHistory();
 };
 
 namespace {
@@ -110,6 +114,17 @@ void TestObjectEditor::editObjectsCommand()
     QVERIFY(!w.editor->pnlEditPage()->isVisible());
     QCOMPARE(w.view->mouseMode(), TPageView::TMouseMode::Hand);
     QVERIFY(w.form->findChild<QToolButton *>(QStringLiteral("btnHand"))->isChecked());
+
+    // From the settings tab the command brings the page view with its panels to the front.
+    auto *tabs = w.form->findChild<QTabWidget *>(QStringLiteral("pgcPages"));
+    QWidget *cover = w.form->findChild<QWidget *>(QStringLiteral("tsCover"));
+    w.form->findChild<QAction *>(QStringLiteral("actConfig"))->trigger();
+    QCOMPARE(tabs->currentWidget(), cover);
+    command->trigger();
+    QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("tsPreview"));
+    QVERIFY(!tabs->isTabVisible(tabs->indexOf(cover)));
+    QVERIFY(w.editor->pnlEditPage()->isVisible());
+    QVERIFY(w.view->isVisible());
 }
 
 void TestObjectEditor::placedObjectsSurviveSaveAndLoad()
@@ -164,8 +179,76 @@ void TestObjectEditor::placedObjectsSurviveSaveAndLoad()
     QCOMPARE(w.view->object(0)->pageRect(), QRect(40, 40, 120, 60));
     QCOMPARE(w.view->object(1)->pageRect(), QRect(50, 220, 200, 80));
     QVERIFY(!w.view->object(2));
-    // A page shown anew starts its own undo history.
+    // A loaded magazine starts its own undo history.
     QVERIFY(!w.editor->undoStack()->canUndo());
+}
+
+void TestObjectEditor::pageChangesShareTheUndoHistory()
+{
+    TMainWindow w;
+    TPageList *pages = w.form->pageList();
+    auto *strip = w.form->findChild<TThumbnailStrip *>();
+    QUndoStack *history = w.editor->undoStack();
+    auto order = [pages] {
+        QStringList captions;
+        for (int row = 0; row < pages->count(); ++row)
+            captions << pages->caption(row);
+        return captions.join(QLatin1Char(' '));
+    };
+    w.form->pageCommands()->AddPages({w.Page(QStringLiteral("one.png"), QSize(600, 800)),
+                                      w.Page(QStringLiteral("two.png"), QSize(500, 700)),
+                                      w.Page(QStringLiteral("three.png"), QSize(400, 600))},
+                                     0, QString());
+    QCOMPARE(history->count(), 1);
+
+    // A link on the first page, then the page moved last and the second page removed.
+    strip->selectOnly(0);
+    w.editor->actEditObjects()->trigger();
+    w.Place(TEditPageStrip::ToolLink, QRect(40, 40, 120, 60));
+    TEmbeddedInfos &first = pages->page(0)->embeddedInfos();
+    QCOMPARE(first.Count(), 1);
+    w.form->findChild<QAction *>(QStringLiteral("actMovelast"))->trigger();
+    QCOMPARE(order(), QStringLiteral("two three one"));
+    strip->selectOnly(0);
+    TBoxAnswer yes;
+    yes.arm(QMessageBox::Yes);
+    w.form->findChild<QAction *>(QStringLiteral("actRemove"))->trigger();
+    yes.poll.stop();
+    QCOMPARE(order(), QStringLiteral("three one"));
+    QCOMPARE(history->count(), 4);
+
+    // Undo walks back through both kinds of step; the link's step shows its page first.
+    w.save->setEnabled(false);
+    w.editor->actUndo()->trigger();
+    QCOMPARE(order(), QStringLiteral("two three one"));
+    QVERIFY(w.save->isEnabled());
+    QCOMPARE(strip->selectedRows(), QList<int>{0});
+    w.editor->actUndo()->trigger();
+    QCOMPARE(order(), QStringLiteral("one two three"));
+    QCOMPARE(strip->currentRow(), 0);
+    strip->selectOnly(2);
+    QCOMPARE(w.form->imageWidth(), 400);
+    w.editor->actUndo()->trigger();
+    QCOMPARE(first.Count(), 0);
+    QCOMPARE(strip->currentRow(), 0);
+    QCOMPARE(w.form->imageWidth(), 600);
+    QVERIFY(!w.view->object(0));
+    w.editor->actUndo()->trigger();
+    QCOMPARE(pages->count(), 0);
+    QVERIFY(!w.view->hasImage());
+    QVERIFY(!w.editor->actUndo()->isEnabled());
+
+    // Redo brings it all back, the link on its page.
+    for (int i = 0; i < 4; ++i)
+        w.editor->actRedo()->trigger();
+    QCOMPARE(order(), QStringLiteral("three one"));
+    QCOMPARE(pages->page(1)->embeddedInfos().Count(), 1);
+    strip->selectOnly(1);
+    QCOMPARE(w.view->object(0)->pageRect(), QRect(40, 40, 120, 60));
+
+    // A new magazine leaves the history behind.
+    w.form->NewMagazine();
+    QVERIFY(!history->canUndo() && !history->canRedo());
 }
 
 QTEST_MAIN(TestObjectEditor)

@@ -9,7 +9,9 @@
 #include "uImageInfoPool.h"
 #include "uLanguage.h"
 #include "uMain.h"
+#include "uPageEditor.h"
 #include "uPageList.h"
+#include "uPageRules.h"
 #include "uPageView.h"
 #include "uThumbnailLoader.h"
 #include "uThumbnailStrip.h"
@@ -21,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -30,6 +34,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 Q_DECLARE_METATYPE(QMessageBox::StandardButton)
@@ -438,8 +443,11 @@ void TestPageCommands::stripKeys()
     QTest::keyClick(strip, Qt::Key_Delete);
     QCOMPARE(box.shown, 1);
     QCOMPARE(Fform->pageList()->count(), 0);
-    QCOMPARE(ImagePool().count(), 0); // the last page gone clears the pool
+    QCOMPARE(ImagePool().count(), 3); // kept for an undo
     QVERIFY(!View()->hasImage());
+    Fform->pageEditor()->actUndo()->trigger();
+    QCOMPARE(Fform->pageList()->count(), 3);
+    QVERIFY(View()->hasImage());
 }
 
 void TestPageCommands::showingAPageDrawsItsObjects()
@@ -526,33 +534,70 @@ void TestPageCommands::searchTabFollowsThePage()
 
 void TestPageCommands::zoomBar()
 {
+    // A page larger than the view (a scan) opens fitted whole, not at 100%.
     Fform->pageCommands()->AddPages({Picture(*Fdir, QStringLiteral("big.png"), 1200, 1600)}, 0, QString());
     auto *label = Fform->findChild<QLabel *>(QStringLiteral("lblZoom"));
     TPageView *view = View();
-    for (int i = 0; i < 3; ++i)
-        Action("actZoomin")->trigger();
-    QCOMPARE(view->zoom(), 160.0);
-    QCOMPARE(label->text(), QStringLiteral("160%"));
+    auto fits = [view](int width, int height) {
+        const double w = view->zoom() * width / 100;
+        const double h = view->zoom() * height / 100;
+        const QSize room = view->viewport()->size();
+        return w <= room.width() + 1 && h <= room.height() + 1
+               && (qAbs(w - room.width()) <= 2 || qAbs(h - room.height()) <= 2);
+    };
+    QCOMPARE(view->fitMode(), TPageView::TFitMode::Page);
+    QVERIFY2(view->zoom() < 100 && fits(1200, 1600), qPrintable(QString::number(view->zoom())));
+    QCOMPARE(label->text(), ZoomLabel(view->zoom()));
+    const double wholePage = view->zoom();
+
+    // Steps multiply, stop at 100% and come back to the whole page on the way out.
     Action("actReduction")->trigger();
     QCOMPARE(view->zoom(), 100.0);
     QCOMPARE(label->text(), QStringLiteral("100%"));
-
-    view->setZoom(30);
+    for (double expected : {125.0, 150.0, 187.5}) {
+        Action("actZoomin")->trigger();
+        QCOMPARE(view->zoom(), expected);
+    }
+    QCOMPARE(label->text(), QStringLiteral("187%"));
+    QList<double> outward;
+    while (view->zoom() > wholePage / 2) {
+        Action("actZoomout")->trigger();
+        outward << view->zoom();
+    }
+    QVERIFY(outward.contains(100.0));
+    QVERIFY2(std::any_of(outward.cbegin(), outward.cend(), [wholePage](double z) { return qFuzzyCompare(z, wholePage); }),
+             qPrintable(QString::number(wholePage)));
+    view->setZoom(1.1);
     Action("actZoomout")->trigger();
-    QCOMPARE(view->zoom(), 10.0);
-    Action("actZoomout")->trigger();
-    QCOMPARE(view->zoom(), 10.0);
-    view->setZoom(20);
-    Action("actZoomout")->trigger();
-    QCOMPARE(view->zoom(), 20.0);
-    QCOMPARE(label->text(), QStringLiteral("20%"));
+    QCOMPARE(view->zoom(), kMinZoom);
+    QVERIFY(!Action("actZoomout")->isEnabled());
+    QVERIFY(Action("actZoomin")->isEnabled());
 
     Action("actFitWidth")->trigger();
-    QVERIFY(view->zoom() > 0 && view->zoom() < 100);
     QVERIFY(qAbs(view->zoom() * 1200 / 100 - view->viewport()->width()) <= 20);
-    QCOMPARE(label->text(), QString::number(int(view->zoom())) + QLatin1Char('%'));
+    QCOMPARE(label->text(), ZoomLabel(view->zoom()));
+    QVERIFY(Action("actZoomout")->isEnabled());
+
+    // The fit chosen stays for the next page, a small one, and for the view's new size.
     Action("actFitHeight")->trigger();
+    QCOMPARE(view->fitMode(), TPageView::TFitMode::Height);
     QVERIFY(qAbs(view->zoom() * 1600 / 100 - view->viewport()->height()) <= 20);
+    Fform->pageCommands()->AddPages({Picture(*Fdir, QStringLiteral("small.png"), 100, 150)}, 0, QString());
+    Strip()->selectOnly(1);
+    QTRY_COMPARE_WITH_TIMEOUT(view->imageSize(), QSize(100, 150), 30000);
+    QVERIFY2(view->zoom() > 100 && qAbs(view->zoom() * 150 / 100 - view->viewport()->height()) <= 2,
+             qPrintable(QString::number(view->zoom())));
+    QCOMPARE(label->text(), ZoomLabel(view->zoom()));
+    const int before = view->viewport()->height();
+    Fform->resize(Fform->width(), Fform->height() - 100);
+    QTRY_VERIFY_WITH_TIMEOUT(view->viewport()->height() < before, 30000);
+    QVERIFY(qAbs(view->zoom() * 150 / 100 - view->viewport()->height()) <= 2);
+    // A zoom of the user's own ends the fit: the next page keeps it.
+    Action("actReduction")->trigger();
+    Strip()->selectOnly(0);
+    QTRY_COMPARE_WITH_TIMEOUT(view->imageSize(), QSize(1200, 1600), 30000);
+    QCOMPARE(view->zoom(), 100.0);
+    QCOMPARE(view->fitMode(), TPageView::TFitMode::None);
 
     // The view's own zooming is followed by the label 50 ms later.
     view->setFocus();
@@ -590,6 +635,8 @@ void TestPageCommands::audioBar()
     run->trigger();
     QVERIFY(!run->isVisible());
     QVERIFY(stop->isVisible());
+    // A computer without a sound device plays the sound unheard, and says so.
+    QCOMPARE(Fform->statusText() == Msg(365), QMediaDevices::audioOutputs().isEmpty());
     QVERIFY(edit->isReadOnly());
     QVERIFY(!Action("actSelectAudio")->isEnabled());
     QVERIFY(!Action("actClearAudio")->isEnabled());

@@ -79,7 +79,7 @@ private slots:
         act("actLoadProject")->trigger();
         QVERIFY2(quiet.done(), qPrintable(quiet.unexpected()));
         QCOMPARE(quiet.folders.value(0), QDir(Fwork + QStringLiteral("Projects")).absolutePath());
-        QCOMPARE(quiet.texts.value(0), QStringLiteral("XML Documents(*.xml) (*.xml)"));
+        QCOMPARE(quiet.texts.value(0), QStringLiteral("XML documents (*.xml)"));
 
         // First save of a changed magazine: the Save as dialog proposes the magazine name.
         UserSettings->ApplicationName = QStringLiteral("Spring 2.5");
@@ -94,7 +94,8 @@ private slots:
         QVERIFY2(save.proposals.value(0).endsWith(QStringLiteral("/Spring 2.xml")), qPrintable(save.proposals.value(0)));
         QVERIFY(QFileInfo(project).isFile());
         QCOMPARE(Fform->projectPath(), project);
-        QCOMPARE(Fform->windowTitle(), QStringLiteral("Quillbox-Spring 2.5"));
+        QCOMPARE(Fform->windowTitle(), QStringLiteral("Spring 2.xml[*] - Quillbox"));
+        QVERIFY(!Fform->isWindowModified());
         QCOMPARE(UserSettings->saveProjectFile, project);
         QVERIFY(!act("actSaveProject")->isEnabled());
         QVERIFY(act("actExportProject")->isEnabled());
@@ -102,13 +103,15 @@ private slots:
 
         // New magazine on a bound magazine with changes: Yes saves, then the window is new.
         AddPage(Fwork + QStringLiteral("pics/b.png"));
+        QVERIFY(Fform->isWindowModified());
         TModalScript yes;
         yes.box(QMessageBox::Yes).start();
         act("actCloseProject")->trigger();
         QVERIFY2(yes.done(), qPrintable(yes.unexpected()));
         QCOMPARE(yes.texts.value(0), Msg(97, QStringLiteral("Spring 2.xml")));
         QCOMPARE(ReadAll(project).count("<image "), 2);
-        QCOMPARE(Fform->windowTitle(), QStringLiteral("Quillbox-New magazine"));
+        QCOMPARE(Fform->windowTitle(), QStringLiteral("New magazine[*] - Quillbox"));
+        QVERIFY(!Fform->isWindowModified());
         QCOMPARE(Fform->pageList()->count(), 0);
         QVERIFY(!act("actCloseProject")->isEnabled());
     }
@@ -144,13 +147,13 @@ private slots:
         const QString gone = Fwork + QStringLiteral("gone/third.xml");
         QVERIFY_THROWS_EXCEPTION(QbError, Fform->projectCommands()->SaveProjectFile(gone));
         QCOMPARE(Fform->projectPath(), second);
-        QCOMPARE(Fform->windowTitle(), QStringLiteral("Quillbox-New magazine"));
+        QCOMPARE(Fform->windowTitle(), QStringLiteral("second.xml[*] - Quillbox"));
         QVERIFY(!QFileInfo::exists(gone));
         Fform->NewMagazine();
         AddPage(Fwork + QStringLiteral("pics/b.png"));
         QVERIFY_THROWS_EXCEPTION(QbError, Fform->projectCommands()->SaveProjectFile(gone));
         QCOMPARE(Fform->projectPath(), QString());
-        QVERIFY(!act("actCloseProject")->isEnabled());
+        QVERIFY(act("actCloseProject")->isEnabled()); // unsaved pages can be left for a new magazine
 
         // Through the Save command the error reaches the user and Save stays enabled.
         QVERIFY(QDir().mkpath(QFileInfo(gone).absolutePath()));
@@ -181,7 +184,7 @@ private slots:
         QCOMPARE(Fform->pageList()->count(), 2);
         QCOMPARE(Fform->pageList()->fileName(1), Fwork + QStringLiteral("Projects/two/pics/page1.png"));
         QCOMPARE(Fform->projectPath(), project);
-        QCOMPARE(Fform->windowTitle(), QStringLiteral("Quillbox-Two pages"));
+        QCOMPARE(Fform->windowTitle(), QStringLiteral("two.xml[*] - Quillbox"));
         QCOMPARE(UserSettings->loadProjectFile, project);
         QVERIFY(!act("actSaveProject")->isEnabled());
         QVERIFY(act("actExportProject")->isEnabled());
@@ -203,7 +206,7 @@ private slots:
         QCOMPARE(Fform->projectPath(), project);
         QCOMPARE(Fform->pageList()->count(), 2);
         QCOMPARE(UserSettings->ApplicationName, QStringLiteral("Two pages"));
-        QCOMPARE(Fform->windowTitle(), QStringLiteral("Quillbox-Two pages"));
+        QCOMPARE(Fform->windowTitle(), QStringLiteral("two.xml[*] - Quillbox"));
         QVERIFY(act("actSaveProject")->isEnabled());
         QVERIFY(act("actLoadProject")->isEnabled());
 
@@ -226,7 +229,7 @@ private slots:
         QVERIFY2(first.done(), qPrintable(first.unexpected()));
         QCOMPARE(first.texts.value(0), QStringLiteral("New magazine"));
         QCOMPARE(UserSettings->ApplicationName, QStringLiteral("Autumn"));
-        QCOMPARE(Fform->windowTitle(), QStringLiteral("Quillbox-Autumn"));
+        QCOMPARE(Fform->windowTitle(), QStringLiteral("Autumn[*] - Quillbox"));
 
         // Bound, with unsaved page changes: the file gets the name and keeps its pages.
         const QString project = Fwork + QStringLiteral("Projects/r.xml");
@@ -240,7 +243,7 @@ private slots:
         const QByteArray text = ReadAll(project);
         QVERIFY(text.contains("<ApplicationName><![CDATA[Winter]]></ApplicationName>"));
         QCOMPARE(text.count("<image "), 1);
-        QCOMPARE(Fform->windowTitle(), QStringLiteral("Quillbox-Winter"));
+        QCOMPARE(Fform->windowTitle(), QStringLiteral("r.xml[*] - Quillbox"));
         QVERIFY(act("actSaveProject")->isEnabled());
 
         // An empty answer changes nothing.
@@ -278,7 +281,7 @@ private slots:
         QVERIFY2(first.done(), qPrintable(first.unexpected()));
         QVERIFY2(first.proposals.value(0).endsWith(QStringLiteral("/Spring 12.qbx")),
                  qPrintable(first.proposals.value(0)));
-        QCOMPARE(first.texts.value(0), QStringLiteral("Android magazine files(*.qbx) (*.qbx)"));
+        QCOMPARE(first.texts.value(0), QStringLiteral("Android magazine files (*.qbx)"));
         QCOMPARE(first.texts.value(1), Msg(98, package));
         QCOMPARE(first.icons.value(0), QMessageBox::Information);
         QCOMPARE(Fform->projectPath(), QString());
@@ -393,7 +396,7 @@ private slots:
         Fform->projectCommands()->OpenFiles({project});
         QTRY_VERIFY2_WITH_TIMEOUT(no.done() && Fform->projectPath() == project, qPrintable(no.unexpected()), 30000);
         QCOMPARE(Fform->pageList()->count(), 2);
-        QCOMPARE(Fform->windowTitle(), QStringLiteral("Quillbox-Two pages"));
+        QCOMPARE(Fform->windowTitle(), QStringLiteral("two.xml[*] - Quillbox"));
         QCOMPARE(UserSettings->loadProjectFile, project);
         QVERIFY(!act("actSaveProject")->isEnabled());
 

@@ -17,6 +17,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -92,6 +93,29 @@ private slots:
         QCOMPARE(UserSettings->gsPathType, 1);
         UserSettings->gsPathType = 0;
         UserSettings->gsPath.clear();
+    }
+
+    // A remembered resolution is the one chosen when the window opens, and what it makes of a
+    // page of the PDF (or of an A4 page while no PDF is named) is shown beside it.
+    void selectPdfWindowShowsWhatTheResolutionMakes()
+    {
+        const QString pdf = path("Sized.pdf");
+        QVERIFY(fixtures::MakePdf(pdf, fixtures::NumberedPages(1))); // 600 x 800 points
+        UserSettings->loadPDFPath = pdf;
+        UserSettings->qualityType = 3;
+        UserSettings->qualityValue = 600;
+        auto memory = [](int w, int h) { return QLocale().formattedDataSize(qint64(w) * h * 4); };
+
+        TfrmSelectPDF window;
+        window.show();
+        QVERIFY(window.qualityButton(3)->isChecked());
+        QCOMPARE(window.udQualityDPI()->value(), 600);
+        QCOMPARE(window.lblEstimate()->text(), Msg(361, 600, 5000, 6667, memory(5000, 6667)));
+        window.qualityButton(0)->click();
+        QCOMPARE(window.lblEstimate()->text(), Msg(361, 48, 400, 533, memory(400, 533)));
+        window.edtPDFFile()->setText(path("nowhere.pdf"));
+        QCOMPARE(window.lblEstimate()->text(), Msg(362, 48, 397, 561, memory(397, 561)));
+        window.btnCancel()->click();
     }
 
     void selectPdfWindow()
