@@ -35,7 +35,7 @@ TfrmSetAndroidSDK::TfrmSetAndroidSDK(QWidget* parent) : QDialog(parent)
     FlblHint2 = NamedLabel(QStringLiteral("and the Android debug monitor (screen capture) once you give "
                                           "the SDK's path here."),
                            "lblHint2", this);
-    FlblDownload = NamedLabel(QStringLiteral("You can download the Android SDK from"), "lblDownload", this);
+    FlblDownload = NamedLabel(QStringLiteral("You can download the Android SDK from "), "lblDownload", this);
     // The caption is the address itself; a click opens it (lblDownloadSDKClick).
     FlblDownloadSDK = NamedLabel(AndroidSdkDownloadAddress, "lblDownloadSDK", this);
     FlblDownloadSDK->setTextFormat(Qt::PlainText);

@@ -595,7 +595,15 @@ private slots:
         next(w.get()); // create a new keystore
         const QString store = GetWorkFolder() + "Keys/build.key";
         field<QLineEdit>(w.get(), "edtNewLocation")->setText(store);
+        // The user's own name and password: no question about the default one.
+        field<QLineEdit>(w.get(), "edtCN")->setText("Ann Writer");
+        for (const char *name : {"edtNewPassword", "edtNewConfirm"})
+            field<QLineEdit>(w.get(), name)->setText("harbour-7");
+        TBoxAnswer questions;
+        questions.arm(QMessageBox::No);
         next(w.get());
+        QVERIFY2(questions.shown == 0, qPrintable(questions.text));
+        questions.poll.stop();
         QCOMPARE(w->currentPage(), int(TfrmPublish::pgCreateAndSign));
         const QString dest = fTmp.filePath("out/Spring Issue.apk");
         QCOMPARE(field<QLineEdit>(w.get(), "edtDestPath")->text(), dest);
