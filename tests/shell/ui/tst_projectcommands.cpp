@@ -116,6 +116,38 @@ private slots:
         QVERIFY(!act("actCloseProject")->isEnabled());
     }
 
+    // A magazine never saved can be left for a new one like any other: New asks about the
+    // changes, naming the magazine as the caption does.
+    void newMagazineFromUnsavedWork()
+    {
+        TModalScript rename;
+        rename.input(QStringLiteral("Harbour")).start();
+        act("actRenameProject")->trigger();
+        QVERIFY2(rename.done(), qPrintable(rename.unexpected()));
+        QCOMPARE(Fform->windowTitle(), QStringLiteral("Harbour[*] - Quillbox"));
+        QVERIFY(!Fform->isWindowModified());
+        AddPage(Fwork + QStringLiteral("pics/a.png"));
+        QVERIFY(Fform->isWindowModified());
+        QVERIFY(act("actCloseProject")->isEnabled());
+
+        TModalScript cancel;
+        cancel.box(QMessageBox::Cancel).start();
+        act("actCloseProject")->trigger();
+        QVERIFY2(cancel.done(), qPrintable(cancel.unexpected()));
+        QCOMPARE(cancel.texts.value(0), Msg(97, QStringLiteral("Harbour")));
+        QCOMPARE(Fform->pageList()->count(), 1);
+        QVERIFY(Fform->isWindowModified());
+
+        TModalScript no;
+        no.box(QMessageBox::No).start();
+        act("actCloseProject")->trigger();
+        QVERIFY2(no.done(), qPrintable(no.unexpected()));
+        QCOMPARE(Fform->pageList()->count(), 0);
+        QCOMPARE(Fform->windowTitle(), QStringLiteral("New magazine[*] - Quillbox"));
+        QVERIFY(!Fform->isWindowModified());
+        QVERIFY(!act("actCloseProject")->isEnabled());
+    }
+
     void saveAsQuestionsAndFailures()
     {
         const QString first = Fwork + QStringLiteral("Projects/first.xml");

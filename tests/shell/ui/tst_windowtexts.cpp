@@ -34,7 +34,8 @@ namespace {
 // What is wrong with the text's spacing, or nothing.
 QString SpacingSlip(const QString &text)
 {
-    static const QRegularExpression slips(QStringLiteral("  |[ \\t][,.;:?!]|,[^\\s\\d]"));
+    // A point after a blank starts a file extension (".zip") unless a word does not follow.
+    static const QRegularExpression slips(QStringLiteral("  |[ \\t](?:[,;:?!]|\\.(?!\\w))|,[^\\s\\d]"));
     const QRegularExpressionMatch match = slips.match(text);
     return match.hasMatch() ? QStringLiteral("\"%1\" in \"%2\"").arg(match.captured(), text) : QString();
 }
@@ -91,9 +92,9 @@ private slots:
                 slips << QStringLiteral("%1: %2").arg(i).arg(slip);
         QVERIFY2(slips.isEmpty(), qPrintable(slips.join(QLatin1Char('\n'))));
         // The rule itself.
-        for (const char *bad : {"Save magazine  as...", "icon,loading icon", "Adding page 1 of 2 ...", "a , b"})
+        for (const char *bad : {"Save magazine  as...", "icon,loading icon", "Adding page 1 of 2 ...", "a , b", "end ."})
             QVERIFY2(!SpacingSlip(QString::fromLatin1(bad)).isEmpty(), bad);
-        for (const char *good : {"Save magazine as...", "1,5 MB", "Cancelling...", "A, b: c."})
+        for (const char *good : {"Save magazine as...", "1,5 MB", "Cancelling...", "A, b: c.", "a name ending in .zip"})
             QVERIFY2(SpacingSlip(QString::fromLatin1(good)).isEmpty(), good);
     }
 
