@@ -74,6 +74,8 @@ TfrmSelectPDF::TfrmSelectPDF(QWidget* parent) : QDialog(parent)
     FlblEstimate = new QLabel(qualityBox);
     FlblEstimate->setObjectName(QStringLiteral("lblEstimate"));
     FlblEstimate->setWordWrap(true);
+    // Two wrapped lines fit without the group box clipping them.
+    FlblEstimate->setMinimumHeight(FlblEstimate->fontMetrics().lineSpacing() * 2 + 2);
     auto* qualityColumn = new QVBoxLayout;
     qualityColumn->addLayout(qualityRow);
     qualityColumn->addWidget(FlblEstimate);
