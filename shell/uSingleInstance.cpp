@@ -38,6 +38,9 @@ constexpr char kConfirmed = 'Y';
 
 // A local socket's address holds a path of at most this many bytes.
 constexpr qsizetype kMaxSocketPathBytes = sizeof(sockaddr_un::sun_path) - 1;
+// A socket closed to others is first bound inside a temporary folder beside it
+// ("qt_temp-XXXXXX/s") and then renamed, so that path must fit as well.
+constexpr qsizetype kListenDetourBytes = 16;
 
 // A short folder only this user may enter, for sockets whose own folder lies too deep for a
 // socket address.
@@ -64,7 +67,8 @@ QString TSingleInstance::lockPath() const
 QString TSingleInstance::socketPath() const
 {
     const QString inFolder = Ffolder + QStringLiteral("quillbox.socket");
-    if (QFile::encodeName(inFolder).size() <= kMaxSocketPathBytes)
+    const qsizetype folderBytes = QFile::encodeName(Ffolder).size();
+    if (QFile::encodeName(inFolder).size() <= kMaxSocketPathBytes && folderBytes + kListenDetourBytes <= kMaxSocketPathBytes)
         return inFolder;
     // Too deep to listen on: a name derived from the folder, so every copy finds the same one.
     const QString shortFolder = ShortSocketFolder();

@@ -94,12 +94,29 @@ private slots:
         QCOMPARE(received.value(0).value(0).toStringList(), QStringList{QStringLiteral("/x.qbx")});
     }
 
+    void deepFolderStillHandsOver_data()
+    {
+        QTest::addColumn<int>("folderBytes");
+        // Past the address itself, and short enough for the socket's name but not for the
+        // temporary folder a socket closed to others is bound in first.
+        QTest::newRow("deeper than an address") << 160;
+        QTest::newRow("room for the name only") << 92;
+    }
+
     void deepFolderStillHandsOver()
     {
         // A socket address holds about a hundred bytes; a runtime folder deeper than that
         // (a long TMPDIR does it) must still give one socket every copy finds.
-        const QString deep = Ffolder->path() + QLatin1Char('/') + QString(60, QLatin1Char('d')) + QLatin1Char('/')
-                             + QString(60, QLatin1Char('e'));
+        QFETCH(int, folderBytes); // with the closing slash
+        QString deep = Ffolder->path();
+        if (deep.toUtf8().size() + 2 > folderBytes)
+            QSKIP("the temporary folder is deeper than this row");
+        while (deep.size() < folderBytes - 1)
+            deep += QLatin1Char('/') + QString(qMin(40, int(folderBytes - 2 - deep.size())), QLatin1Char('d'));
+        deep.replace(QStringLiteral("//"), QStringLiteral("/d"));
+        if (deep.endsWith(QLatin1Char('/')))
+            deep.back() = QLatin1Char('d');
+        QCOMPARE(deep.toUtf8().size() + 1, folderBytes);
         QVERIFY(QDir().mkpath(deep));
         TSingleInstance first(deep);
         QSignalSpy received(&first, &TSingleInstance::filesReceived);
