@@ -322,11 +322,6 @@ bool TPreviewServer::HasSessionCookie(const QByteArray &cookieHeader) const
     return false;
 }
 
-// The sanitizers' object-type check probes memory through a pipe, and this runs exactly when
-// no descriptor is left (EMFILE): the check would fail on a sound object.
-#if defined(__clang__)
-__attribute__((no_sanitize("vptr")))
-#endif
 void TPreviewServer::Accept()
 {
     const int listening = int(Fserver->socketDescriptor());

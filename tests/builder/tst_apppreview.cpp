@@ -453,6 +453,13 @@ private slots:
     // connection it cannot take, and answers again once descriptors are free.
     void acceptingResumesWhenDescriptorsAreFree()
     {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        // The sanitizers' object-type check probes memory through a pipe: with every descriptor
+        // taken it fails on sound objects (seen in QSignalSpy and in the server alike).
+        QSKIP("the sanitizers need a free descriptor, which this test takes away");
+#endif
+#endif
         TPreviewServer server(readerFolder("nofiles"));
         QVERIFY(server.start());
         const quint16 port = quint16(server.url().port());
