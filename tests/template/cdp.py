@@ -106,6 +106,14 @@ class Browser:
             raise RuntimeError("%s: %s" % (expression, r["exceptionDetails"]))
         return r["result"].get("value")
 
+    def visible(self, selector):
+        """Whether the first element the selector finds takes up room on the page."""
+        return self.eval("(function(e){return !!e && e.getClientRects().length > 0})(document.querySelector(%r))"
+                         % selector)
+
+    def click(self, selector):
+        self.eval("document.querySelector(%r).click()" % selector)
+
     def wait_for(self, expression, timeout=60):
         deadline = time.time() + timeout
         while time.time() < deadline:

@@ -142,13 +142,6 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
     def js(self, expression):
         return self.b.eval(expression)
 
-    def visible(self, selector):
-        return self.js("(function(e){return !!e && e.getClientRects().length > 0})(document.querySelector(%r))"
-                       % selector)
-
-    def click(self, selector):
-        self.js("document.querySelector(%r).click()" % selector)
-
     def tap(self, x, y, settle=True):
         for kind in ("mousePressed", "mouseReleased"):
             self.b.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
@@ -184,7 +177,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
                         "function(i){return i.complete && i.naturalWidth > 0})")
 
     def start(self):
-        self.click("#btnStart")
+        self.b.click("#btnStart")
         self.b.wait_for("QB.current().length > 0 && !!document.querySelector('#stage .page')")
 
     def toast(self):
@@ -194,7 +187,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
     # ------------------------------------------------------------ tests
     def test_cover_texts_and_orientation_lock(self):
         self.open()
-        self.assertTrue(self.visible("#coverImage"))
+        self.assertTrue(self.b.visible("#coverImage"))
         self.assertEqual(self.js("document.getElementById('btnStart').textContent"), "Begin reading")
         self.assertEqual(self.js("[].map.call(document.querySelectorAll('#coverLinks button'),"
                                  "function(b){return b.textContent})"),
@@ -227,7 +220,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertEqual(self.toast(), "This is the first page.")
         # A tap in the middle shows the bars: page number and the thumbnails strip.
         self.tap(self.w // 2, self.h // 2)
-        self.assertTrue(self.visible("#toolbar"))
+        self.assertTrue(self.b.visible("#toolbar"))
         self.assertEqual(self.js("document.getElementById('pageNumber').textContent"), "1 / 5")
         self.assertEqual(self.js("document.querySelectorAll('#thumbs .thumb').length"), 5)
         # Page 3 and 4 have no thumbnail of their own: the template's default picture stands in.
@@ -256,10 +249,10 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
                                10 * 96 / 72 * width / 300, delta=0.1)
         self.shot("03-page1-objects")
         # Web link: opened outside the app, with a scheme added.
-        self.click("#stage .obj.link[data-link^='www']")
+        self.b.click("#stage .obj.link[data-link^='www']")
         self.assertEqual(self.js("__qb.opened"), ["http://www.example.org/news"])
         # Page link to the third page (index 2).
-        self.click("#stage .obj.link[data-link='2']")
+        self.b.click("#stage .obj.link[data-link='2']")
         self.assertEqual(self.current(), [2])
         # The PDF page is drawn by pdf.js; its link points at a PDF page left out of the magazine.
         self.b.wait_for("!!document.querySelector('#stage .page[data-rendered]')")
@@ -269,7 +262,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
                                 "return d[2] > 200 && d[0] < 240})"
                                 "(document.querySelector('#stage img.pdfImage'))"))
         self.shot("04-pdf-page")
-        self.click("#stage .obj.link")
+        self.b.click("#stage .obj.link")
         self.assertEqual(self.toast(), "Page numbering does not exist.")
         self.assertEqual(self.current(), [2])
         # Page 2: image object going to page 1, an audio player and an animated GIF.
@@ -278,7 +271,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
                          "embedded_audio2_2.wav")
         self.b.wait_for("document.querySelector('#stage .kind5 img').naturalWidth === 16")
         self.shot("05-page2-media")
-        self.click("#stage .kind2")
+        self.b.click("#stage .kind2")
         self.assertEqual(self.current(), [0])
         # Page 4: a web video with its preview picture.
         self.js("document.querySelectorAll('#thumbs .thumb')[3].click()")
@@ -303,8 +296,8 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
                                delta=2)
         # As wallpaper, the PDF page comes with its white paper, not transparent.
         self.tap(self.w // 2, self.h // 2)
-        self.click("#btnWallpaper")
-        self.click("#dialogOk")
+        self.b.click("#btnWallpaper")
+        self.b.click("#dialogOk")
         corner = self.js("new Promise(function(done){var i = new Image(); i.onload = function(){"
                          "var c = document.createElement('canvas'); c.width = i.width; c.height = i.height;"
                          "var x = c.getContext('2d'); x.drawImage(i, 0, 0);"
@@ -456,7 +449,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
                 self.assertEqual(self.js("__lit"), [link] if link else [])
                 self.assertEqual(self.current(), [int(link)] if link else [0])
         # The tap out of reach was a tap in the page's middle: it showed the bars.
-        self.assertTrue(self.visible("#toolbar"))
+        self.assertTrue(self.b.visible("#toolbar"))
         self.js("QB.goTo(0)")
         self.b.wait_for("document.getAnimations().length === 0")
         self.js("document.querySelector('#stage .obj.kind0[data-link=\"3\"]').classList.add('tapped')")
@@ -559,7 +552,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
                         "(document.querySelector('#stage .page[data-index=\"45\"] img'))", timeout=60)
         self.assertEqual(self.js(loaded), 0)
         self.tap(self.w // 2, self.h // 2)
-        self.assertTrue(self.visible("#thumbs"))
+        self.assertTrue(self.b.visible("#thumbs"))
         inside = ("(function(){var t=document.querySelectorAll('#thumbs .thumb')[%d].getBoundingClientRect(),"
                   "b=document.getElementById('thumbs').getBoundingClientRect();"
                   "return t.left >= b.left && t.right <= b.right})()")
@@ -581,7 +574,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.js("QB.goTo(2)")
         self.b.wait_for("!!document.querySelector('#stage .page[data-rendered]')")
         self.tap(self.w // 2, self.h // 2)
-        self.click("#btnNight")
+        self.b.click("#btnNight")
         self.assertTrue(self.js("document.body.classList.contains('night')"))
         self.assertIn("invert", self.js("getComputedStyle(document.querySelector('#stage img.pdfImage')).filter"))
         # The strip runs right to left: page 1 at the right end.
@@ -591,26 +584,26 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.shot("21-night-rtl-strip")
         self.open("rtl")  # kept after a restart
         self.assertTrue(self.js("document.body.classList.contains('night')"))
-        self.click("#btnNight")
+        self.b.click("#btnNight")
         self.assertFalse(self.js("document.body.classList.contains('night')"))
 
     def test_table_of_contents(self):
         self.open()
         self.start()
         self.tap(self.w // 2, self.h // 2)
-        self.assertTrue(self.visible("#btnContents"))
-        self.click("#btnContents")
+        self.assertTrue(self.b.visible("#btnContents"))
+        self.b.click("#btnContents")
         rows = self.js("[].map.call(document.querySelectorAll('#panelBody .entry'), function(r){"
                        "return [r.querySelector('.main').firstChild.textContent, +r.getAttribute('data-page'),"
                        "parseFloat(r.style.paddingLeft)]})")
         self.assertEqual(rows, [["Spring", 0, 0], ["Harvest report", 2, 18], ["Index", 4, 0]])
         self.shot("22-contents")
-        self.click("#panelBody .entry[data-page='2'] .main")
+        self.b.click("#panelBody .entry[data-page='2'] .main")
         self.assertEqual(self.current(), [2])
         # A magazine without contents.xml shows no contents button.
         self.open("rtl")
         self.tap(self.w // 2, self.h // 2)
-        self.assertFalse(self.visible("#btnContents"))
+        self.assertFalse(self.b.visible("#btnContents"))
 
     def test_contents_grouped_by_document(self):
         # Two PDFs, each with an outline, and a picture page between them.
@@ -628,7 +621,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
                 f.write(fixtures.contents_xml(entries))
         self.open("twodocs")
         self.tap(self.w // 2, self.h // 2)
-        self.click("#btnContents")
+        self.b.click("#btnContents")
         groups = self.js("[].map.call(document.querySelectorAll('#panelBody .group'), function(g){"
                          "return [document.getElementById(g.getAttribute('aria-labelledby')).textContent,"
                          "[].map.call(g.querySelectorAll('.entry'), function(r){"
@@ -637,14 +630,14 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertEqual(groups, [["Part 11\u20132", [["Harvest", 0], ["Pruning", 1]]],
                                   ["Part 24\u20135", [["Orchard", 3], ["Cider", 4]]]])
         self.shot("24-contents-two-documents")
-        self.click("#panelBody .entry[data-page='3'] .main")
+        self.b.click("#panelBody .entry[data-page='3'] .main")
         self.assertEqual(self.current(), [3])
 
     def test_night_mode_treats_picture_and_pdf_pages_alike(self):
         self.open()
         self.start()
         self.tap(self.w // 2, self.h // 2)
-        self.click("#btnNight")
+        self.b.click("#btnNight")
         self.assertEqual(self.js("document.getElementById('btnNight').getAttribute('aria-pressed')"), "true")
         filters = []
         for page in (0, 2):
@@ -656,7 +649,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.js("QB.goTo(0)")
         self.settle()
         self.shot("25-night-picture-page")
-        self.click("#btnNight")  # leave the stored switch as the other tests expect it
+        self.b.click("#btnNight")  # leave the stored switch as the other tests expect it
 
     def unnamed_controls(self):
         """Controls in the accessibility tree that a screen reader could not name."""
@@ -684,19 +677,19 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         for button, title in (("#btnContents", "Table of contents"), ("#btnSearch", "Find"),
                               ("#btnBookmarks", "Bookmarks")):
             with self.subTest(title):
-                self.click(button)
+                self.b.click(button)
                 self.assertEqual(self.js("document.getElementById('panelTitle').textContent"), title)
                 if title == "Find":
                     self.js("document.getElementById('searchInput').value = 'zzz'")
-                    self.click("#searchBox button")
+                    self.b.click("#searchBox button")
                     self.assertEqual(self.js("document.querySelector('#searchResults').textContent"), "No page has it.")
                 if title == "Bookmarks":
-                    self.click("#btnAddBookmark")
-                    self.click("#dialogOk")
+                    self.b.click("#btnAddBookmark")
+                    self.b.click("#dialogOk")
                     self.assertEqual(self.js("document.querySelector('.bookmark button').getAttribute('aria-label')"),
                                      "Remove")
                 self.assertEqual(self.unnamed_controls(), [])
-                self.click("#btnReturn")
+                self.b.click("#btnReturn")
                 self.b.wait_for("document.getElementById('panel').classList.contains('hidden')")
         self.js("localStorage.removeItem('quillbox.Harvest Monthly.bookmarks')")
 
@@ -714,7 +707,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.open(width=915, height=412)
         self.start()
         self.tap(self.w // 2, self.h // 2)
-        self.assertTrue(self.visible("#toolbar"))
+        self.assertTrue(self.b.visible("#toolbar"))
         rows = self.js("(function(){var tops = {}; [].forEach.call(document.querySelectorAll("
                        "'#toolbar button:not(.hidden)'), function(b){tops[Math.round(b.getBoundingClientRect().top)] = 1});"
                        "return Object.keys(tops).length})()")
@@ -739,7 +732,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.tap(30, self.h // 2)
         self.assertEqual(self.js(music), "audio1.wav")
         # Switched off, it stays off after a restart.
-        self.click("#btnPageMusic")
+        self.b.click("#btnPageMusic")
         self.assertEqual(self.js(music), "")
         self.open()
         self.start()
@@ -749,19 +742,19 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertTrue(self.js("document.getElementById('btnFlipSound').classList.contains('on')"))
         self.tap(self.w - 30, self.h // 2)
         self.assertTrue(self.js("document.getElementById('flipSound').src.indexOf('data:audio/wav;base64,UklGR') === 0"))
-        self.click("#btnPageMusic")  # leave the stored switch as the other tests expect it
+        self.b.click("#btnPageMusic")  # leave the stored switch as the other tests expect it
 
     def test_search_and_go_to_page(self):
         self.open()
         self.start()
-        self.click("#btnSearch")
+        self.b.click("#btnSearch")
         self.js("document.getElementById('searchInput').value = 'HARVEST'")
-        self.click("#searchBox button")
+        self.b.click("#searchBox button")
         self.assertEqual(self.js("[].map.call(document.querySelectorAll('#searchResults .result'),"
                                  "function(r){return +r.getAttribute('data-page')})"), [2])
         self.assertEqual(self.js("document.querySelector('#searchResults mark').textContent"), "harvest")
         self.shot("06-search")
-        self.click("#searchResults .result .main")
+        self.b.click("#searchResults .result .main")
         self.assertEqual(self.current(), [2])
         self.b.wait_for("document.getElementById('panel').classList.contains('hidden')")
         # The word is marked on the opened PDF page, through its text layer, over the drawn word.
@@ -780,26 +773,26 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.tap(30, self.h // 2)
         self.b.wait_for("!!document.querySelector('#stage .textLayer[data-ready]')")
         self.assertEqual(self.js("document.querySelectorAll('#stage mark.hit').length"), 0)
-        self.click("#btnGoto")
+        self.b.click("#btnGoto")
         self.assertEqual(self.js("document.getElementById('dialogText').textContent"), "Input page number")
         self.js("document.getElementById('dialogInput').value = '4'")
-        self.click("#dialogOk")
+        self.b.click("#dialogOk")
         self.assertEqual(self.current(), [3])
-        self.click("#btnGoto")
+        self.b.click("#btnGoto")
         self.js("document.getElementById('dialogInput').value = '9'")
-        self.click("#dialogOk")
+        self.b.click("#dialogOk")
         self.assertEqual(self.current(), [3])
         self.assertEqual(self.toast(), "Page numbering does not exist.")
 
     def test_search_marks_a_word_hyphenated_across_lines(self):
         self.open()
         self.start()
-        self.click("#btnSearch")
+        self.b.click("#btnSearch")
         self.js("document.getElementById('searchInput').value = 'planting'")
-        self.click("#searchBox button")
+        self.b.click("#searchBox button")
         self.assertEqual(self.js("[].map.call(document.querySelectorAll('#searchResults .result'),"
                                  "function(r){return +r.getAttribute('data-page')})"), [0, 2])
-        self.click("#searchResults .result[data-page='2'] .main")
+        self.b.click("#searchResults .result[data-page='2'] .main")
         self.assertEqual(self.current(), [2])
         # "plant-" ends one line and "ing" starts the next: both pieces are marked, on their lines.
         self.b.wait_for("document.querySelectorAll('#stage .textLayer mark.hit').length > 1")
@@ -815,7 +808,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
 
     def test_author_blog_contact_pages_and_back(self):
         self.open()
-        self.click("#btnCoverAuthor")
+        self.b.click("#btnCoverAuthor")
         self.assertEqual(self.js("document.getElementById('panelTitle').textContent"), "About the author")
         body = "document.getElementById('panelBody')"
         self.assertEqual(self.js(body + ".querySelector('h2').textContent"), "Mara Quill")
@@ -828,14 +821,14 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.shot("07-author")
         self.js("history.back()")
         self.b.wait_for("document.getElementById('panel').classList.contains('hidden')")
-        self.assertTrue(self.visible("#coverImage"))
-        self.click("#btnCoverBlog")
+        self.assertTrue(self.b.visible("#coverImage"))
+        self.b.click("#btnCoverBlog")
         self.assertEqual(self.js("document.getElementById('panelTitle').textContent"), "Our blog")
-        self.click("#panelBody button")
-        self.click("#btnReturn")
+        self.b.click("#panelBody button")
+        self.b.click("#btnReturn")
         self.b.wait_for("document.getElementById('panel').classList.contains('hidden')")
-        self.click("#btnCoverContact")
-        self.click("#panelBody a")
+        self.b.click("#btnCoverContact")
+        self.b.click("#panelBody a")
         self.assertEqual(self.js("__qb.opened"), ["http://blog.example.org", "mailto:editor@example.org"])
         # Back from the reader returns to the cover.
         self.js("history.back()")
@@ -849,24 +842,24 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.js("localStorage.clear()")
         self.start()
         self.tap(self.w - 30, self.h // 2)
-        self.click("#btnBookmarks")
-        self.click("#btnAddBookmark")
+        self.b.click("#btnBookmarks")
+        self.b.click("#btnAddBookmark")
         self.assertEqual(self.js("document.getElementById('dialogInput').value"), "Bookmark 2")
         self.js("document.getElementById('dialogInput').value = 'Orchard tools'")
-        self.click("#dialogOk")
+        self.b.click("#dialogOk")
         self.assertEqual(self.js("[].map.call(document.querySelectorAll('.bookmark .main'),"
                                  "function(r){return r.firstChild.textContent})"), ["Orchard tools"])
         self.shot("08-bookmarks")
         self.open()
         self.start()
-        self.click("#btnBookmarks")
-        self.click(".bookmark .main")
+        self.b.click("#btnBookmarks")
+        self.b.click(".bookmark .main")
         self.assertEqual(self.current(), [1])
-        self.click("#btnBookmarks")
-        self.click(".bookmark button")
+        self.b.click("#btnBookmarks")
+        self.b.click(".bookmark button")
         self.assertEqual(self.js("document.getElementById('dialogText').textContent"),
                          "Do you want to delete this bookmark?")
-        self.click("#dialogOk")
+        self.b.click("#dialogOk")
         self.assertEqual(self.js("document.querySelectorAll('.bookmark').length"), 0)
 
     def spread(self):
@@ -883,7 +876,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         for variant, views in cases:
             with self.subTest(variant=variant):
                 self.open(variant, width=900, height=500)
-                if self.visible("#btnStart"):
+                if self.b.visible("#btnStart"):
                     self.start()
                 self.js("QB.goTo(0)")
                 for k, view in enumerate(views):
@@ -906,12 +899,12 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.swipe(800, 300)
         self.assertEqual(self.current(), [3, 4])
         self.tap(450, 250)
-        self.assertTrue(self.visible("#btnWallpaperRight"))
-        self.assertFalse(self.visible("#btnWallpaper"))
-        self.click("#btnWallpaperRight")
+        self.assertTrue(self.b.visible("#btnWallpaperRight"))
+        self.assertFalse(self.b.visible("#btnWallpaper"))
+        self.b.click("#btnWallpaperRight")
         self.assertEqual(self.js("document.getElementById('dialogText').textContent"),
                          "Do you want to set this page as wallpaper?")
-        self.click("#dialogOk")
+        self.b.click("#dialogOk")
         self.assertEqual(self.js("__qb.wallpapers"), ["image5.png"])
         # Pinch: two fingers moving apart zoom the spread in; a swipe then pans instead of paging.
         cx, cy = 450, 250
@@ -928,7 +921,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
     def test_right_to_left_without_cover(self):
         self.open("rtl", width=900, height=500)
         # No cover page: the reader opens on the first page; orientation is free.
-        self.assertTrue(self.visible("#stage .page"))
+        self.assertTrue(self.b.visible("#stage .page"))
         self.assertEqual(self.js("__qb.orientation"), [])
         self.js("QB.goTo(0)")
         self.assertEqual(self.current(), [0])
@@ -941,7 +934,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
     def test_ad_banner_variant(self):
         self.open("ad")
         self.start()
-        self.assertTrue(self.visible("#ad"))
+        self.assertTrue(self.b.visible("#ad"))
         self.assertEqual(self.js("document.getElementById('ad').getAttribute('data-publisher')"), "pub-1234567890")
         ad = self.js("document.getElementById('ad').getBoundingClientRect().top")
         view = self.js("document.getElementById('viewport').getBoundingClientRect().bottom")
@@ -950,7 +943,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         # The template without ads has no slot.
         self.open("ltr")
         self.start()
-        self.assertFalse(self.visible("#ad"))
+        self.assertFalse(self.b.visible("#ad"))
 
 
 class ReaderFromFileUrlsTest(unittest.TestCase):

@@ -107,15 +107,8 @@ class WebEditionTest(unittest.TestCase):
     def js(self, expression):
         return self.b.eval(expression)
 
-    def visible(self, selector):
-        return self.js("(function(e){return !!e && e.getClientRects().length > 0})(document.querySelector(%r))"
-                       % selector)
-
-    def click(self, selector):
-        self.js("document.querySelector(%r).click()" % selector)
-
     def start(self):
-        self.click("#btnStart")
+        self.b.click("#btnStart")
         self.wait_page_shown()
 
     def wait_page_shown(self):
@@ -185,7 +178,7 @@ class WebEditionTest(unittest.TestCase):
         self.open(how, size)
         self.assertEqual(self.js("location.protocol"), how + ":")
         self.assertEqual(self.js("document.title"), NAME)
-        self.assertTrue(self.visible("#coverImage"))
+        self.assertTrue(self.b.visible("#coverImage"))
         self.b.wait_for("document.getElementById('coverImage').naturalWidth > 0")
         self.shot("web-%s-%s-cover" % (how, size))
         self.start()
@@ -194,7 +187,7 @@ class WebEditionTest(unittest.TestCase):
         # No wallpaper in a browser.
         self.js("document.getElementById('toolbar').classList.remove('hidden')")
         for button in ("#btnWallpaper", "#btnWallpaperLeft", "#btnWallpaperRight"):
-            self.assertFalse(self.visible(button), button)
+            self.assertFalse(self.b.visible(button), button)
         self.js("document.getElementById('toolbar').classList.add('hidden')")
         self.shot("web-%s-%s-page1" % (how, size))
 
@@ -215,7 +208,7 @@ class WebEditionTest(unittest.TestCase):
         self.shot("web-%s-%s-pdf" % (how, size))
 
         # Search finds the words of picture pages and of the PDF page.
-        self.click("#btnSearch")
+        self.b.click("#btnSearch")
         self.b.wait_for("!!document.getElementById('searchInput')")
         for word, page in (("quinces", 3), ("quarterly", 2)):
             self.js("document.getElementById('searchInput').value = %r;"
@@ -234,11 +227,11 @@ class WebEditionTest(unittest.TestCase):
                 self.start()
                 self.js("QB.goTo(3)")
                 self.wait_page_shown()
-                self.click("#btnNight")
-                self.click("#btnBookmarks")
+                self.b.click("#btnNight")
+                self.b.click("#btnBookmarks")
                 self.b.wait_for("!document.getElementById('panel').classList.contains('hidden')")
                 # The panel's add button, then the title dialog.
-                self.click("#btnAddBookmark")
+                self.b.click("#btnAddBookmark")
                 self.b.wait_for("!document.getElementById('dialog').classList.contains('hidden')")
                 self.js("document.getElementById('dialogInput').value = 'Roses';"
                         "document.getElementById('dialogOk').click()")
@@ -249,7 +242,7 @@ class WebEditionTest(unittest.TestCase):
                 self.assertTrue(self.js("document.body.classList.contains('night')"))
                 self.start()
                 self.assertEqual(self.js("QB.current()")[0], 3)
-                self.click("#btnBookmarks")
+                self.b.click("#btnBookmarks")
                 self.b.wait_for("/Roses/.test(document.getElementById('panelBody').textContent)")
 
     def test_deep_link_and_back(self):
@@ -259,7 +252,7 @@ class WebEditionTest(unittest.TestCase):
                 self.wait_page_shown()
                 # The address opens its page, over the cover.
                 self.assertEqual(self.js("QB.current()")[0], 2)
-                self.assertFalse(self.visible("#cover"))
+                self.assertFalse(self.b.visible("#cover"))
                 self.assertEqual(self.js("location.hash"), "#page=3")
                 # Turning pages gives each its address, and Back walks them back.
                 self.js("QB.goTo(3)")
@@ -271,7 +264,7 @@ class WebEditionTest(unittest.TestCase):
                 self.js("history.back()")
                 self.b.wait_for("QB.current()[0] === 2 && location.hash === '#page=3'")
                 # A panel goes with Back and leaves the page as it was.
-                self.click("#btnAuthor")
+                self.b.click("#btnAuthor")
                 self.b.wait_for("!document.getElementById('panel').classList.contains('hidden')")
                 self.js("history.back()")
                 self.b.wait_for("document.getElementById('panel').classList.contains('hidden')")
