@@ -40,11 +40,7 @@ function(qb_add_ui name folder)
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/${folder}/ui)
-  target_link_libraries(${name} PUBLIC Qt6::Widgets ${ARGN})
-  if(TARGET Qt6::WebEngineWidgets)
-    target_link_libraries(${name} PUBLIC Qt6::WebEngineWidgets)
-    target_compile_definitions(${name} PUBLIC QB_HAVE_WEBENGINE)
-  endif()
+  target_link_libraries(${name} PUBLIC Qt6::Widgets Qt6::WebEngineWidgets ${ARGN})
 endfunction()
 
 # tests/<folder>/tst_x.cpp links that folder's core library (or, for a folder of tests without

@@ -6,7 +6,7 @@ SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 # Building.
 PKGS=(build-essential cmake ninja-build pkg-config ccache
-      qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libpoppler-qt6-dev
+      qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-webengine-dev libpoppler-qt6-dev
       libzip-dev zipcmp zipmerge ziptool default-jdk-headless)
 # Running: picture formats, PDF rendering, the Android tools the builder and the Tool menu call
 # (zipalign, apksigner for the v1-v3 signatures, aapt which brings aapt2 for app bundles, adb),

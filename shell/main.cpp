@@ -12,6 +12,7 @@
 #include "uProjectCommands.h"
 #include "uSingleInstance.h"
 #include "uUserConfig.h"
+#include "uWebEngine.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -82,6 +83,7 @@ int main(int argc, char *argv[])
 {
     if (AnswersOnly(argc, argv))
         return 0;
+    PrepareWebEngine();
     TQuillboxApplication app(argc, argv);
     QStringList files;
     if (!FilesFromArguments(app.arguments().mid(1), &files))

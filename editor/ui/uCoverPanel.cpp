@@ -35,11 +35,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#ifdef QB_HAVE_WEBENGINE
 #include <QWebEngineView>
-#else
-#include <QTextBrowser>
-#endif
+
+#include "uWebEngine.h"
 
 namespace {
 
@@ -345,31 +343,27 @@ QWidget *TCoverPanel::CreatePhone()
     authorLayout->addStretch(1);
     nbPagePreview->addWidget(author);
 
-    // 2: the blog in a browser (or its address, where the program has no browser component).
+    // 2: the blog in a browser. The browser starts with the first web address shown, so a panel
+    // whose blog is never looked at costs no browser processes.
     auto *blog = new QWidget(nbPagePreview);
     blog->setObjectName(QStringLiteral("Blog"));
-    auto *blogLayout = new QVBoxLayout(blog);
-    blogLayout->setContentsMargins(0, 0, 0, 0);
-#ifdef QB_HAVE_WEBENGINE
-    wbBlog = new QWebEngineView(blog);
-#else
-    wbBlog = new QTextBrowser(blog);
-    wbBlog->setOpenLinks(false);
-    wbBlog->setFrameShape(QFrame::NoFrame);
-    connect(wbBlog, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) { OpenWebAddress(wbBlog, url.toString()); });
-#endif
-    wbBlog->setObjectName(QStringLiteral("wbBlog"));
-    blogLayout->addWidget(wbBlog);
+    FblogLayout = new QVBoxLayout(blog);
+    FblogLayout->setContentsMargins(0, 0, 0, 0);
+    // What is not a web address is only shown, with why: the app will not open it either.
+    lblBlogAddress = new QLabel(blog);
+    lblBlogAddress->setObjectName(QStringLiteral("lblBlogAddress"));
+    lblBlogAddress->setTextFormat(Qt::PlainText);
+    lblBlogAddress->setWordWrap(true);
+    lblBlogAddress->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblBlogAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblBlogAddress->setMargin(12);
+    FblogLayout->addWidget(lblBlogAddress);
     nbPagePreview->addWidget(blog);
-    // A browser loads the address once the user stops typing, not at every key.
+    // The browser loads the address once the user stops typing, not at every key.
     tmrBlog = new QTimer(this);
     tmrBlog->setSingleShot(true);
     tmrBlog->setInterval(600);
-    connect(tmrBlog, &QTimer::timeout, this, [this] {
-#ifdef QB_HAVE_WEBENGINE
-        wbBlog->setUrl(QUrl::fromUserInput(FblogAddress));
-#endif
-    });
+    connect(tmrBlog, &QTimer::timeout, this, &TCoverPanel::LoadBlogPage);
 
     // 3: the contact page.
     auto *contact = new QWidget(nbPagePreview);
@@ -763,15 +757,32 @@ void TCoverPanel::SetPreviewCaption(int menuRow, const QString &text)
 void TCoverPanel::OpenBlogPreview(const QString &address)
 {
     FblogAddress = address;
-#ifdef QB_HAVE_WEBENGINE
     tmrBlog->start();
-#else
-    const QString escaped = address.toHtmlEscaped();
-    const QUrl url = QUrl::fromUserInput(address);
-    wbBlog->setHtml(address.trimmed().isEmpty() ? QString()
-                                                : QStringLiteral("<p style='margin:12px'><a href=\"%1\">%2</a></p>")
-                                                      .arg(QString::fromUtf8(url.toEncoded()).toHtmlEscaped(), escaped));
-#endif
+}
+
+void TCoverPanel::LoadBlogPage()
+{
+    const QString address = FblogAddress.trimmed();
+    // Only addresses of web pages reach the browser: a project file or a package may hold any
+    // text here, and file: or other schemes would show this computer's files or run handlers.
+    if (!IsWebPageAddress(address)) {
+        if (wbBlog) {
+            wbBlog->hide();
+            wbBlog->setUrl(QUrl(QStringLiteral("about:blank")));
+        }
+        lblBlogAddress->setText(address.isEmpty() ? QString() : address + QStringLiteral("\n\n") + Msg(kMsgNotAWebAddress));
+        lblBlogAddress->show();
+        return;
+    }
+    if (!wbBlog) {
+        wbBlog = NewWebEngineView(lblBlogAddress->parentWidget());
+        wbBlog->setObjectName(QStringLiteral("wbBlog"));
+        FblogLayout->addWidget(wbBlog);
+    }
+    lblBlogAddress->hide();
+    lblBlogAddress->clear();
+    wbBlog->show();
+    wbBlog->setUrl(QUrl(address, QUrl::StrictMode));
 }
 
 void TCoverPanel::ShowCustomPreview()

@@ -24,16 +24,14 @@ class QStackedWidget;
 class QTabWidget;
 class QTableView;
 class QTableWidget;
-class QTextBrowser;
 class QToolButton;
 class QTimer;
 class TCustomList;
 class TRadioGroup;
 class TUser;
 
-#ifdef QB_HAVE_WEBENGINE
+class QVBoxLayout;
 class QWebEngineView;
-#endif
 
 class TCoverPanel : public QWidget
 {
@@ -105,7 +103,9 @@ private:
     void KeyValueListResize(QAbstractItemView *list);
     void ShowPreviewPage(int tab, int page);
     void SetPreviewCaption(int menuRow, const QString &text);
+    // The blog page follows the address once typing stops.
     void OpenBlogPreview(const QString &address);
+    void LoadBlogPage();
     void ShowCustomPreview();
 
     void pgcSettingChange(int index);
@@ -149,11 +149,10 @@ private:
     QLabel *mmoDescPreviewValue = nullptr;
     QLabel *lblCustomPreview = nullptr;
     QLabel *lblContactEmailShow = nullptr;
-#ifdef QB_HAVE_WEBENGINE
+    // Made with the first web address shown.
     QWebEngineView *wbBlog = nullptr;
-#else
-    QTextBrowser *wbBlog = nullptr;
-#endif
+    QLabel *lblBlogAddress = nullptr;
+    QVBoxLayout *FblogLayout = nullptr;
     QTimer *tmrBlog = nullptr;
     QWidget *pnlBtnPreview = nullptr;
     QWidget *pnlCoverButton = nullptr;

@@ -3,6 +3,7 @@
 // and which edits count as changes of the magazine.
 
 #include "../../common/ui/ModalHelpers.h"
+#include "../../common/ui/WebEngineTestMain.h"
 
 #include "uCoverConfig.h"
 #include "uCoverPanel.h"
@@ -26,7 +27,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBrowser>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -306,11 +309,6 @@ private slots:
         retype(child<QLineEdit>("edtBlogUrl"), QStringLiteral("blog.example.org/<b>"));
         QCOMPARE(UserSettings->blog_url, QStringLiteral("blog.example.org/<b>"));
         QCOMPARE(Fpanel->blogAddress(), QStringLiteral("blog.example.org/<b>"));
-        if (auto *text = Fpanel->findChild<QTextBrowser *>(QStringLiteral("wbBlog"))) {
-            // Without a browser component the address is shown as a link, as text.
-            QCOMPARE(text->toPlainText().trimmed(), QStringLiteral("blog.example.org/<b>"));
-            QVERIFY(text->toHtml().contains(QStringLiteral("href=\"http://blog.example.org/%3Cb%3E\"")));
-        }
         Fpanel->settingTabs()->setCurrentIndex(TCoverPanel::tabContact);
         retype(child<QLineEdit>("edtContactEmail"), QStringLiteral("ann@example.org"));
         QCOMPARE(UserSettings->contact_email, QStringLiteral("ann@example.org"));
@@ -338,6 +336,76 @@ private slots:
         QCOMPARE(int(changed.count()), edits);
         QCOMPARE(child<QLineEdit>("edtCoverImage")->text(), picture);
         QVERIFY(child<QRadioButton>("rbKeepHorizontal")->isChecked());
+    }
+
+    // The blog page is shown in the panel's browser, from a server of this test. Typing sends no
+    // request for the addresses on the way to the whole one: the page loads once typing stops.
+    void blogPageIsShownOnceTypingStops()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QStringList requested;
+        connect(&server, &QTcpServer::newConnection, &server, [&] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [&requested, socket] {
+                    const QByteArray head = socket->peek(socket->bytesAvailable());
+                    if (!head.contains("\r\n\r\n"))
+                        return;
+                    socket->readAll();
+                    requested << QString::fromLatin1(head.left(head.indexOf("\r\n")));
+                    const QByteArray body = "<!doctype html><title>Ann's blog</title><p>Hello</p>";
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
+                                  + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        UserSettings->showBlog = true;
+        Fpanel->ArrangePreviewButtons();
+        Fpanel->settingTabs()->setCurrentIndex(TCoverPanel::tabBlog);
+        const QString address = QStringLiteral("http://127.0.0.1:%1/blog.html").arg(server.serverPort());
+        retype(child<QLineEdit>("edtBlogUrl"), address);
+
+        QTRY_VERIFY_WITH_TIMEOUT(Fpanel->findChild<QWebEngineView *>(QStringLiteral("wbBlog")), 30000);
+        auto *view = child<QWebEngineView>("wbBlog");
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("Ann's blog"), 30000);
+        QVERIFY(view->isVisible());
+        QVERIFY(!child<QLabel>("lblBlogAddress")->isVisible());
+        // The page itself, from the DOM.
+        QString text;
+        view->page()->runJavaScript(QStringLiteral("document.body.innerText"), [&text](const QVariant &v) { text = v.toString(); });
+        QTRY_COMPARE_WITH_TIMEOUT(text, QStringLiteral("Hello"), 30000);
+        for (const QString &line : std::as_const(requested))
+            QVERIFY2(line == QLatin1String("GET /blog.html HTTP/1.1") || line.startsWith(QLatin1String("GET /favicon.ico")),
+                     qPrintable(line));
+    }
+
+    // Anything but a web page's address stays out of the browser: the address is shown as text
+    // with why.
+    void blogAddressesOtherThanWebPagesAreOnlyShown_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("no scheme") << "blog.example.org/<b>";
+        QTest::newRow("file") << "file:///etc/passwd";
+        QTest::newRow("script") << "javascript:alert(1)";
+        QTest::newRow("ftp") << "ftp://example.org/";
+        QTest::newRow("data") << "data:text/html,<title>x</title>";
+    }
+    void blogAddressesOtherThanWebPagesAreOnlyShown()
+    {
+        QFETCH(QString, address);
+        UserSettings->showBlog = true;
+        Fpanel->ArrangePreviewButtons();
+        Fpanel->settingTabs()->setCurrentIndex(TCoverPanel::tabBlog);
+        auto *edit = child<QLineEdit>("edtBlogUrl");
+        retype(edit, address);
+        auto *shown = child<QLabel>("lblBlogAddress");
+        QTRY_VERIFY_WITH_TIMEOUT(shown->isVisible() && shown->text().startsWith(address), 30000);
+        QVERIFY(shown->text().contains(Msg(364)));
+        if (auto *view = Fpanel->findChild<QWebEngineView *>(QStringLiteral("wbBlog")))
+            QVERIFY(!view->isVisible());
+        QCOMPARE(UserSettings->blog_url, address);
     }
 
     void customPropertiesAreEditedThroughTheFields()
@@ -423,5 +491,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCoverPanel)
+QB_WEBENGINE_TEST_MAIN(TestCoverPanel)
 #include "tst_coverpanel.moc"

@@ -144,14 +144,11 @@ private slots:
     void failedOpenShowsTheAddress_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::addColumn<QString>("address"); // empty: the preview's own address
+        QTest::addColumn<QString>("address");
         QTest::newRow("help") << "actHelp" << QDir::toNativeSeparators(GetExeFolder() + Msg(75));
         QTest::newRow("magazine root path")
             << "actOpenRoot" << QDir::toNativeSeparators(QDir::cleanPath(GetWorkFolder() + QStringLiteral("Magazines")));
         QTest::newRow("contact") << "actContact" << ContactWebAddress;
-#ifndef QB_HAVE_WEBENGINE
-        QTest::newRow("preview app") << "actPreviewApp" << QString();
-#endif
     }
 
     void failedOpenShowsTheAddress()
@@ -160,8 +157,6 @@ private slots:
         QFETCH(QString, address);
         if (QGuiApplication::platformName() != QLatin1String("offscreen"))
             QSKIP("a desktop platform may open the address");
-        if (command == QLatin1String("actPreviewApp"))
-            AddPictures({QStringLiteral("a.png")});
 
         // Shared with the answering, which outlives this test when no window opens.
         struct TShown {
@@ -188,13 +183,7 @@ private slots:
         act(command.toLatin1().constData())->trigger();
 
         QCOMPARE(shown->message, Msg(249));
-        if (address.isEmpty()) {
-            const QUrl preview(shown->address);
-            QCOMPARE(preview.scheme(), QStringLiteral("http"));
-            QCOMPARE(preview.host(), QStringLiteral("127.0.0.1"));
-        } else {
-            QCOMPARE(QDir::cleanPath(shown->address), QDir::cleanPath(address));
-        }
+        QCOMPARE(QDir::cleanPath(shown->address), QDir::cleanPath(address));
         QVERIFY(shown->readOnly);
         QCOMPARE(shown->copied, shown->address);
     }
