@@ -1,6 +1,6 @@
 // The app preview: the magazine's data files, media and the template's reader page in a folder,
-// served to a browser on this computer, so an author sees the magazine as the app shows it
-// without building an APK.
+// from which the program's preview window shows the magazine as the app does, without building
+// an APK.
 #pragma once
 
 #include "uCoverConfig.h"
@@ -8,24 +8,15 @@
 #include "uPublish.h"
 
 #include <QByteArray>
-#include <QList>
-#include <QObject>
-#include <QSet>
 #include <QString>
-#include <QUrl>
 
 #include <functional>
-#include <memory>
 
-class QSocketNotifier;
-class QTcpServer;
-class QTcpSocket;
-class QTimer;
 class TUser;
 
 namespace apppreview {
 
-// The page a browser opens: the reader with a stand-in for the app's native bridge.
+// The page the preview opens: the reader with a stand-in for the app's native bridge.
 constexpr const char *kEntryPage = "index.html";
 
 // Writes into folder (created when missing) what a build puts into the app's assets:
@@ -53,70 +44,12 @@ QByteArray ReadFile(const QString &path);
 // The reader page with the bridge stand-in put before its own scripts.
 QByteArray WithPreviewBridge(const QByteArray &readerPage);
 
+// The media type a file is served with, from its extension.
+QByteArray ContentType(const QString &path);
+
+// The file of folder that a relative path names, or empty when it names none that may be served:
+// no "..", "." or empty parts, no backslash, and nothing that lies outside folder once links are
+// followed.
+QString FileInFolder(const QString &folder, const QString &relative);
+
 } // namespace apppreview
-
-// Serves the files of one folder to browsers on this computer over HTTP. It listens on the
-// loopback address only. A browser is handed an address with a one-time token (openingUrl),
-// which its first request exchanges for a session cookie (HttpOnly, SameSite=Strict) before
-// it is led to the same file without the token; every later request is authorised by the
-// cookie alone. So no secret that still works shows on the browser's command line, where
-// every user of the machine can read it. Only plain files inside the folder are served.
-//
-// The server runs in the window's process, so no client may hold it up: a request whose head
-// is not complete in time is closed, the connections are capped (at the cap a new one
-// replaces the oldest that has not sent its request yet), and accepting pauses while the
-// process has no file descriptor left and resumes when one may be free again.
-class TPreviewServer : public QObject
-{
-    Q_OBJECT
-public:
-    explicit TPreviewServer(const QString &folder, QObject *parent = nullptr);
-    ~TPreviewServer() override;
-
-    // Starts listening on a free port; false with the reason when that fails.
-    bool start(QString *reason = nullptr);
-    bool isListening() const;
-    // The address to hand a browser for a file in the folder (the entry page by default). Its
-    // token works once; each call makes a new one.
-    QUrl openingUrl(const QString &file = QString::fromLatin1(apppreview::kEntryPage));
-    // The address of a file without any token: it answers only a browser holding the cookie.
-    QUrl url(const QString &file = QString::fromLatin1(apppreview::kEntryPage)) const;
-    QString folder() const { return Froot; }
-
-    // The limits; the defaults suit a browser.
-    void setHeaderTimeout(int milliseconds) { FheaderTimeout = milliseconds; }
-    void setMaxConnections(int count) { FmaxConnections = qMax(1, count); }
-    int connectionCount() const { return int(Fconnections.size()); }
-
-signals:
-    // The process ran out of file descriptors: accepting waits a little before it tries again.
-    void acceptingPaused();
-
-private:
-    struct TConnection;
-    void Accept();
-    void ResumeAccepting();
-    void Read(TConnection *c);
-    void Respond(TConnection *c, const QByteArray &request);
-    void Redirect(TConnection *c, const QByteArray &location, bool setCookie);
-    void SendError(TConnection *c, int status, const char *reason);
-    void SendMore(TConnection *c);
-    void Close(TConnection *c);
-    bool HasSessionCookie(const QByteArray &cookieHeader) const;
-    QByteArray CookieName() const;
-    // The file a request path names, or empty when it names none that may be served.
-    QString FileOf(const QByteArray &path) const;
-
-    QString Froot;
-    QString FcanonicalRoot;
-    QByteArray Fsession;
-    QSet<QByteArray> FopeningTokens;
-    QTcpServer *Fserver;
-    QSocketNotifier *Flistener = nullptr;
-    QTimer *FretryAccept;
-    // In the order they came.
-    QList<TConnection *> Fconnections;
-    int FheaderTimeout;
-    int FmaxConnections;
-    bool FpausedAtCap = false;
-};

@@ -481,17 +481,53 @@ void TfrmMain::actPublishWebExecute()
 
 void TfrmMain::actPreviewAppExecute()
 {
-    if (!FappPreview)
-        FappPreview = new TAppPreviewLauncher(this);
+    if (FappPreview) {
+        FappPreview->show();
+        FappPreview->raise();
+        FappPreview->activateWindow();
+        return;
+    }
+    TfrmAppPreview::TSource source;
+    source.pages = [this] { return FpageList->GatherPagePool(); };
+    source.cover = [this] { return GatherCoverConfig(*UserSettings, customList()->GatherCustomContent()); };
+    source.selectedPage = [this] { return iemFiles->currentIndex().isValid() ? iemFiles->currentIndex().row() : -1; };
+    auto *preview = new TfrmAppPreview(std::move(source), this);
     SetStatusText(QStringLiteral("Preparing the app preview..."));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     try {
-        FappPreview->Show(this, FpageList->GatherPagePool(),
-                          GatherCoverConfig(*UserSettings, customList()->GatherCustomContent()));
+        preview->Refresh();
     } catch (const QbError &error) {
+        delete preview;
+        SetStatusText(QString());
         ShowError(this, error.text());
+        UpdateCommands();
+        return;
     }
+    SetStatusText(QString());
+    FappPreview = preview;
+    preview->show();
     UpdateCommands();
+}
+
+void TfrmMain::FollowInAppPreview()
+{
+    // Whatever the app shows: the pages, their objects and the cover settings.
+    auto refresh = [this] {
+        if (FappPreview)
+            FappPreview->ScheduleRefresh();
+    };
+    QAbstractItemModel *pages = iemFiles->model();
+    connect(pages, &QAbstractItemModel::rowsInserted, this, refresh);
+    connect(pages, &QAbstractItemModel::rowsRemoved, this, refresh);
+    connect(pages, &QAbstractItemModel::rowsMoved, this, refresh);
+    connect(pages, &QAbstractItemModel::modelReset, this, refresh);
+    connect(pages, &QAbstractItemModel::layoutChanged, this, refresh);
+    connect(Feditor, &TPageEditor::modified, this, refresh);
+    connect(FcoverPanel, &TCoverPanel::changed, this, refresh);
+    connect(iemFiles->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (FappPreview)
+            FappPreview->ShowSelectedPage();
+    });
 }
 
 TInstallPanel *TfrmMain::CreateInstallPanel()
@@ -588,6 +624,7 @@ void TfrmMain::ConnectAreas()
     ConnectObjectEditor();
 
     ConnectBuildWizard();
+    FollowInAppPreview();
 }
 
 void TfrmMain::ConnectObjectEditor()
@@ -928,7 +965,6 @@ void TfrmMain::LoadCustomProperties()
 void TfrmMain::FormDestroy()
 {
     delete FappPreview;
-    FappPreview = nullptr;
     StopAllGifs();
     FreeImagePool();
 }

@@ -8,6 +8,7 @@
 #include "uPageListCommands.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 class QLabel;
@@ -18,7 +19,7 @@ class QStackedWidget;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
-class TAppPreviewLauncher;
+class TfrmAppPreview;
 class TAudioSearchZoom;
 class TCoverPanel;
 class TCustomList;
@@ -130,6 +131,8 @@ private:
     void actConfigExecute();
     void actCloseConfigExecute();
     void actPreviewAppExecute();
+    // The preview window, while open, follows the magazine and the strip's selection.
+    void FollowInAppPreview();
     // Build > Publish for the web (builder/ui, TfrmWebPublish).
     void actPublishWebExecute();
     // The device tools (devices/ui): the Tool menu and the install panel.
@@ -161,7 +164,7 @@ private:
     TAudioSearchZoom *FaudioSearchZoom = nullptr;
     TPageEditor *Feditor = nullptr;
     TCoverPanel *FcoverPanel = nullptr;
-    TAppPreviewLauncher *FappPreview = nullptr;
+    QPointer<TfrmAppPreview> FappPreview;
     TProjectCommands *FprojectCommands = nullptr;
 
     // Commands.

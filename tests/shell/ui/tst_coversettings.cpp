@@ -1,7 +1,8 @@
 // The cover setting tab in the main window: the Config and Close commands, cover edits as unsaved
-// changes, the values surviving a restart and a project round trip, and the app preview.
+// changes, the values surviving a restart and a project round trip, and the app preview window.
 
 #include "../../common/ui/ModalHelpers.h"
+#include "../../common/ui/WebEngineTestMain.h"
 #include "../../builder/BuilderFixtures.h"
 #include "MainWindowFixture.h"
 
@@ -26,8 +27,10 @@
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QListView>
+#include <QMessageBox>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -40,7 +43,7 @@ using namespace MagazineFixture;
 
 namespace {
 
-// Runs headless Chromium on an address while this thread's events (the preview server) go on;
+// Runs headless Chromium on an address while this thread's events go on;
 // answers what it printed. extra: --dump-dom or --screenshot=...
 QByteArray RunBrowserOnce(const QString &chromium, const QUrl &url, const QStringList &extra)
 {
@@ -109,6 +112,21 @@ private:
         QTest::keyClicks(field, text);
     }
 
+    // Until a condition holds in the preview window's reader.
+    static bool waitInPreview(TfrmAppPreview *preview, const char *condition)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                // Kept by the answer, which may come after a give-up here.
+                auto answer = std::make_shared<QVariant>();
+                preview->view()->page()->runJavaScript(QString::fromLatin1(condition),
+                                                       [answer](const QVariant &v) { *answer = v.isValid() ? v : false; });
+                QTest::qWaitFor([&] { return answer->isValid(); }, 30000);
+                return answer->toBool();
+            },
+            30000);
+    }
+
     // Author, one custom property and the start text, typed into the open cover tab.
     void EditCover(const QString &author, const QString &key, const QString &start)
     {
@@ -129,6 +147,7 @@ private slots:
     {
         QVERIFY(LoadMessageTable());
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &Frecorder, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &Frecorder, "open");
     }
 
     void init()
@@ -209,37 +228,41 @@ private slots:
         QCOMPARE(child<QTableView>("lvCustomKeyValue")->model()->rowCount(), 1);
     }
 
-    void previewAppServesTheMagazine()
+    // "Preview app" opens the program's own window, whose reader follows the cover panel and the
+    // strip; a second Preview app comes back to it; its files go with the main window.
+    void previewAppShowsTheMagazineInAWindow()
     {
         QVERIFY(!act("actPreviewApp")->isEnabled());
         AddPage(Fwork + QStringLiteral("pics/a.png"));
         QVERIFY(act("actPreviewApp")->isEnabled());
         EditCover(QStringLiteral("Ann"), QStringLiteral("Editor"), QStringLiteral("Los"));
         act("actPreviewApp")->trigger();
-        QCOMPARE(Frecorder.opened.size(), 1);
-        const QUrl url = Frecorder.opened.constFirst();
-        QCOMPARE(url.host(), QStringLiteral("127.0.0.1"));
-
-        auto *launcher = Fform->findChild<TAppPreviewLauncher *>();
-        QVERIFY(launcher);
-        const QString folder = launcher->folder();
+        QVERIFY(Frecorder.opened.isEmpty());
+        auto *preview = Fform->findChild<TfrmAppPreview *>();
+        QVERIFY(preview);
+        QVERIFY(preview->isVisible());
+        const QString folder = preview->folder();
         QVERIFY(folder.startsWith(GetTempWorkFolder()));
         const QByteArray cover = ReadAll(folder + QStringLiteral("cover.xml"));
         QVERIFY(cover.contains("<author><![CDATA[Ann]]></author>"));
-        QVERIFY(cover.contains("<start><![CDATA[Los]]></start>"));
         QVERIFY(cover.contains("key=\"Editor\""));
+        QVERIFY(waitInPreview(preview, "document.getElementById('btnStart').textContent === 'Los'"));
+        // Texts nobody translated are shipped in English.
+        QVERIFY(waitInPreview(preview, "document.getElementById('btnHome').textContent === 'Home'"));
 
-        QNetworkAccessManager net;
-        std::unique_ptr<QNetworkReply> reply(
-            net.get(QNetworkRequest(url.resolved(QUrl(QStringLiteral("images.xml"))))));
-        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 30000);
-        QCOMPARE(reply->readAll(), ReadAll(folder + QStringLiteral("images.xml")));
+        // Typed into the panel, shown by the reader.
+        retype(child<QLineEdit>("edtMenuValue"), QStringLiteral("Go"));
+        QVERIFY(waitInPreview(preview, "document.getElementById('btnStart').textContent === 'Go'"));
+        // A page added and selected in the strip.
+        AddPage(Fwork + QStringLiteral("pics/b.png"));
+        auto *strip = child<QListView>("iemFiles");
+        strip->setCurrentIndex(strip->model()->index(1, 0));
+        QVERIFY(waitInPreview(preview, "window.QB && QB.current().indexOf(1) >= 0"));
 
-        // A second preview replaces the first; closing the window removes it.
         act("actPreviewApp")->trigger();
-        QCOMPARE(Frecorder.opened.size(), 2);
-        QVERIFY(!QFileInfo::exists(folder));
-        const QString second = launcher->folder();
+        QCOMPARE(Fform->findChildren<TfrmAppPreview *>().size(), 1);
+        const QString second = preview->folder();
+        QVERIFY(QFileInfo::exists(second + QStringLiteral("index.html")));
         TBoxAnswer no;
         no.arm(QMessageBox::No);
         Fform->close();
@@ -288,7 +311,7 @@ private slots:
         const QString project = Fwork + QStringLiteral("Projects/built.xml");
         QVERIFY(Fform->projectCommands()->SaveProjectFile(project));
         act("actPreviewApp")->trigger();
-        const QByteArray previewed = ReadAll(Fform->findChild<TAppPreviewLauncher *>()->folder() + "cover.xml");
+        const QByteArray previewed = ReadAll(Fform->findChild<TfrmAppPreview *>()->folder() + "cover.xml");
 
         const QString store = Fwork + QStringLiteral("release.p12");
         QVERIFY(fixtures::makeKeystore(store, QStringLiteral("release"), QStringLiteral("secret1"),
@@ -309,32 +332,40 @@ private slots:
             QVERIFY2(built.contains(value), value);
     }
 
-    // A real browser runs the reader on the preview: it gets ready and shows the magazine's texts.
-    void readerRunsInABrowser()
+    // "Open in browser" writes the web edition into the private temporary folder and hands its
+    // page to the desktop; a real browser runs the reader there with the magazine's texts.
+    void openInBrowserShowsTheWebEdition()
     {
         AddPage(Fwork + QStringLiteral("pics/a.png"));
         EditCover(QStringLiteral("Ann"), QStringLiteral("Editor"), QStringLiteral("Los"));
         act("actPreviewApp")->trigger();
+        auto *preview = Fform->findChild<TfrmAppPreview *>();
+        QVERIFY(preview);
+        preview->findChild<QPushButton *>(QStringLiteral("btnOpenInBrowser"))->click();
         QCOMPARE(Frecorder.opened.size(), 1);
         const QUrl url = Frecorder.opened.constFirst();
+        QVERIFY(url.isLocalFile());
+        QCOMPARE(url.toLocalFile(), preview->browserSite());
+        QVERIFY(url.toLocalFile().startsWith(GetTempWorkFolder()));
         if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
             QSKIP("chromium is not installed");
         const QByteArray dom = RunBrowser(url, {QStringLiteral("--dump-dom")});
         QVERIFY2(dom.contains("data-ready=\"1\""), dom.left(2000).constData());
         QVERIFY(dom.contains("<button id=\"btnStart\" class=\"big\">Los</button>"));
-        // Texts nobody translated are shipped in English.
-        QVERIFY(dom.contains("<button id=\"btnHome\">Home</button>"));
         const QString shots = qEnvironmentVariable("QB_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {
-            RunBrowser(url, {QStringLiteral("--screenshot=") + shots + QStringLiteral("/app-preview.png")});
+            preview->grab().save(shots + QStringLiteral("/app-preview.png"));
             act("actConfig")->trigger();
             Fform->grab().save(shots + QStringLiteral("/cover-setting.png"));
             child<QTabWidget>("pgcSetting")->setCurrentIndex(2);
             Fform->grab().save(shots + QStringLiteral("/cover-author.png"));
         }
+        const QString site = QFileInfo(preview->browserSite()).absolutePath();
+        preview->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(site), 30000);
     }
 };
 
-QTEST_MAIN(TestCoverSettings)
+QB_WEBENGINE_TEST_MAIN(TestCoverSettings)
 #include "tst_coversettings.moc"
 #include "moc_MainWindowFixture.cpp"
