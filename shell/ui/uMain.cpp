@@ -522,6 +522,7 @@ void TfrmMain::FollowInAppPreview()
     connect(pages, &QAbstractItemModel::rowsMoved, this, refresh);
     connect(pages, &QAbstractItemModel::modelReset, this, refresh);
     connect(pages, &QAbstractItemModel::layoutChanged, this, refresh);
+    connect(pages, &QAbstractItemModel::dataChanged, this, refresh);
     connect(Feditor, &TPageEditor::modified, this, refresh);
     connect(FcoverPanel, &TCoverPanel::changed, this, refresh);
     connect(iemFiles->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
