@@ -4,7 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
+#include <QRegularExpression>
 
 const QString AndroidSdkDownloadAddress = QStringLiteral("https://developer.android.com/studio");
 
@@ -72,25 +72,35 @@ TSdkCommand SdkToolCommand(TSdkTool tool, const QString& sdkFolder)
     return command;
 }
 
-QStringList SdkToolLaunchLine(const TSdkCommand& command, const QString& terminal)
-{
-    if (command.isEmpty())
-        return {};
-    const QStringList tool = QStringList{command.program} + command.arguments;
-    if (!command.textMode || terminal.isEmpty())
-        return tool;
-    // The script is fixed; the tool and its arguments reach it as positional parameters, so
-    // no path can change what the shell does.
-    return QStringList{terminal, QStringLiteral("-e"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                       QStringLiteral("\"$0\" \"$@\"; printf '\\n%s' 'Press Enter to close.'; read -r _")}
-           + tool;
-}
-
 bool OpenSdkTool(TSdkTool tool, const QString& sdkFolder)
 {
     const TSdkCommand command = SdkToolCommand(tool, sdkFolder);
-    if (command.isEmpty())
+    if (command.isEmpty() || command.textMode)
         return false;
-    const QString terminal = QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
-    return RunNoWait(SdkToolLaunchLine(command, terminal)) != -1;
+    return RunNoWait(QStringList{command.program} + command.arguments) != -1;
+}
+
+QString SdkEmulatorProgram(const QString& sdkFolder)
+{
+    if (sdkFolder.isEmpty())
+        return QString();
+    const QString root = IncludeSlash(sdkFolder);
+    for (const char* name : {"emulator/emulator", "tools/emulator"})
+        if (IsProgram(root + QLatin1String(name)))
+            return root + QLatin1String(name);
+    return QString();
+}
+
+QStringList AvdNamesFromList(const QString& output)
+{
+    static const QRegularExpression nameLine(QStringLiteral("^\\s*Name:\\s*(\\S.*?)\\s*$"));
+    QStringList names;
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("could not be loaded")))
+            break;
+        const QRegularExpressionMatch m = nameLine.match(line);
+        if (m.hasMatch())
+            names << m.captured(1);
+    }
+    return names;
 }

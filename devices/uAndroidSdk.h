@@ -21,7 +21,7 @@ enum class TSdkTool {
 struct TSdkCommand {
     QString program; // empty: the tool is not there
     QStringList arguments;
-    // A command-line tool without a window of its own: it runs inside a terminal window.
+    // A command-line tool without a window of its own: the program shows what it prints.
     bool textMode = false;
 
     bool isEmpty() const { return program.isEmpty(); }
@@ -34,8 +34,11 @@ extern const QString AndroidSdkDownloadAddress;
 bool IsAndroidSdkFolder(const QString& folder);
 // The command of a tool of the SDK in sdkFolder; empty when sdkFolder is empty or lacks it.
 TSdkCommand SdkToolCommand(TSdkTool tool, const QString& sdkFolder);
-// What is started for a command: the program itself, or for a text-mode tool a terminal
-// (x-terminal-emulator, when the desktop has one) that runs it and stays open until Enter.
-QStringList SdkToolLaunchLine(const TSdkCommand& command, const QString& terminal);
-// Starts the tool in the background, without waiting; false when it is missing or cannot start.
+// Starts a tool with a window of its own in the background, without waiting; false when it is
+// missing, prints text only (textMode) or cannot start.
 bool OpenSdkTool(TSdkTool tool, const QString& sdkFolder);
+// The SDK's emulator (emulator/emulator, else tools/emulator); empty when sdkFolder has none.
+QString SdkEmulatorProgram(const QString& sdkFolder);
+// The virtual devices that "avdmanager list avd" lists as usable, by name; the ones it could not
+// load (listed after its line saying so) are left out.
+QStringList AvdNamesFromList(const QString& output);

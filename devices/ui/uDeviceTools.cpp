@@ -3,6 +3,7 @@
 #include "uADB.h"
 #include "uAndroidSdk.h"
 #include "uExtendDialogs.h"
+#include "uFrmSdkTools.h"
 #include "uFrmSetAndroidSDK.h"
 #include "uGlobal.h"
 #include "uLanguage.h"
@@ -183,12 +184,37 @@ void TDeviceTools::actSetAndroidSdkExecute()
 
 void TDeviceTools::actManageSDKExecute()
 {
-    OpenSdkTool(TSdkTool::stSdkManager, UserSettings->androidSdk);
+    OpenSdkWindow(TSdkTool::stSdkManager);
 }
 
 void TDeviceTools::actManageAVDExecute()
 {
-    OpenSdkTool(TSdkTool::stAvdManager, UserSettings->androidSdk);
+    OpenSdkWindow(TSdkTool::stAvdManager);
+}
+
+void TDeviceTools::OpenSdkWindow(TSdkTool tool)
+{
+    const QString sdk = UserSettings->androidSdk;
+    const TSdkCommand command = SdkToolCommand(tool, sdk);
+    if (command.isEmpty())
+        return;
+    // The old SDK tools have windows of their own.
+    if (!command.textMode) {
+        OpenSdkTool(tool, sdk);
+        return;
+    }
+    const auto page = tool == TSdkTool::stSdkManager ? TfrmSdkTools::tpPackages : TfrmSdkTools::tpVirtualDevices;
+    if (FsdkWindow && FsdkWindow->property("sdk").toString() != sdk)
+        FsdkWindow->close();
+    if (!FsdkWindow) {
+        FsdkWindow = new TfrmSdkTools(sdk, page, Fwindow);
+        FsdkWindow->setProperty("sdk", sdk);
+    } else {
+        FsdkWindow->showPage(page);
+    }
+    FsdkWindow->show();
+    FsdkWindow->raise();
+    FsdkWindow->activateWindow();
 }
 
 void TDeviceTools::actOpenDebugToolExecute()

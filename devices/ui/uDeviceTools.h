@@ -3,8 +3,12 @@
 // "Install application package file to", refilled with the attached devices each time the menu
 // opens) and the installation panel that shows the bridge's messages.
 
+#include "uAndroidSdk.h"
+#include "uFrmSdkTools.h"
+
 #include <QFrame>
 #include <QObject>
+#include <QPointer>
 
 class QAction;
 class QMenu;
@@ -51,6 +55,8 @@ public:
     QAction* actManageSDK() const { return FactManageSDK; }
     QAction* actManageAVD() const { return FactManageAVD; }
     QAction* actOpenDebugTool() const { return FactOpenDebugTool; }
+    // The SDK tools window while it is open.
+    TfrmSdkTools* sdkWindow() const { return FsdkWindow; }
 
     // The Tool menu opens: the device submenu is refilled and the SDK entries shown or hidden.
     void miRunClick();
@@ -72,6 +78,8 @@ signals:
 
 private:
     QAction* NewAction(const char* name, const QString& caption);
+    // The SDK window on the tool's page; a tool with a window of its own is started instead.
+    void OpenSdkWindow(TSdkTool tool);
 
     QMenu* FmiRun;
     QMenu* FmiRunAppIn;
@@ -82,4 +90,5 @@ private:
     QAction* FactManageSDK;
     QAction* FactManageAVD;
     QAction* FactOpenDebugTool;
+    QPointer<TfrmSdkTools> FsdkWindow;
 };

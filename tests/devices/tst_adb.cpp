@@ -39,7 +39,7 @@ private slots:
     void serverEndsWithAKilledProgramScriptedAdbStandIn();
     void sdkTools_data();
     void sdkTools();
-    void textModeToolRunsWithItsPathIntact();
+    void avdNamesFromTheList();
 };
 
 void TestAdb::deviceSerials_data()
@@ -394,30 +394,25 @@ void TestAdb::sdkTools()
     QCOMPARE(found.textMode, textMode);
 }
 
-void TestAdb::textModeToolRunsWithItsPathIntact()
+void TestAdb::avdNamesFromTheList()
 {
-    // A stand-in terminal that drops "-e" and runs the rest, as x-terminal-emulator does.
-    QTemporaryDir root;
-    const QString terminal = root.filePath("term");
-    const QString tool = root.filePath("it's $(touch pwned) \"sdk\"");
-    auto writeScript = [](const QString& path, const QByteArray& text) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    };
-    writeScript(terminal, "#!/bin/sh\nshift\nexec \"$@\" </dev/null\n");
-    writeScript(tool, "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\"\n");
-    const TSdkCommand command{tool, {"list", "a b"}, true};
-    const QStringList line = SdkToolLaunchLine(command, terminal);
-    QCOMPARE(line.first(), terminal);
-    int exitCode = -1;
-    QString output;
-    RunCaptured(line, root.path(), exitCode, output);
-    QVERIFY2(output.startsWith(tool + "|list|a b|"), qPrintable(output));
-    QVERIFY(!QFile::exists(root.filePath("pwned")));
-    // Without a terminal the tool itself is started.
-    QCOMPARE(SdkToolLaunchLine(command, QString()), (QStringList{tool, "list", "a b"}));
+    // As avdmanager prints them, with a device it could not load at the end.
+    const QString output = "Available Android Virtual Devices:\n"
+                           "    Name: Pixel_7_API_34\n"
+                           "  Device: pixel_7 (Google)\n"
+                           "    Path: /root/.android/avd/Pixel_7_API_34.avd\n"
+                           "  Target: Google APIs (Google Inc.)\n"
+                           "---------\n"
+                           "    Name: Tablet one\n"
+                           "    Path: /root/.android/avd/Tablet_one.avd\n"
+                           "\n"
+                           "The following Android Virtual Devices could not be loaded:\n"
+                           "    Name: Broken\n"
+                           "    Path: /root/.android/avd/Broken.avd\n"
+                           "   Error: Missing system image\n";
+    QCOMPARE(AvdNamesFromList(output), (QStringList{"Pixel_7_API_34", "Tablet one"}));
+    QCOMPARE(AvdNamesFromList("Available Android Virtual Devices:\n"), QStringList());
+    QCOMPARE(AvdNamesFromList(QString()), QStringList());
 }
 
 int main(int argc, char* argv[])

@@ -8,6 +8,7 @@
 #include "devices/AdbStandIn.h"
 #include "uADB.h"
 #include "uDeviceTools.h"
+#include "uFrmSdkTools.h"
 #include "uFrmSetAndroidSDK.h"
 #include "uGlobal.h"
 #include "uLanguage.h"
@@ -18,6 +19,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -91,6 +93,7 @@ private slots:
     void sdkEntries_data();
     void sdkEntries();
     void sdkWindow();
+    void sdkToolsWindowListsStandInTools();
 };
 
 void TestDeviceTools::realAdbWithoutDeviceShowsOneDisabledEntry()
@@ -320,6 +323,58 @@ void TestDeviceTools::sdkWindow()
     QCOMPARE(told, 1);
     QCOMPARE(UserSettings->androidSdk, QStringLiteral("/opt/android/"));
     QVERIFY(adb.initFlag());
+}
+
+// The command-line tools of a current SDK, as stand-in scripts: their output shows in the
+// program's window (no terminal), the virtual devices as a list, and the selected one starts
+// with the SDK's emulator.
+void TestDeviceTools::sdkToolsWindowListsStandInTools()
+{
+    QTemporaryDir root;
+    const QString sdk = root.filePath("sdk") + "/";
+    const QString bin = sdk + "cmdline-tools/latest/bin/";
+    const QString started = root.filePath("started");
+    WriteFile(bin + "sdkmanager", "#!/bin/sh\necho \"args: $*\"\necho 'Installed packages:'\n"
+                                  "echo '  platform-tools | 35.0.2 | Android SDK Platform-Tools'\n");
+    WriteFile(bin + "avdmanager", "#!/bin/sh\necho 'Available Android Virtual Devices:'\n"
+                                  "echo '    Name: Pixel_7_API_34'\necho '---------'\n"
+                                  "echo '    Name: Tablet one'\n"
+                                  "echo 'The following Android Virtual Devices could not be loaded:'\n"
+                                  "echo '    Name: Broken'\n");
+    WriteFile(sdk + "emulator/emulator", "#!/bin/sh\nprintf '%s|' \"$@\" > '" + started.toUtf8() + "'\n");
+    UserSettings->androidSdk = sdk;
+    TToolWindow w(nullptr);
+    w.openMenu();
+    QVERIFY(w.tools->actManageSDK()->isVisible() && w.tools->actManageAVD()->isVisible());
+
+    w.tools->actManageSDK()->trigger();
+    TfrmSdkTools* window = w.tools->sdkWindow();
+    QVERIFY(window && window->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(window->mmoPackages()->toPlainText().contains("platform-tools | 35.0.2"), 30000);
+    QVERIFY(window->mmoPackages()->toPlainText().startsWith("args: --list\n"));
+
+    // The device manager comes to the same window.
+    w.tools->actManageAVD()->trigger();
+    QCOMPARE(w.tools->sdkWindow(), window);
+    QTRY_COMPARE_WITH_TIMEOUT(window->lvVirtualDevices()->count(), 2, 30000);
+    QCOMPARE(window->lvVirtualDevices()->item(0)->text(), QStringLiteral("Pixel_7_API_34"));
+    QCOMPARE(window->lvVirtualDevices()->item(1)->text(), QStringLiteral("Tablet one"));
+    QVERIFY(window->mmoVirtualDevices()->toPlainText().contains("Name: Broken"));
+    window->lvVirtualDevices()->setCurrentRow(1);
+    QVERIFY(window->btnStartDevice()->isEnabled());
+    window->btnStartDevice()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(ReadAll(started), QByteArray("-avd|Tablet one|"), 30000);
+
+    // A tool that fails says so under its output; without an emulator nothing can be started.
+    WriteFile(bin + "avdmanager", "#!/bin/sh\necho 'Error: JAVA_HOME is not set.'\nexit 3\n");
+    QFile::remove(sdk + "emulator/emulator");
+    window->findChild<QPushButton*>("btnRefreshDevices")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(window->mmoVirtualDevices()->toPlainText().contains(Msg(370, 3)), 30000);
+    QVERIFY(window->mmoVirtualDevices()->toPlainText().startsWith("Error: JAVA_HOME is not set."));
+    QCOMPARE(window->lvVirtualDevices()->count(), 0);
+    QVERIFY(!window->btnStartDevice()->isEnabled());
+    window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.tools->sdkWindow(), 30000);
 }
 
 QTEST_MAIN(TestDeviceTools)
