@@ -62,8 +62,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS
   ghostscript default-jdk-headless zipalign apksigner aapt adb
   qt6-image-formats-plugins libqt6svg6 fonts-noto-core fonts-noto-mono
+  # The web engine's helper process, which its library does not depend on.
+  libqt6webenginecore6-bin
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good "gstreamer1.0-pulseaudio | gstreamer1.0-alsa"
   xdg-utils)
-# Help, the app preview and "open the folder" hand over to the desktop's browser and file manager.
+# Help, the preview's "Open in browser" and "open the folder" hand over to the desktop's browser and
+# file manager.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "chromium | firefox-esr | www-browser")
 include(CPack)

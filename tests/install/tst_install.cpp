@@ -343,7 +343,8 @@ private slots:
         const QString depends = info.out.section("Depends:", 1);
         for (const QString &package : {"libqt6widgets6", "libqt6multimedia6", "libpoppler-qt6-3", "libzip4", "ghostscript",
                                        "default-jdk-headless", "zipalign", "apksigner", "aapt", "adb", "fonts-noto-core",
-                                       "fonts-noto-mono", "gstreamer1.0-plugins-good", "qt6-image-formats-plugins"})
+                                       "fonts-noto-mono", "gstreamer1.0-plugins-good", "qt6-image-formats-plugins",
+                                       "libqt6webenginewidgets6", "libqt6webenginecore6-bin"})
             QVERIFY2(QRegularExpression("(^|[ ,|])" + QRegularExpression::escape(package) + "([ ,(]|$)")
                          .match(depends.trimmed())
                          .hasMatch(),
