@@ -361,9 +361,14 @@ QWidget *TCoverPanel::CreatePhone()
     nbPagePreview->addWidget(blog);
     // The browser loads the address once the user stops typing, not at every key.
     tmrBlog = new QTimer(this);
+    tmrBlog->setObjectName(QStringLiteral("tmrBlog"));
     tmrBlog->setSingleShot(true);
     tmrBlog->setInterval(600);
     connect(tmrBlog, &QTimer::timeout, this, &TCoverPanel::LoadBlogPage);
+    connect(nbPagePreview, &QStackedWidget::currentChanged, this, [this](int page) {
+        if (page == pvBlog && FblogPending)
+            LoadBlogPage();
+    });
 
     // 3: the contact page.
     auto *contact = new QWidget(nbPagePreview);
@@ -772,8 +777,13 @@ void TCoverPanel::LoadBlogPage()
         }
         lblBlogAddress->setText(address.isEmpty() ? QString() : address + QStringLiteral("\n\n") + Msg(kMsgNotAWebAddress));
         lblBlogAddress->show();
+        FblogPending = false;
         return;
     }
+    // A web page is fetched only when its preview is looked at, not for every project opened.
+    FblogPending = nbPagePreview->currentIndex() != pvBlog;
+    if (FblogPending)
+        return;
     if (!wbBlog) {
         wbBlog = NewWebEngineView(lblBlogAddress->parentWidget());
         wbBlog->setObjectName(QStringLiteral("wbBlog"));

@@ -135,6 +135,8 @@ private:
     bool Ffilling = false;
     QPixmap FcoverPicture;
     QString FblogAddress;
+    // The blog page waits to be loaded until its preview is shown.
+    bool FblogPending = false;
 
     // Phone preview.
     QCheckBox *chkAddCover = nullptr;

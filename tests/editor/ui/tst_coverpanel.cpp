@@ -27,6 +27,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebEngineView>
@@ -339,7 +340,8 @@ private slots:
     }
 
     // The blog page is shown in the panel's browser, from a server of this test. Typing sends no
-    // request for the addresses on the way to the whole one: the page loads once typing stops.
+    // request for the addresses on the way to the whole one: the page loads once typing stops,
+    // and only while the blog's preview is shown.
     void blogPageIsShownOnceTypingStops()
     {
         QTcpServer server;
@@ -366,6 +368,12 @@ private slots:
         Fpanel->settingTabs()->setCurrentIndex(TCoverPanel::tabBlog);
         const QString address = QStringLiteral("http://127.0.0.1:%1/blog.html").arg(server.serverPort());
         retype(child<QLineEdit>("edtBlogUrl"), address);
+        // Another preview page shown before the pause ends: nothing is fetched until the blog's.
+        Fpanel->settingTabs()->setCurrentIndex(TCoverPanel::tabAuthor);
+        QTRY_VERIFY_WITH_TIMEOUT(!child<QTimer>("tmrBlog")->isActive(), 30000);
+        QVERIFY(!Fpanel->findChild<QWebEngineView *>(QStringLiteral("wbBlog")));
+        QVERIFY(requested.isEmpty());
+        Fpanel->settingTabs()->setCurrentIndex(TCoverPanel::tabBlog);
 
         QTRY_VERIFY_WITH_TIMEOUT(Fpanel->findChild<QWebEngineView *>(QStringLiteral("wbBlog")), 30000);
         auto *view = child<QWebEngineView>("wbBlog");
