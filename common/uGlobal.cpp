@@ -1,4 +1,5 @@
 #include "uGlobal.h"
+#include "uDesktopOpener.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -763,14 +764,73 @@ bool ShellOpen(const QString& target, const QStringList& arguments)
         return false;
     if (IsWebAddress(target))
         return QDesktopServices::openUrl(QUrl(target));
+    const QFileInfo info(target);
+    if (IsProgramToStart(target, arguments))
+        return RunNoWait(QStringList{info.absoluteFilePath()} + arguments) != -1;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+bool IsProgramToStart(const QString& target, const QStringList& arguments)
+{
+    if (target.isEmpty() || IsWebAddress(target))
+        return false;
     // Programs (the SDK tools have no extension) are started; documents copied from other
     // systems often carry the execute bit, so a file with an extension is opened instead.
     const QFileInfo info(target);
-    const bool program =
-        info.isFile() && info.isExecutable() && (info.suffix().isEmpty() || info.suffix() == QLatin1String("sh"));
-    if (program || (!arguments.isEmpty() && info.isFile() && info.isExecutable()))
-        return RunNoWait(QStringList{info.absoluteFilePath()} + arguments) != -1;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    if (!info.isFile() || !info.isExecutable())
+        return false;
+    return info.suffix().isEmpty() || info.suffix() == QLatin1String("sh") || !arguments.isEmpty();
+}
+
+static QMutex openerLock;
+static QStringList openerStandIn;
+
+QStringList DesktopOpener()
+{
+    {
+        QMutexLocker guard(&openerLock);
+        if (!openerStandIn.isEmpty())
+            return openerStandIn;
+    }
+    // The platforms on which Qt's own opening runs xdg-open; elsewhere Qt's answer is the truth.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland")))
+        return {};
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    return opener.isEmpty() ? QStringList() : QStringList{opener};
+}
+
+void SetDesktopOpener(const QStringList& command)
+{
+    QMutexLocker guard(&openerLock);
+    openerStandIn = command;
+}
+
+void RunDesktopOpener(const QString& target, std::function<void(int exitCode)> done)
+{
+    const QStringList opener = DesktopOpener();
+    auto* process = new QProcess(QCoreApplication::instance());
+    if (opener.isEmpty() || !PrepareProcess(*process, opener + QStringList{target}, QProcessEnvironment())) {
+        delete process;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [done] { done(-1); }, Qt::QueuedConnection);
+        return;
+    }
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    // A child that never started gets no finished signal; one that did gets only that one.
+    auto report = [process, done](int code) {
+        process->deleteLater();
+        done(code);
+    };
+    QObject::connect(process, &QProcess::errorOccurred, process, [report](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            report(-1);
+    });
+    QObject::connect(process, &QProcess::finished, process, [report](int code, QProcess::ExitStatus status) {
+        report(status == QProcess::NormalExit ? code : -1);
+    });
+    process->start();
 }
 
 // ---------------------------------------------------------------- Java

@@ -1173,7 +1173,7 @@ void TfrmPublish::ShowKeyError(const QString &text)
 {
     if (text.contains(QLatin1String("UnsupportedClassVersionError"))) {
         ::ShowInformation(this, Msg(72));
-        ShellOpen(Msg(73));
+        ShellOpenOrShow(this, Msg(73));
         QDialog::reject();
         return;
     }

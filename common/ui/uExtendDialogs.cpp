@@ -1,6 +1,7 @@
 #include "uExtendDialogs.h"
 
 #include "uCommonEvents.h"
+#include "uDesktopOpener.h"
 #include "uGlobal.h"
 #include "uLanguage.h"
 
@@ -9,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -21,6 +23,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -460,17 +463,39 @@ QString InputText(const QString& initialText)
 // ---------------------------------------------------------------------------------------------
 // An address that could not be opened
 
+static void ShowOpenFailed(QWidget* parent, const QString& address)
+{
+    TfrmOpenFailed window(address, OwnerOf(parent));
+    window.exec();
+}
+
+// An opener still running after this long has started a browser that stays attached to it (a
+// desktop without its own opener); its exit code then says how the browser ended, not whether
+// the address opened.
+static constexpr int kOpenerVerdictMs = 10000;
+
 bool ShellOpenOrShow(QWidget* parent, const QString& target, const QStringList& arguments)
 {
     if (target.isEmpty())
         return false;
+    // A file or folder is shown as the path to type into a file manager, not as a file: URL.
+    const bool web = IsWebAddress(target);
+    const QString path = web ? QString() : QFileInfo(target).absoluteFilePath();
+    const QString address = web ? target : QDir::toNativeSeparators(path);
+    const QStringList opener = DesktopOpener();
+    if (!opener.isEmpty() && !IsProgramToStart(target, arguments)) {
+        QElapsedTimer clock;
+        clock.start();
+        QPointer<QWidget> owner(parent);
+        RunDesktopOpener(web ? target : path, [clock, owner, address](int exitCode) {
+            if (exitCode != 0 && !clock.hasExpired(kOpenerVerdictMs))
+                ShowOpenFailed(owner, address);
+        });
+        return true;
+    }
     if (ShellOpen(target, arguments))
         return true;
-    // A file or folder is shown as the path to type into a file manager, not as a file: URL.
-    const QString address =
-        IsWebAddress(target) ? target : QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath());
-    TfrmOpenFailed window(address, OwnerOf(parent));
-    window.exec();
+    ShowOpenFailed(parent, address);
     return false;
 }
 

@@ -86,7 +86,9 @@ QString InputText(const QString& initialText);
 void ShowAbout();
 // Opens a file, folder or web address as ShellOpen does. When nothing can be started for it
 // (no browser or file manager), says so in a window that shows the address or path, selectable
-// and with a Copy button, so that the user can open it by hand. True when it was opened.
+// and with a Copy button, so that the user can open it by hand. The desktop's opener reports
+// back only after it has looked for a program, so its failure shows the window a moment later,
+// from the event loop. False when it is known at once that nothing could be started.
 bool ShellOpenOrShow(QWidget* parent, const QString& target, const QStringList& arguments = QStringList());
 // The path windows' indicator (image list ilOkNot): 0 the folder is right, 1 it is not.
 QPixmap OkNotImage(const QWidget* widget, int index);

@@ -110,7 +110,7 @@ void TfrmSetAndroidSDK::btnBroswerClick()
 
 void TfrmSetAndroidSDK::lblDownloadSDKClick()
 {
-    ShellOpen(FlblDownloadSDK->text());
+    ShellOpenOrShow(this, FlblDownloadSDK->text());
 }
 
 void TfrmSetAndroidSDK::btnOKClick()

@@ -1,17 +1,22 @@
 // The small dialogs driven as a user would: the one-line and multi-line inputs, the folder
-// browser's remembered folder, the about box and the message boxes.
+// browser's remembered folder, the about box, the message boxes and the window shown when the
+// desktop cannot open an address.
 
+#include "uDesktopOpener.h"
 #include "uExtendDialogs.h"
 #include "uGlobal.h"
 
 #include "common/ui/ModalHelpers.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -39,6 +44,8 @@ private slots:
     void fileDialogSize_data();
     void fileDialogSize();
     void fileDialogsOpenLargeEnough();
+    void openerVerdict_data();
+    void openerVerdict();
 };
 
 void TestDialogs::inputStringTexts_data()
@@ -271,6 +278,62 @@ void TestDialogs::fileDialogsOpenLargeEnough()
     QVERIFY(shown.isValid());
     QVERIFY(shown.width() >= qMin(900, screen.width() * 9 / 10));
     QVERIFY(shown.height() >= qMin(560, screen.height() * 9 / 10));
+}
+
+// No desktop runs here, so a stand-in script takes the opener's place: it records what it was
+// given and ends with the code xdg-open gives in that case (3: no program found, 4: it failed).
+void TestDialogs::openerVerdict_data()
+{
+    QTest::addColumn<bool>("web");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("openerMissing");
+    QTest::newRow("address, no browser found") << true << 3 << false;
+    QTest::newRow("folder, file manager failed") << false << 4 << false;
+    QTest::newRow("opener could not start") << true << 0 << true;
+    QTest::newRow("address opened") << true << 0 << false;
+    QTest::newRow("folder opened") << false << 0 << false;
+}
+
+void TestDialogs::openerVerdict()
+{
+    QFETCH(bool, web);
+    QFETCH(int, exitCode);
+    QFETCH(bool, openerMissing);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString given = dir.filePath(QStringLiteral("given"));
+    const QString standIn = dir.filePath(QStringLiteral("opener-stand-in"));
+    QFile script(standIn);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n").arg(given).arg(exitCode).toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    SetDesktopOpener({openerMissing ? dir.filePath(QStringLiteral("no-such-opener")) : standIn});
+    const auto restore = qScopeGuard([] { SetDesktopOpener({}); });
+
+    const QString target = web ? QStringLiteral("https://example.org/guide?page=2#top") : dir.path();
+    QStringList shown;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, [&shown] {
+        auto *window = qobject_cast<TfrmOpenFailed *>(QApplication::activeModalWidget());
+        if (window && window->isVisible()) {
+            shown << window->edtAddress()->text();
+            window->accept();
+        }
+    });
+    poll.start();
+    ShellOpenOrShow(nullptr, target);
+    // The opener's verdict has been heard once its process is gone.
+    QTRY_VERIFY_WITH_TIMEOUT(qApp->findChildren<QProcess *>().isEmpty(), 30000);
+
+    if (!openerMissing) {
+        QFile received(given);
+        QVERIFY(received.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(received.readAll()), target);
+    }
+    const QString address = web ? target : QDir::toNativeSeparators(dir.path());
+    QCOMPARE(shown, exitCode == 0 && !openerMissing ? QStringList() : QStringList{address});
 }
 
 QTEST_MAIN(TestDialogs)
