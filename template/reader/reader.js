@@ -526,9 +526,13 @@ var QB = (function () {
 
   // pdf.js is loaded once, in steps that each leave the page's thread free in between: its
   // script compiles from a blob address off the thread, and its worker parses and prepares
-  // pages off the thread too. The worker is started while pdf.js's script is fetched, so that it
-  // compiles its script while the page compiles pdf.js; should it not start, pdf.js is given the
-  // script's address to try on its own, and runs it in the page when that fails too.
+  // pages off the thread too. The worker starts first, so that it compiles its script while the
+  // page fetches and runs pdf.js's. It gets its script's text by message and makes its own blob
+  // of it: turning a megabyte of text into a blob holds the thread that does it. pdf.js is handed
+  // the worker once it has said it is up; should it fail instead, pdf.js is given the script's
+  // address to try on its own, and runs it in the page when that fails too.
+  var WORKER_START = "onmessage = function (e) { onmessage = null;" +
+    " importScripts(URL.createObjectURL(new Blob([e.data], { type: 'text/javascript' }))); };";
   var pdfLibReady = null;
   function pdfjs() {
     if (pdfLibReady) return pdfLibReady;
@@ -536,36 +540,45 @@ var QB = (function () {
       if (!app) { reject(new Error("pdf.js")); return; }
       function blob(text) { return URL.createObjectURL(new Blob([text], { type: "text/javascript" })); }
       // The app hands the scripts over at once; the web bridge reads them as files.
-      function scriptUrl(r, done) {
-        if (!app.load) { done(blob(app.text(r[0]))); return; }
-        load("res/" + r[1], false, function (text) { done(text ? blob(text) : ""); });
+      function scriptText(r, done) {
+        if (!app.load) { done(app.text(r[0])); return; }
+        load("res/" + r[1], false, done);
       }
-      var s = document.createElement("script"), worker = null, workerFailed = false, workerUrl = null, loaded = false;
+      var s = document.createElement("script"), worker = null, workerUp = false, workerFailed = false,
+        workerText = null, loaded = false, settled = false;
       function ready() {
-        if (!loaded || workerUrl === null) return;
+        if (settled || !loaded || workerText === null || !(workerUp || workerFailed)) return;
+        settled = true;
         pdfLib = window.pdfjsLib || null;
         if (!pdfLib) { reject(new Error("pdf.js")); return; }
         if (worker && !workerFailed) pdfLib.GlobalWorkerOptions.workerPort = worker;
-        else pdfLib.GlobalWorkerOptions.workerSrc = workerUrl;
+        else pdfLib.GlobalWorkerOptions.workerSrc = workerText ? blob(workerText) : "";
+        workerText = "";
         resolve(pdfLib);
       }
       s.onload = function () { setTimeout(function () { loaded = true; ready(); }, 0); };
       s.onerror = function () { reject(new Error("pdf.js")); };
-      scriptUrl(QB_RES.pdfjs, function (url) {
-        if (!url) { reject(new Error("pdf.js")); return; }
-        s.src = url;
-        document.head.appendChild(s);
-      });
-      // Started while the script above is fetched, before it runs.
-      scriptUrl(QB_RES.pdfjsWorker, function (url) {
-        workerUrl = url;
+      scriptText(QB_RES.pdfjsWorker, function (text) {
+        workerText = text || "";
         try {
-          worker = new Worker(workerUrl);
-          worker.addEventListener("error", function () { workerFailed = true; });
+          if (!workerText) throw new Error("pdf.js worker");
+          worker = new Worker(blob(WORKER_START));
+          worker.addEventListener("error", function () { workerFailed = true; ready(); });
+          worker.addEventListener("message", function up() {
+            worker.removeEventListener("message", up);
+            workerUp = true;
+            ready();
+          });
+          worker.postMessage(workerText);
         } catch (err) {
           workerFailed = true;
         }
         ready();
+      });
+      scriptText(QB_RES.pdfjs, function (text) {
+        if (!text) { reject(new Error("pdf.js")); return; }
+        s.src = blob(text);
+        document.head.appendChild(s);
       });
     });
     return pdfLibReady;
@@ -595,7 +608,8 @@ var QB = (function () {
         load(file, true, function (data) { if (data) resolve(data); else reject(new Error(file)); });
       });
       pdfDocs[file] = Promise.all([pdfjs(), bytes]).then(function (got) {
-        return got[0].getDocument({ data: new Uint8Array(got[1]), isEvalSupported: false }).promise;
+        return got[0].getDocument({ data: new Uint8Array(got[1]), isEvalSupported: false,
+          pdfBug: true }).promise;  // for its step hook: pages drawn ahead go in short steps
       });
     }
     return pdfDocs[file];
@@ -719,7 +733,8 @@ var QB = (function () {
         background: "#ffffff" });
       // pdf.js asks before each step of a drawing; a page drawn ahead holds still while text is put in.
       job.task.onContinue = function (go) {
-        if (drawingWaits(i)) drawingPaused = go; else go();
+        if (!job.breaking && job.steps) job.steps.from = -1;  // pdf.js ended the step on its own clock
+        if (drawingWaits(i)) drawingPaused = function () { nextStep(job, go); }; else nextStep(job, go);
       };
       return job.task.promise.then(function () {
         // The drawing's instructions are not needed once it is drawn (a zoom asks for them again).
@@ -744,6 +759,42 @@ var QB = (function () {
       pdfJob = null;
       runPdfQueue();
     });
+  }
+
+  // A page drawn ahead is drawn in short steps, so that turning stays smooth however much a page
+  // holds. pdf.js ends a step after 15 ms of its script, but the canvas work that script records
+  // is done at the end of the same task, and on a dense page both make a long task. pdf.js's step
+  // hook (a "stepper", made for its debugger, asked for when the document is opened with pdfBug)
+  // stops a drawing at the operation it names; the number of operations a step takes follows how
+  // long the last steps took. Shown pages are drawn in pdf.js's own steps, which finish sooner.
+  var AHEAD_STEP_MS = 6;
+  window.StepperManager = { enabled: true, create: function () { return drawingSteps(pdfJob); } };
+  function drawingAhead(job) { return !!job && shownPages().indexOf(job.i) < 0; }
+  function drawingSteps(job) {
+    var steps = {
+      size: 24, from: 0, nextBreakPoint: -1,
+      init: function () {},
+      updateOperatorList: function () {},
+      getNextBreakPoint: function () { return drawingAhead(job) ? steps.size : -1; },
+      breakIt: function (at, go) {
+        var took = performance.now() - job.stepStart;
+        if (steps.from >= 0 && at > steps.from && took > 0) {
+          steps.size = Math.max(2, Math.min(400, Math.round((at - steps.from) * AHEAD_STEP_MS / took)));
+        }
+        steps.from = at;
+        steps.nextBreakPoint = drawingAhead(job) ? at + steps.size : -1;
+        job.breaking = true;
+        go();
+        job.breaking = false;
+      }
+    };
+    if (job) job.steps = steps;
+    return steps;
+  }
+  // The step's start is noted by a frame callback asked for just before pdf.js asks for its own.
+  function nextStep(job, go) {
+    requestAnimationFrame(function () { job.stepStart = performance.now(); });
+    go();
   }
 
   // One canvas draws every page: a new canvas of a page's size costs a long pause for its
@@ -1095,7 +1146,9 @@ var QB = (function () {
       t.classList[shown.indexOf(i) >= 0 ? "add" : "remove"]("current");
     });
     if (!$("bottom").classList.contains("hidden")) showCurrentThumb();
-    prepareNeighbours();
+    // The pages around are seen to in a task of their own, so a turn's own task stays short.
+    var view = views;
+    setTimeout(function () { if (view === views) prepareNeighbours(); }, 0);
     store("page", shown[0]);
     notePage();
     playPageMusic();
