@@ -25,11 +25,12 @@ when memory runs short (what the reader itself holds); and Chromium's own privat
 figure for the renderer. The walk is made in desktop Chromium and again in a browser started with
 --enable-low-end-device-mode, Chromium's stand-in for a phone's budgets.
 
-    bench/template_reader.py [--rate 4] [--keep DIR] [--reader FILE] [--only NAME ...]
+    bench/template_reader.py [--rate 4] [--rounds 3] [--keep DIR] [--reader FILE] [--only NAME ...]
 
 --reader: another built reader.html to measure (an earlier one, say), instead of the template's.
+--rounds: how many openings (and turning runs) each median is taken over.
 
-NAME: openings, turning, memory, links, axe.
+NAME: openings, cold (only the cold starts of the openings), turning, memory, links, axe.
 """
 import argparse
 import functools
@@ -326,13 +327,15 @@ def memory(bench, first, empty, label, targets=""):
           "%.0f MB" % (tree_memory_mb(bench.b.proc.pid, "--type=renderer"), footprint))
 
 
-def openings(bench):
+def openings(bench, cold_only=False):
     print("  %d openings each; median (lowest-highest):" % ROUNDS)
     covers, firsts, pdfs, after, spreads, colds = [], [], [], [], [], []
     for r in range(ROUNDS):
         colds.append(bench.cold_start(412, 915))
         if r == 0:
             print("  throttling in effect from the start: %.1fx (measured)" % bench.throttled())
+        if cold_only:
+            continue
         bench.open(412, 915)
         time.sleep(COVER_SECONDS)
         covers.append(bench.b.eval(LONGEST_TASK))
@@ -348,6 +351,8 @@ def openings(bench):
         bench.timed("document.getElementById('btnStart').click()", "QB.current().length > 0")
         spreads.append(bench.timed("QB.goTo(3)", bench.rendered([3, 4])))
     print("  cold start to the first PDF page, no cover: %s s   (target < 1 s)" % spread_of(colds))
+    if cold_only:
+        return
     print("  longest main-thread task on the cover (pdf.js loading): %s ms" % spread_of(covers, "%.0f"))
     print("  Start to first page (picture), portrait:  %s s" % spread_of(firsts))
     print("  first PDF page (page 3) right after:      %s s   (target < 1 s)" % spread_of(pdfs))
@@ -463,13 +468,17 @@ def axe_pass(base):
 
 
 def main():
+    global ROUNDS
     ap = argparse.ArgumentParser()
     ap.add_argument("--rate", type=float, default=4)
+    ap.add_argument("--rounds", type=int, default=ROUNDS)
     ap.add_argument("--keep")
     ap.add_argument("--reader", default=os.path.join(ROOT, "dist", "Resources", "ZodeZevizera", "res", "raw",
                                                       "reader.html"))
-    ap.add_argument("--only", nargs="*", default=["openings", "turning", "memory", "links", "axe"])
+    ap.add_argument("--only", nargs="*", default=["openings", "turning", "memory", "links", "axe"],
+                    choices=["openings", "cold", "turning", "memory", "links", "axe"])
     args = ap.parse_args()
+    ROUNDS = max(1, args.rounds)
     root = args.keep or tempfile.mkdtemp(prefix="qb-bench-reader-")
     if not os.path.exists(os.path.join(root, "mag", "images.xml")):
         magazine(os.path.join(root, "mag"), args.reader)
@@ -485,8 +494,8 @@ def main():
         bench = Bench(base, args.rate)
         try:
             empty = tree_memory_mb(bench.b.proc.pid, "--type=renderer")
-            if "openings" in args.only:
-                openings(bench)
+            if "openings" in args.only or "cold" in args.only:
+                openings(bench, "openings" not in args.only)
             if "turning" in args.only:
                 turning(bench)
             if "links" in args.only:

@@ -520,6 +520,7 @@ var QB = (function () {
   var pdfQueue = [];    // waiting renders { i, zoom }
   var pdfJob = null;    // the running render
   var pdfDropped = 0;   // pages dropped since pdf.js last freed what it keeps of them
+  var pdfCleaning = false;
   var pdfCancelled = 0;
   var textShowing = 0;  // text layers being put into shown pages, a part per frame
   var drawingPaused = null;  // how pdf.js goes on with a drawing held back meanwhile
@@ -702,14 +703,23 @@ var QB = (function () {
   }
 
   function runPdfQueue() {
-    if (pdfJob) return;
+    if (pdfJob || pdfCleaning) return;
+    // Every few pages dropped, between two drawings (never during one) and before a page drawn
+    // ahead, pdf.js lets go of the parsed pages it keeps in its worker and in the page, so memory
+    // stays flat however many pages are read, also by a reader who never stops turning (loaded
+    // fonts stay).
+    if (pdfDropped >= 3 && !(pdfQueue.length && shownPages().indexOf(pdfQueue[0].i) >= 0)) {
+      pdfDropped = 0;
+      pdfCleaning = true;
+      Promise.all(Object.keys(pdfDocs).map(function (f) {
+        return pdfDocs[f].then(function (d) { return d.cleanup(true); }).then(null, function () {});
+      })).then(function () {
+        pdfCleaning = false;
+        runPdfQueue();
+      });
+      return;
+    }
     if (!pdfQueue.length) {
-      // Idle: every so often pdf.js lets go of the parsed pages it keeps in its worker,
-      // so memory stays flat however many pages are read (loaded fonts stay).
-      if (pdfDropped >= 3) {
-        pdfDropped = 0;
-        Object.keys(pdfDocs).forEach(function (f) { pdfDocs[f].then(function (d) { return d.cleanup(true); }).then(null, function () {}); });
-      }
       // The picture encoder is not kept while the reader looks at drawn pages: its memory goes.
       if (encoder) {
         encoder.terminate();
@@ -846,11 +856,17 @@ var QB = (function () {
     return new Promise(function (resolve) { canvas.toBlob(resolve, PDF_PICTURE_TYPE); });
   }
   // The worker lets go of the pixels before it answers: while it holds them, the next drawing on
-  // the canvas would first have to copy them all.
-  var ENCODER = "onmessage = function (e) {" +
-    "  var c = new OffscreenCanvas(e.data.bitmap.width, e.data.bitmap.height), r = c.getContext('bitmaprenderer');" +
+  // the canvas would first have to copy them all. Its one canvas serves every picture and is made
+  // 0x0 after each: letting go of the pixels leaves a blank of the canvas's size, which a canvas
+  // per picture kept until the worker's next garbage collection.
+  var ENCODER = "var c = new OffscreenCanvas(0, 0), r = c.getContext('bitmaprenderer');" +
+    "onmessage = function (e) {" +
+    "  c.width = e.data.bitmap.width; c.height = e.data.bitmap.height;" +
     "  r.transferFromImageBitmap(e.data.bitmap);" +
-    "  function answer(blob) { r.transferFromImageBitmap(null); postMessage({ id: e.data.id, blob: blob }); }" +
+    "  function answer(blob) {" +
+    "    r.transferFromImageBitmap(null); c.width = 0; c.height = 0;" +
+    "    postMessage({ id: e.data.id, blob: blob });" +
+    "  }" +
     "  c.convertToBlob({ type: e.data.type }).then(answer, function () { answer(null); });" +
     "};";
   var encoder = null, encoderBroken = false, encodings = {}, encodingId = 0;
