@@ -322,12 +322,31 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
                              self.js("QB.pdfDrawn(2)"))
             self.assertGreater(self.js("QB.pdfDrawn(2)"), 100)
 
+    def test_pdf_pages_shown_when_the_pdfjs_worker_cannot_start(self):
+        # No worker can be made at all: pdf.js runs its worker's script in the page. The worker
+        # handed the script's text fails before it is up, after pdf.js's own script has loaded and
+        # the reader has seen it (the error comes two tasks after the script's load event): pdf.js
+        # starts a worker from the script's address itself.
+        none = "window.Worker = function(){throw new Error('no workers')};"
+        fails = ("(function(W){window.Worker = function(url, options){var w = new W(url, options),"
+                 "post = w.postMessage; w.postMessage = function(m, t){if (typeof m === 'string') {"
+                 "document.addEventListener('load', function(e){if (e.target.tagName !== 'SCRIPT') return;"
+                 "setTimeout(function(){setTimeout(function(){w.dispatchEvent(new Event('error'))}, 0)}, 0)}, true);"
+                 "return;} return post.call(w, m, t)}; return w}})(window.Worker);")
+        for before, in_page in ((none, True), (fails, False)):
+            self.open(before=before)
+            self.start()
+            self.js("QB.goTo(2)")
+            self.b.wait_for("!!document.querySelector('#stage .page[data-rendered] img.pdfImage')")
+            self.assertGreater(self.js("QB.pdfDrawn(2)"), 100)
+            self.assertEqual(self.js("!!window.pdfjsWorker"), in_page)
+
     def test_render_of_a_page_left_behind_is_cancelled(self):
         self.open()
         self.start()
         # Through the PDF page and on before it is drawn: its render is cancelled, not finished.
         self.js("QB.goTo(2); QB.goTo(4)")
-        self.assertEqual(self.js("QB.pdfCancelled()"), 1)
+        self.b.wait_for("QB.pdfCancelled() === 1")
         self.js("QB.goTo(0)")
         self.b.wait_for("!!document.querySelector('#stage .page img.pageImage').complete")
         self.assertEqual(self.js("QB.pdfDrawn(2)"), 0)
