@@ -1029,8 +1029,10 @@ var QB = (function () {
     span.appendChild(document.createTextNode(text.slice(to)));
   }
 
-  // The page's text handed to the text layer a few dozen pieces per task: laying out a whole
-  // page of text at once would hold the page's thread for long.
+  // The page's text handed to the text layer a few pieces per task: each piece is measured
+  // with the canvas's text metrics, and a whole page of text at once would hold the page's
+  // thread for long.
+  var TEXT_PIECES = 10;
   function textInSteps(pg) {
     return new ReadableStream({
       start: function (out) {
@@ -1038,8 +1040,8 @@ var QB = (function () {
           var k = 0;
           (function next() {
             if (k >= tc.items.length) { out.close(); return; }
-            out.enqueue({ items: tc.items.slice(k, k + 40), styles: k ? {} : tc.styles, lang: tc.lang });
-            k += 40;
+            out.enqueue({ items: tc.items.slice(k, k + TEXT_PIECES), styles: k ? {} : tc.styles, lang: tc.lang });
+            k += TEXT_PIECES;
             setTimeout(next, 0);
           })();
         }, function (err) { out.error(err); });
@@ -1473,7 +1475,11 @@ var QB = (function () {
   }
   // The strip opens where the reader is, not at page 1.
   function showCurrentThumb() {
-    var box = $("thumbs"), t = box.querySelector(".thumb.current");
+    var box = $("thumbs");
+    Array.prototype.forEach.call(box.querySelectorAll("img"), function (img) {
+      if (img.thumbSrc) { img.src = img.thumbSrc; img.thumbSrc = ""; }
+    });
+    var t = box.querySelector(".thumb.current");
     if (!t || !box.clientWidth) return;
     var a = t.getBoundingClientRect(), b = box.getBoundingClientRect();
     box.scrollLeft += (a.left + a.width / 2) - (b.left + box.clientLeft + box.clientWidth / 2);
@@ -1676,9 +1682,11 @@ var QB = (function () {
       img.alt = "";
       t.setAttribute("aria-label", T("page") + " " + (i + 1));
       // Only the thumbnails the strip shows are loaded: a long magazine's would all sit in memory.
+      // Their addresses are given when the strip first shows: until then the browser would
+      // look at every waiting picture in each frame, to see whether it had come into view.
       img.loading = "lazy";
       img.decoding = "async";
-      img.src = p.thumb || fallback;
+      img.thumbSrc = p.thumb || fallback;
       t.appendChild(img);
       t.appendChild(el("div", "", String(i + 1)));
       t.onclick = function (ev) { ev.stopPropagation(); goTo(i); };
