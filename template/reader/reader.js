@@ -33,7 +33,7 @@ var QB = (function () {
   var zoom = { s: 1, x: 0, y: 0 };
   var settings = { flip: false, music: true };
   var pageMusic = null, flipAudio = null;
-  var pdfDocs = {}, pdfLib = null;
+  var pdfDocs = {}, pdfOpened = {}, pdfLib = null;  // PDF name -> its document's promise; the document once open
   var toastTimer = null, dialogDone = null;
   var hitWord = "";       // the searched word, marked on the pages opened from the results
   var pendingHit = "";
@@ -611,6 +611,9 @@ var QB = (function () {
       pdfDocs[file] = Promise.all([pdfjs(), bytes]).then(function (got) {
         return got[0].getDocument({ data: new Uint8Array(got[1]), isEvalSupported: false,
           pdfBug: true }).promise;  // for its step hook: pages drawn ahead go in short steps
+      }).then(function (doc) {
+        pdfOpened[file] = doc;
+        return doc;
       });
     }
     return pdfDocs[file];
@@ -711,8 +714,8 @@ var QB = (function () {
     if (pdfDropped >= 3 && !(pdfQueue.length && shownPages().indexOf(pdfQueue[0].i) >= 0)) {
       pdfDropped = 0;
       pdfCleaning = true;
-      Promise.all(Object.keys(pdfDocs).map(function (f) {
-        return pdfDocs[f].then(function (d) { return d.cleanup(true); }).then(null, function () {});
+      Promise.all(Object.keys(pdfOpened).map(function (f) {
+        return pdfOpened[f].cleanup(true).then(null, function () {});
       })).then(function () {
         pdfCleaning = false;
         runPdfQueue();
