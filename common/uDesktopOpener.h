@@ -16,7 +16,8 @@ bool IsProgramToStart(const QString& target, const QStringList& arguments = QStr
 QStringList DesktopOpener();
 // Puts a stand-in in place of the opener found on PATH; an empty list undoes it.
 void SetDesktopOpener(const QStringList& command);
-// Runs the opener on a web address or an absolute path and returns at once; `done` runs on the
-// calling thread's event loop with the opener's exit code (-1 when it could not start or
-// crashed). The opener lives until it ends, or until the application object goes.
-void RunDesktopOpener(const QString& target, std::function<void(int exitCode)> done);
+// Runs `opener` (as DesktopOpener() gave it) on a web address or an absolute path and returns at
+// once; `done` runs on the calling thread's event loop with the opener's exit code (-1 when it
+// could not start or crashed). The opener lives until it ends, or until the application object
+// goes.
+void RunDesktopOpener(const QStringList& opener, const QString& target, std::function<void(int exitCode)> done);

@@ -806,9 +806,8 @@ void SetDesktopOpener(const QStringList& command)
     openerStandIn = command;
 }
 
-void RunDesktopOpener(const QString& target, std::function<void(int exitCode)> done)
+void RunDesktopOpener(const QStringList& opener, const QString& target, std::function<void(int exitCode)> done)
 {
-    const QStringList opener = DesktopOpener();
     auto* process = new QProcess(QCoreApplication::instance());
     if (opener.isEmpty() || !PrepareProcess(*process, opener + QStringList{target}, QProcessEnvironment())) {
         delete process;

@@ -14,7 +14,9 @@ if [ ! -f "$BUILD/CMakeCache.txt" ]; then
           -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 fi
 grep -q '^QB_FUZZ:BOOL=ON' "$BUILD/CMakeCache.txt" || { echo "$BUILD is not a fuzzing tree" >&2; exit 2; }
-cmake --build "$BUILD" --target "fuzz_$TARGET" -j "${QB_FUZZ_JOBS:-2}" >/dev/null
+# QB_FUZZ_BUILT=1: the caller built the targets already (and may run several of them at once,
+# which must not start builds of one tree side by side).
+[ "${QB_FUZZ_BUILT:-}" = 1 ] || cmake --build "$BUILD" --target "fuzz_$TARGET" -j "${QB_FUZZ_JOBS:-2}" >/dev/null
 corpus=$BUILD/fuzz/corpus/$TARGET
 seeds=$BUILD/fuzz/seeds/$TARGET
 crashes=$BUILD/fuzz/crashes/$TARGET/

@@ -969,6 +969,9 @@ void TfrmPublish::edtMagazineNameChange()
 {
     UpdateButtons();
     const QString name = edtMagazineName->text();
+    // The caption names the magazine being built, so it follows the name as it is typed.
+    if (!name.trimmed().isEmpty())
+        setWindowTitle(Msg(53, name));
     if (!name.trimmed().isEmpty() && IsValidPathText(name))
         edtDestPath->setText(FolderOf(edtDestPath->text()) + StripFileNameChars(name) + QStringLiteral(".apk"));
 }

@@ -487,7 +487,7 @@ bool ShellOpenOrShow(QWidget* parent, const QString& target, const QStringList& 
         QElapsedTimer clock;
         clock.start();
         QPointer<QWidget> owner(parent);
-        RunDesktopOpener(web ? target : path, [clock, owner, address](int exitCode) {
+        RunDesktopOpener(opener, web ? target : path, [clock, owner, address](int exitCode) {
             if (exitCode != 0 && !clock.hasExpired(kOpenerVerdictMs))
                 ShowOpenFailed(owner, address);
         });

@@ -510,7 +510,7 @@ private slots:
     }
 
     // Typing the magazine name renames the destination in its folder, unless the name cannot
-    // be part of a path.
+    // be part of a path, and the caption names the magazine as typed (an empty field keeps it).
     void magazineNameNamesTheDestination()
     {
         auto w = openWizard();
@@ -518,8 +518,11 @@ private slots:
         auto *dest = field<QLineEdit>(w.get(), "edtDestPath");
         name->setText("My Mag");
         QCOMPARE(dest->text(), fTmp.filePath("out/My Mag.apk"));
+        QCOMPARE(w->windowTitle(), Msg(53, "My Mag"));
         name->setText("Wh?t");
         QCOMPARE(dest->text(), fTmp.filePath("out/My Mag.apk"));
+        name->setText("");
+        QCOMPARE(w->windowTitle(), Msg(53, "Wh?t"));
     }
 
     // No to the overwrite question keeps page 4 with its buttons, builds nothing and leaves
