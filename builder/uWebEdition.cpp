@@ -88,14 +88,19 @@ const char kBridge[] = R"(<script>
   };
   if (fromFile || !("serviceWorker" in navigator)) return;
   window.addEventListener("load", function () {
-    navigator.serviceWorker.register("sw.js").then(function () {
-      return navigator.serviceWorker.ready;
-    }).then(function (registration) {
+    var workers = navigator.serviceWorker;
+    // What the page fetched before a worker controlled it never passed through one: the worker
+    // is told once it controls the page (not when it is merely ready, which comes earlier, so
+    // that pages read in between were neither seen nor named).
+    function keepRead() {
       var read = performance.getEntriesByType("resource").map(function (e) { return e.name; })
         .filter(function (u) { return u.indexOf(location.origin + "/") === 0; });
       read.push(location.href.split("#")[0]);
-      if (registration.active) registration.active.postMessage({ keep: read });
-    }, function () {});
+      if (workers.controller) workers.controller.postMessage({ keep: read });
+    }
+    if (workers.controller) keepRead();
+    else workers.addEventListener("controllerchange", keepRead, { once: true });
+    workers.register("sw.js").catch(function () {});
   });
 })();
 </script>

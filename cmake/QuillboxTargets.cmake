@@ -68,6 +68,10 @@ function(qb_add_tests folder)
       target_link_libraries(${target} PRIVATE qb_${folder}_ui Qt6::Test)
     endif()
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    # Qt Test defines the absolute build and source folders for QFINDTESTDATA, which no test here
+    # uses; left in, they differ in every clone, and no clone could reuse a test's compile from
+    # the compiler cache.
+    target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
     add_dependencies(${target} qb_program_folder)
     # Shell tests start the real programs; install tests install everything the build makes.
     foreach(program quillbox quillbox-build quillbox-mediaprobe qb_desktop_icons)
