@@ -1,12 +1,21 @@
 // Builds a magazine of 300 pictures and compares the whole build with the floor measured in
 // the same run over the same bytes: copying the pictures, `zip -0` of them, `zipalign` and
-// `apksigner` (v1, v2 and v3 signatures, as the build signs). Prints each part of the floor,
-// the time of each build step and the ratio build / floor.
+// `apksigner` (v1, v2 and v3 signatures, as the build signs). Prints the fixture, each part of
+// the floor, the time of each build step and the ratio build / floor, for a build with an
+// empty thumbnail cache (cold) and, unless --cold-only, a second build that takes every
+// thumbnail from the cache (warm).
 //
-// Usage: bench_builder_publish [pictures] [megabytes] [--fit]
+// Usage: bench_builder_publish [pictures] [megabytes] [--fit] [--noise] [--cold-only]
 //   (defaults 300 and 150, or 900 with --fit) Without --fit the pictures are A4 pages at
-//   150 dpi and the build keeps them as they are; with --fit they are 4000 x 6000 photographs
+//   150 dpi and the build keeps them as they are; with --fit they are 4000 x 6000 pictures
 //   of about the given size in all, which the build fits to 2560 pixels.
+//   The pictures are magazine pages (a headline, columns of small text, two photographs with
+//   mild grain), saved at the JPEG quality that brings them to the size asked for; --noise
+//   takes per-pixel noise over a checkerboard instead, the worst case for every JPEG the
+//   build writes, which no printed page comes near.
+//   The benchmark runs with a home folder of its own, so the thumbnail cache starts empty and
+//   the user's work folder is left alone. BENCH_KEEP=1 keeps the pictures, key and APK (the
+//   folder is printed); BENCH_THUMBNAILS=2 builds without thumbnails.
 #include "uBuildCheck.h"
 #include "uCoverConfig.h"
 #include "uGlobal.h"
@@ -16,17 +25,22 @@
 #include "uUserConfig.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QProcessEnvironment>
+#include <QRadialGradient>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <map>
 
 namespace {
@@ -46,9 +60,31 @@ QString run(const QStringList &cmd, const QString &dir, const QProcessEnvironmen
     return out;
 }
 
-// A page picture of roughly `bytes` bytes: a JPEG with detail everywhere, so it compresses
-// like a scanned page. Every copy gets a distinct trailer (readers stop at the end marker).
-QByteArray makePicture(qint64 bytes, const QSize &size)
+QByteArray jpeg(const QImage &img, int quality)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    writer.write(img);
+    return data;
+}
+
+// The picture as a JPEG of at most `bytes` bytes, at the highest quality in steps of 5 that
+// fits (25 when none does); the quality taken is stored in *quality.
+QByteArray jpegWithin(const QImage &img, qint64 bytes, int *quality)
+{
+    for (*quality = 95; *quality > 25; *quality -= 5) {
+        QByteArray data = jpeg(img, *quality);
+        if (data.size() <= bytes)
+            return data;
+    }
+    return jpeg(img, *quality);
+}
+
+// Per-pixel noise over a 40-pixel checkerboard with colour ramps: detail everywhere.
+QImage noisePicture(const QSize &size)
 {
     QImage img(size, QImage::Format_RGB32);
     QRandomGenerator rng(42);
@@ -59,28 +95,196 @@ QByteArray makePicture(qint64 bytes, const QSize &size)
             line[x] = qRgb(v, (v + x) & 255, (v + y) & 255);
         }
     }
-    for (int quality = 95; quality >= 30; quality -= 5) {
-        QByteArray data;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        img.save(&buffer, "JPEG", quality);
-        if (data.size() <= bytes)
-            return data;
+    return img;
+}
+
+// A photograph's stand-in in `area` (device pixels): a diagonal gradient with soft coloured
+// light spots, and grain of +-grain levels in every pixel, as a printed and scanned photo has.
+void drawPhoto(QPainter &p, const QRect &area, QRandomGenerator &rng, int grain, const QColor &from, const QColor &to)
+{
+    QImage photo(area.size(), QImage::Format_RGB32);
+    {
+        QPainter q(&photo);
+        q.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient ground(0, 0, area.width(), area.height());
+        ground.setColorAt(0, from);
+        ground.setColorAt(1, to);
+        q.fillRect(photo.rect(), ground);
+        q.setPen(Qt::NoPen);
+        for (int i = 0; i < 6; ++i) {
+            const QPointF centre(rng.bounded(area.width()), rng.bounded(area.height()));
+            const double radius = (0.1 + rng.bounded(0.3)) * area.width();
+            const QColor colour = QColor::fromHsv(rng.bounded(360), 80 + rng.bounded(120), 120 + rng.bounded(130));
+            QRadialGradient spot(centre, radius);
+            spot.setColorAt(0, colour);
+            spot.setColorAt(1, QColor(colour.red(), colour.green(), colour.blue(), 0));
+            q.setBrush(spot);
+            q.drawEllipse(centre, radius, radius);
+        }
     }
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "JPEG", 25);
-    return data;
+    for (int y = 0; y < photo.height(); ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) {
+            const int n = int(rng.bounded(2 * grain + 1)) - grain;
+            line[x] = qRgb(qBound(0, qRed(line[x]) + n, 255), qBound(0, qGreen(line[x]) + n, 255),
+                           qBound(0, qBlue(line[x]) + n, 255));
+        }
+    }
+    p.save();
+    p.resetTransform();
+    p.drawImage(area.topLeft(), photo);
+    p.restore();
+}
+
+// A magazine page: headline, standfirst, three columns of body text at 8 points (at 150 dpi),
+// a large and a small photograph, a folio. Laid out on a page 1240 units wide, as tall as the
+// size's shape makes it, and drawn at the size asked for.
+QImage magazinePage(const QSize &size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(QColor(252, 251, 247));
+    const double scale = size.width() / 1240.0;
+    const int height = int(size.height() / scale);
+    QRandomGenerator rng(7);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(scale, scale);
+    auto device = [&](const QRect &r) { return p.transform().mapRect(r); };
+    const int margin = 80, gap = 30, column = (1240 - 2 * margin - 2 * gap) / 3, width = 1240 - 2 * margin;
+
+    QFont headline(QStringLiteral("Nimbus Sans"));
+    headline.setPixelSize(84);
+    headline.setBold(true);
+    p.setFont(headline);
+    p.setPen(QColor(20, 20, 30));
+    p.drawText(QRect(margin, 60, width, 120), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("The Quiet Harbour Returns"));
+    QFont standfirst(QStringLiteral("Nimbus Roman"));
+    standfirst.setPixelSize(34);
+    standfirst.setItalic(true);
+    p.setFont(standfirst);
+    p.setPen(QColor(90, 60, 40));
+    p.drawText(QRect(margin, 180, width, 50), Qt::AlignLeft,
+               QStringLiteral("How a fishing town rebuilt its quay, one season at a time"));
+    p.fillRect(margin, 245, width, 3, QColor(170, 30, 30));
+
+    const QRect large(margin, 275, 2 * column + gap, 560);
+    const QRect small(margin + 2 * (column + gap), height * 2 / 3, column, 330);
+    drawPhoto(p, device(large), rng, 8, QColor(40, 90, 150), QColor(220, 190, 140));
+    drawPhoto(p, device(small), rng, 8, QColor(60, 120, 60), QColor(200, 210, 230));
+
+    static const char *const words[] = {"harbour", "the",     "of",     "and",   "boats",  "quay",    "season",
+                                        "council", "stone",   "to",     "a",     "in",     "winter",  "fishermen",
+                                        "said",    "town",    "was",    "new",   "tide",   "nets",    "morning",
+                                        "market",  "wall",    "storm",  "repair", "we",    "their",   "with",
+                                        "for",     "old"};
+    QFont body(QStringLiteral("Nimbus Roman"));
+    body.setPixelSize(17);
+    p.setFont(body);
+    p.setPen(QColor(30, 30, 30));
+    const int lineHeight = 20;
+    for (int c = 0; c < 3; ++c) {
+        const int x = margin + c * (column + gap);
+        for (int y = c < 2 ? large.bottom() + 25 : large.top(); y + lineHeight <= height - 110; y += lineHeight) {
+            const QRect line(x, y, column, lineHeight);
+            if (line.intersects(small.adjusted(0, -20, 0, 20)))
+                continue;
+            QString text;
+            for (;;) {
+                const QString word = QString::fromLatin1(words[rng.bounded(int(std::size(words)))]);
+                if (p.fontMetrics().horizontalAdvance(text + word) > column)
+                    break;
+                text += word + QLatin1Char(' ');
+            }
+            p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, text.trimmed());
+        }
+    }
+    QFont folio(QStringLiteral("Nimbus Sans"));
+    folio.setPixelSize(20);
+    p.setFont(folio);
+    p.setPen(QColor(120, 120, 120));
+    p.drawText(QRect(margin, height - 80, width, 40), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("12   Coast & Country   Spring issue"));
+    return img;
+}
+
+struct TBuildFigures {
+    double seconds = 0;
+    qint64 apkBytes = 0;
+};
+
+// One whole build of the pages into dir/out/bench.apk, with the time of each step.
+TBuildFigures build(const QString &dir, const QStringList &files, const QString &store, bool fit, const char *label)
+{
+    TImageInfoPool pool;
+    TImageInfoList pages;
+    for (const QString &f : files)
+        pages.push_back(pool.put(MakePageRecord(f, 0, kPageFromImage, QString())));
+    TUser settings(dir + "UserConfig");
+    settings.ApplicationName = "Bench Magazine";
+    settings.PackagePrefix = "com.bench.mag";
+    settings.packageName = "weekly";
+    settings.VersionName = "1.0";
+    // Thumbnails are made by default (createThumbnail 0); BENCH_THUMBNAILS=2 leaves them out.
+    settings.createThumbnail = qEnvironmentVariableIntValue("BENCH_THUMBNAILS");
+    // Without --fit the pictures stay as they are, which is the floor's work; with it they
+    // are fitted to the default long side.
+    settings.pageLongSide = fit ? 2560 : 0;
+    TCoverConfig cover;
+    cover.setAddCover(false);
+
+    std::map<TPublishStep, double> stepTimes;
+    TPublishStep current = TPublishStep::SelectTemplate;
+    QElapsedTimer stepTimer;
+    TPublish publish(pages, cover, &settings);
+    publish.onStep = [&](TPublishStep s) {
+        if (stepTimer.isValid())
+            stepTimes[current] += seconds(stepTimer);
+        current = s;
+        stepTimer.restart();
+    };
+    QElapsedTimer t;
+    t.start();
+    stepTimer.start();
+    publish.PublishBook(store, "secret1", "bench", "secret1", dir + "out/bench.apk", settings.PackagePrefix, 0,
+                        QString());
+    stepTimes[current] += seconds(stepTimer);
+    TBuildFigures figures;
+    figures.seconds = seconds(t);
+    figures.apkBytes = QFileInfo(dir + "out/bench.apk").size();
+    static const char *const names[] = {"select template", "check and copy template",
+                                        "manifest",        "pages, media, thumbnails, images.xml",
+                                        "icons",           "search text",
+                                        "cover",           "zip",
+                                        "app bundle",      "align and sign",
+                                        "clean up"};
+    std::printf("build, %s:\n", label);
+    for (const auto &[s, time] : stepTimes)
+        std::printf("  step %-38s %6.2f s\n", names[int(s)], time);
+    std::printf("  whole build %.2f s (APK %.1f MB)\n", figures.seconds, figures.apkBytes / 1048576.0);
+    return figures;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // A home folder of the benchmark's own: the work folder (and its thumbnail cache) starts
+    // empty, and the user's stays untouched.
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_DOCUMENTS_DIR");
+    // Drawing the fixture's text needs a GUI application, never a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
     const int count = argc > 1 && argv[1][0] != '-' ? atoi(argv[1]) : 300;
-    const bool fit = QCoreApplication::arguments().contains(QStringLiteral("--fit"));
+    const bool fit = args.contains(QStringLiteral("--fit"));
+    const bool noise = args.contains(QStringLiteral("--noise"));
+    const bool coldOnly = args.contains(QStringLiteral("--cold-only"));
     const qint64 megabytes = argc > 2 && argv[2][0] != '-' ? atoi(argv[2]) : fit ? 900 : 150;
     try {
         // Benchmarks live beside the program folder (bin/): borrow its templates, tools and texts.
@@ -91,11 +295,17 @@ int main(int argc, char *argv[])
         }
         LoadMessageTable();
         QTemporaryDir tmp;
+        tmp.setAutoRemove(qEnvironmentVariableIsEmpty("BENCH_KEEP"));
         const QString dir = IncludeSlash(tmp.path());
+        if (!tmp.autoRemove())
+            std::printf("kept: %s\n", qPrintable(dir));
 
-        // Pictures, keystore, settings.
-        const QByteArray picture =
-            makePicture(megabytes * 1024 * 1024 / count, fit ? QSize(4000, 6000) : QSize(1240, 1754));
+        // Pictures, keystore, settings. Every copy of the picture gets a distinct trailer
+        // (readers stop at the end marker), so each is a file of its own to the build.
+        const QSize size = fit ? QSize(4000, 6000) : QSize(1240, 1754);
+        int quality = 0;
+        const QByteArray picture = jpegWithin(noise ? noisePicture(size) : magazinePage(size),
+                                              megabytes * 1024 * 1024 / count, &quality);
         QStringList files;
         qint64 total = 0;
         QDir().mkpath(dir + "pictures");
@@ -114,6 +324,9 @@ int main(int argc, char *argv[])
         run({"keytool", "-genkeypair", "-keystore", store, "-alias", "bench", "-keyalg", "RSA", "-keysize", "2048",
              "-validity", "400", "-storepass:env", "BENCH_PASS", "-keypass:env", "BENCH_PASS", "-dname", "CN=Bench"},
             dir, env);
+        std::printf("fixture: %s, %d x %d, JPEG quality %d (%s)\n",
+                    noise ? "noise over a checkerboard (--noise)" : "magazine page (text columns, two photographs)",
+                    size.width(), size.height(), quality, fit ? "fitted to 2560 pixels" : "kept as they are");
         std::printf("magazine: %d pictures, %.1f MB\n", count, total / 1048576.0);
 
         // Floor: copy, zip -0, zipalign, apksigner v1+v2+v3.
@@ -140,55 +353,27 @@ int main(int argc, char *argv[])
         std::printf("floor: copy %.2f s + zip -0 %.2f s + zipalign %.2f s + apksigner %.2f s = %.2f s\n", copyTime,
                     zipTime, alignTime, signTime, floor);
         QDir(dir + "floor").removeRecursively();
+        for (const char *name : {"floor.zip", "floor-aligned.zip", "floor-signed.apk"})
+            QFile::remove(dir + name);
 
-        // The build.
-        TImageInfoPool pool;
-        TImageInfoList pages;
-        for (const QString &f : files)
-            pages.push_back(pool.put(MakePageRecord(f, 0, kPageFromImage, QString())));
-        TUser settings(dir + "UserConfig");
-        settings.ApplicationName = "Bench Magazine";
-        settings.PackagePrefix = "com.bench.mag";
-        settings.packageName = "weekly";
-        settings.VersionName = "1.0";
-        // Thumbnails are made by default (createThumbnail 0); BENCH_THUMBNAILS=2 leaves them out.
-        settings.createThumbnail = qEnvironmentVariableIntValue("BENCH_THUMBNAILS");
-        // Without --fit the pictures stay as they are, which is the floor's work; with it they
-        // are fitted to the default long side.
-        settings.pageLongSide = fit ? 2560 : 0;
-        TCoverConfig cover;
-        cover.setAddCover(false);
-
-        std::map<TPublishStep, double> stepTimes;
-        TPublishStep current = TPublishStep::SelectTemplate;
-        QElapsedTimer stepTimer;
-        TPublish publish(pages, cover, &settings);
-        publish.onStep = [&](TPublishStep s) {
-            if (stepTimer.isValid())
-                stepTimes[current] += seconds(stepTimer);
-            current = s;
-            stepTimer.restart();
-        };
-        t.restart();
-        stepTimer.start();
-        publish.PublishBook(store, "secret1", "bench", "secret1", dir + "out/bench.apk", settings.PackagePrefix, 0,
-                            QString());
-        stepTimes[current] += seconds(stepTimer);
-        const double build = seconds(t);
-        const char *names[] = {"select template", "check and copy template",
-                               "manifest",        "pages, media, thumbnails, images.xml",
-                               "icons",           "search text",
-                               "cover",           "zip",
-                               "app bundle",      "align and sign",
-                               "clean up"};
-        for (const auto &[s, time] : stepTimes)
-            std::printf("  step %-38s %6.2f s\n", names[int(s)], time);
-        std::printf("build: %.2f s (APK %.1f MB)\n", build, QFileInfo(dir + "out/bench.apk").size() / 1048576.0);
-        std::printf("ratio build / floor: %.2f (%s)\n", build / floor,
-                    fit ? "pictures fitted: the whole build's target is under 60 s" : "target at most 1.5");
-        if (!fit)
+        const char *target = fit ? "pictures fitted: the whole build's target is under 60 s" : "target at most 1.5";
+        const TBuildFigures cold = build(dir, files, store, fit, "thumbnail cache cold (empty)");
+        std::printf("ratio build / floor, cache cold: %.2f (%s)\n", cold.seconds / floor, target);
+        if (!coldOnly) {
+            const TBuildFigures warm = build(dir, files, store, fit, "thumbnail cache warm (every thumbnail cached)");
+            std::printf("ratio build / floor, cache warm: %.2f (%s)\n", warm.seconds / floor, target);
+        }
+        if (!fit) {
+            const qint64 thumbnails = [&] {
+                qint64 bytes = 0;
+                for (const QFileInfo &f : QDir(GetWorkFolder() + "Thumbnails").entryInfoList(QDir::Files))
+                    bytes += f.size();
+                return bytes;
+            }();
+            std::printf("thumbnails: %.1f KB each on average\n", thumbnails / 1024.0 / count);
             std::printf("APK / (pictures + template): %.3f (target at most 1.03)\n",
-                        QFileInfo(dir + "out/bench.apk").size() / double(total + TemplateBytes(0)));
+                        cold.apkBytes / double(total + TemplateBytes(0)));
+        }
         return 0;
     } catch (const QbError &e) {
         std::fprintf(stderr, "error: %s\n", qPrintable(e.text()));

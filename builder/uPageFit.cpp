@@ -136,6 +136,9 @@ QString WritePagePicture(const QString &source, const QString &targetStem, const
     QSaveFile out(target);
     QImageWriter writer(&out, "jpeg");
     writer.setQuality(fit.jpegQuality);
+    // Huffman tables made for the picture: a few percent fewer bytes, the same pixels. Baseline:
+    // a progressive page would be 6-9% smaller but take a phone two to three times as long to
+    // decode, and more memory, at every page turn.
     writer.setOptimizedWrite(true);
     errno = 0;
     if (!out.open(QIODevice::WriteOnly) || !writer.write(fitted) || !out.commit())

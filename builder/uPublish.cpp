@@ -902,6 +902,9 @@ bool TPublish::MakePageThumbnail(const QString &source, const QString &target)
     QSaveFile out(target);
     QImageWriter writer(&out, "jpeg");
     writer.setQuality(kThumbnailQuality);
+    // Huffman tables made for the picture: a few percent fewer bytes, the same pixels. Baseline
+    // rather than progressive: as small at this size, and quicker for a phone to decode.
+    writer.setOptimizedWrite(true);
     return out.open(QIODevice::WriteOnly) && writer.write(thumbnail) && out.commit();
 }
 
@@ -931,7 +934,7 @@ bool TPublish::MakeCachedThumbnail(const QString &source, const QString &target,
     // takes these.
     const QByteArray key = info.absoluteFilePath().toUtf8() + '\n' + QByteArray::number(info.size()) + '\n'
                            + QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + '\n'
-                           + QByteArray::number(kThumbnailQuality) + "-240x300";
+                           + QByteArray::number(kThumbnailQuality) + "-optimized-240x300";
     const QString cached =
         cacheFolder + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex()) + ".jpg";
     try {

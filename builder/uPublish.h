@@ -140,7 +140,9 @@ public:
     // The work folder's thumbnail cache, created when needed, without the entries no build
     // took for kThumbnailCacheDays; empty when it cannot be made.
     static QString ThumbnailCacheFolder();
-    static constexpr int kThumbnailQuality = 85;
+    // The strip draws a thumbnail at two thirds to seven eighths of its size, where the ringing
+    // of quality 75 is not to be seen; it takes a quarter fewer bytes than 85.
+    static constexpr int kThumbnailQuality = 75;
     // Cached thumbnails no build took for this long are removed.
     static constexpr int kThumbnailCacheDays = 90;
     // The page's shape fitted into 240 x 300 pixels.

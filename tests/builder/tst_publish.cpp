@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QDomDocument>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLocale>
 #include <QPainter>
 #include <QProcess>
@@ -105,6 +106,41 @@ QMap<QString, QString> zipMethods(const QString &zip)
             methods.insert(f[7], f[1]);
     }
     return methods;
+}
+
+// How a JPEG is coded: "progressive", or "baseline" with "standard tables" (the example
+// Huffman tables every encoder knows) or "own tables" (made for the picture, a few percent
+// smaller); "" when no frame header comes before the picture data.
+QString jpegCoding(const QByteArray &jpeg)
+{
+    // The example tables' code counts for luminance, DC (class 0) and AC (class 1).
+    static const QByteArray standardDc("\x00\x01\x05\x01\x01\x01\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00", 16);
+    static const QByteArray standardAc("\x00\x02\x01\x03\x03\x02\x04\x03\x05\x05\x04\x04\x00\x00\x01\x7d", 16);
+    QString frame;
+    bool standard = false;
+    for (int at = 2; at + 4 <= jpeg.size() && quint8(jpeg[at]) == 0xFF;) {
+        const quint8 marker = quint8(jpeg[at + 1]);
+        const int length = qFromBigEndian<quint16>(jpeg.constData() + at + 2);
+        if (marker == 0xC0 || marker == 0xC1)
+            frame = "baseline";
+        else if (marker == 0xC2)
+            frame = "progressive";
+        else if (marker == 0xDA)
+            break;
+        for (int t = at + 4; marker == 0xC4 && t + 17 <= at + 2 + length;) {
+            const QByteArray counts = jpeg.mid(t + 1, 16);
+            if (jpeg[t] == 0x00 || jpeg[t] == 0x10)
+                standard = standard || counts == (jpeg[t] == 0x00 ? standardDc : standardAc);
+            int symbols = 0;
+            for (char c : counts)
+                symbols += quint8(c);
+            t += 17 + symbols;
+        }
+        at += 2 + length;
+    }
+    if (frame != "baseline")
+        return frame;
+    return frame + (standard ? ", standard tables" : ", own tables");
 }
 
 // A test template beside its own key file: res/drawable, res/raw, res/layout, lib and the
@@ -697,6 +733,16 @@ private slots:
         // Large enough to read in the app's strip, in the page's own shape (120 x 90 here).
         QCOMPARE(QImage(dir + "t.jpg").size(), QSize(240, 180));
         QCOMPARE(QImageReader(dir + "t.jpg").format(), QByteArray("jpeg"));
+        // Baseline, which phones decode quickest, with Huffman tables made for it (the reading
+        // is checked on a writer's default and on a progressive picture first).
+        QCOMPARE(jpegCoding(ReadAll(dir + "photo.jpg")), QString("baseline, standard tables"));
+        {
+            QImageWriter progressive(dir + "progressive.jpg", "jpeg");
+            progressive.setProgressiveScanWrite(true);
+            QVERIFY(progressive.write(QImage(dir + "photo.jpg")));
+        }
+        QCOMPARE(jpegCoding(ReadAll(dir + "progressive.jpg")), QString("progressive"));
+        QCOMPARE(jpegCoding(ReadAll(dir + "t.jpg")), QString("baseline, own tables"));
         QCOMPARE(TPublish::PageThumbnailSize(QSize(1240, 1754)), QSize(212, 300));
         QCOMPARE(TPublish::PageThumbnailSize(QSize(10, 1000)), QSize(3, 300));
         // A large JPEG is decoded at a reduced scale first: the thumbnail stays close to the
@@ -774,6 +820,7 @@ private slots:
         }
         QImageReader reader(out);
         QCOMPARE(reader.format(), QByteArray("jpeg"));
+        QCOMPARE(jpegCoding(ReadAll(out)), QString("baseline, own tables"));
         const QImage image = reader.read();
         QCOMPARE(image.size(), fitted);
         QVERIFY(qGray(image.pixel(fitted.width() / 2, fitted.height() / 10)) > 240);
