@@ -1,6 +1,6 @@
 // Builds a magazine of 300 pictures and compares the whole build with the floor measured in
 // the same run over the same bytes: copying the pictures, `zip -0` of them, `zipalign` and
-// `apksigner` (v1, v2 and v3 signatures, as the build signs). Prints the fixture, each part of
+// `apksigner` (v1, v2 and v3 signatures and no v4 file, as the build signs). Prints the fixture, each part of
 // the floor, the time of each build step and the ratio build / floor, for a build with an
 // empty thumbnail cache (cold) and, unless --cold-only, a second build that takes every
 // thumbnail from the cache (warm).
@@ -43,11 +43,67 @@
 #include <iterator>
 #include <map>
 
+#include <sys/resource.h>
+
 namespace {
 
-double seconds(const QElapsedTimer &t)
+// Wall time, and processor time of this process's threads and its finished children (the
+// zip, aligner and signer): on a busy machine the second says what the work costs.
+struct TTimes {
+    double wall = 0, cpu = 0;
+    TTimes &operator+=(const TTimes &o)
+    {
+        wall += o.wall;
+        cpu += o.cpu;
+        return *this;
+    }
+};
+
+class TClock
 {
-    return t.nsecsElapsed() / 1e9;
+public:
+    TClock() { restart(); }
+    void restart()
+    {
+        fWall.start();
+        fCpu = cpuNow();
+    }
+    TTimes elapsed() const { return {fWall.nsecsElapsed() / 1e9, cpuNow() - fCpu}; }
+    // Elapsed since the last restart, and restarted.
+    TTimes lap()
+    {
+        const TTimes t = elapsed();
+        restart();
+        return t;
+    }
+
+private:
+    static double cpuNow()
+    {
+        double total = 0;
+        for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+            rusage u{};
+            getrusage(who, &u);
+            total += u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        }
+        return total;
+    }
+    QElapsedTimer fWall;
+    double fCpu = 0;
+};
+
+// The first three figures of /proc/loadavg: the machine's load, which wall times depend on.
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+QString timesText(const TTimes &t)
+{
+    return QString::asprintf("%.2f s (CPU %.2f s)", t.wall, t.cpu);
 }
 
 QString run(const QStringList &cmd, const QString &dir, const QProcessEnvironment &env = QProcessEnvironment())
@@ -210,7 +266,7 @@ QImage magazinePage(const QSize &size)
 }
 
 struct TBuildFigures {
-    double seconds = 0;
+    TTimes times;
     qint64 apkBytes = 0;
 };
 
@@ -234,24 +290,19 @@ TBuildFigures build(const QString &dir, const QStringList &files, const QString 
     TCoverConfig cover;
     cover.setAddCover(false);
 
-    std::map<TPublishStep, double> stepTimes;
+    std::map<TPublishStep, TTimes> stepTimes;
     TPublishStep current = TPublishStep::SelectTemplate;
-    QElapsedTimer stepTimer;
     TPublish publish(pages, cover, &settings);
+    TClock whole, stepClock;
     publish.onStep = [&](TPublishStep s) {
-        if (stepTimer.isValid())
-            stepTimes[current] += seconds(stepTimer);
+        stepTimes[current] += stepClock.lap();
         current = s;
-        stepTimer.restart();
     };
-    QElapsedTimer t;
-    t.start();
-    stepTimer.start();
     publish.PublishBook(store, "secret1", "bench", "secret1", dir + "out/bench.apk", settings.PackagePrefix, 0,
                         QString());
-    stepTimes[current] += seconds(stepTimer);
+    stepTimes[current] += stepClock.lap();
     TBuildFigures figures;
-    figures.seconds = seconds(t);
+    figures.times = whole.elapsed();
     figures.apkBytes = QFileInfo(dir + "out/bench.apk").size();
     static const char *const names[] = {"select template", "check and copy template",
                                         "manifest",        "pages, media, thumbnails, images.xml",
@@ -261,8 +312,9 @@ TBuildFigures build(const QString &dir, const QStringList &files, const QString 
                                         "clean up"};
     std::printf("build, %s:\n", label);
     for (const auto &[s, time] : stepTimes)
-        std::printf("  step %-38s %6.2f s\n", names[int(s)], time);
-    std::printf("  whole build %.2f s (APK %.1f MB)\n", figures.seconds, figures.apkBytes / 1048576.0);
+        std::printf("  step %-38s %s\n", names[int(s)], qPrintable(timesText(time)));
+    std::printf("  whole build %s, APK %.1f MB\n", qPrintable(timesText(figures.times)),
+                figures.apkBytes / 1048576.0);
     return figures;
 }
 
@@ -328,41 +380,45 @@ int main(int argc, char *argv[])
                     noise ? "noise over a checkerboard (--noise)" : "magazine page (text columns, two photographs)",
                     size.width(), size.height(), quality, fit ? "fitted to 2560 pixels" : "kept as they are");
         std::printf("magazine: %d pictures, %.1f MB\n", count, total / 1048576.0);
+        std::printf("load average before: %s\n", qPrintable(loadAverage()));
 
         // Floor: copy, zip -0, zipalign, apksigner v1+v2+v3.
-        QElapsedTimer t;
-        t.start();
+        TClock clock;
         QDir().mkpath(dir + "floor/assets");
         for (int i = 0; i < files.size(); ++i)
             QFile::copy(files[i], dir + QStringLiteral("floor/assets/image%1.jpg").arg(i + 1));
-        const double copyTime = seconds(t);
-        t.restart();
+        const TTimes copyTime = clock.lap();
         run({"zip", "-q", "-0", "-r", dir + "floor.zip", "assets"}, dir + "floor");
-        const double zipTime = seconds(t);
-        t.restart();
+        const TTimes zipTime = clock.lap();
         run({"zipalign", "-f", "4", dir + "floor.zip", dir + "floor-aligned.zip"}, dir);
-        const double alignTime = seconds(t);
-        t.restart();
+        const TTimes alignTime = clock.lap();
         run({"apksigner", "sign", "--ks", store, "--ks-key-alias", "bench", "--ks-pass", "env:BENCH_PASS",
              "--key-pass", "env:BENCH_PASS", "--min-sdk-version", "21", "--v1-signing-enabled", "true",
-             "--v2-signing-enabled", "true", "--v3-signing-enabled", "true", "--out", dir + "floor-signed.apk",
-             dir + "floor-aligned.zip"},
+             "--v2-signing-enabled", "true", "--v3-signing-enabled", "true", "--v4-signing-enabled", "false",
+             "--out", dir + "floor-signed.apk", dir + "floor-aligned.zip"},
             dir, env);
-        const double signTime = seconds(t);
-        const double floor = copyTime + zipTime + alignTime + signTime;
-        std::printf("floor: copy %.2f s + zip -0 %.2f s + zipalign %.2f s + apksigner %.2f s = %.2f s\n", copyTime,
-                    zipTime, alignTime, signTime, floor);
+        const TTimes signTime = clock.lap();
+        TTimes floor;
+        for (const TTimes &part : {copyTime, zipTime, alignTime, signTime})
+            floor += part;
+        std::printf("floor:\n  copy     %s\n  zip -0   %s\n  zipalign %s\n  apksigner %s\n  whole floor %s, "
+                    "signed %.1f MB\n",
+                    qPrintable(timesText(copyTime)), qPrintable(timesText(zipTime)), qPrintable(timesText(alignTime)),
+                    qPrintable(timesText(signTime)), qPrintable(timesText(floor)),
+                    QFileInfo(dir + "floor-signed.apk").size() / 1048576.0);
         QDir(dir + "floor").removeRecursively();
         for (const char *name : {"floor.zip", "floor-aligned.zip", "floor-signed.apk"})
             QFile::remove(dir + name);
 
         const char *target = fit ? "pictures fitted: the whole build's target is under 60 s" : "target at most 1.5";
+        auto ratio = [&](const TBuildFigures &b, const char *cache) {
+            std::printf("ratio build / floor, cache %s: %.2f, CPU %.2f (%s)\n", cache, b.times.wall / floor.wall,
+                        b.times.cpu / floor.cpu, target);
+        };
         const TBuildFigures cold = build(dir, files, store, fit, "thumbnail cache cold (empty)");
-        std::printf("ratio build / floor, cache cold: %.2f (%s)\n", cold.seconds / floor, target);
-        if (!coldOnly) {
-            const TBuildFigures warm = build(dir, files, store, fit, "thumbnail cache warm (every thumbnail cached)");
-            std::printf("ratio build / floor, cache warm: %.2f (%s)\n", warm.seconds / floor, target);
-        }
+        ratio(cold, "cold");
+        if (!coldOnly)
+            ratio(build(dir, files, store, fit, "thumbnail cache warm (every thumbnail cached)"), "warm");
         if (!fit) {
             const qint64 thumbnails = [&] {
                 qint64 bytes = 0;
@@ -374,6 +430,7 @@ int main(int argc, char *argv[])
             std::printf("APK / (pictures + template): %.3f (target at most 1.03)\n",
                         cold.apkBytes / double(total + TemplateBytes(0)));
         }
+        std::printf("load average after: %s\n", qPrintable(loadAverage()));
         return 0;
     } catch (const QbError &e) {
         std::fprintf(stderr, "error: %s\n", qPrintable(e.text()));

@@ -223,12 +223,15 @@ void TJarSigner::signApkFile(const QString &storeFile, const QString &storePassw
     if (code != 0 || !verified || !QFileInfo::exists(aligned))
         throw QbError(Msg(128, apkFile, output));
 
+    // No v4 signature: the signer would write it to a file beside the APK (for installs streamed
+    // from a computer), which the build does not keep, after one more hash over the whole APK.
     output = runTool(fToolPath,
                      javaTool(QStringLiteral("apksigner.jar"),
                               {"sign", "--ks", storeFile, "--ks-key-alias", keyName, "--ks-pass",
                                QStringLiteral("env:") + kStorePassVar, "--key-pass",
                                QStringLiteral("env:") + kKeyPassVar, "--v1-signing-enabled", "true",
-                               "--v2-signing-enabled", "true", "--v3-signing-enabled", "true", "--out", temp, aligned}),
+                               "--v2-signing-enabled", "true", "--v3-signing-enabled", "true",
+                               "--v4-signing-enabled", "false", "--out", temp, aligned}),
                      passwordEnvironment(storePassword, keyPassword), &code);
     if (code != 0 || output.contains(QLatin1String("Exception")) || !QFileInfo::exists(temp))
         throw QbError(output.trimmed().isEmpty() ? QStringLiteral("apksigner failed (exit code %1)").arg(code)
