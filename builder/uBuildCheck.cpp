@@ -51,8 +51,9 @@ enum : int {
     kMsgOverBaseModuleLimit = 323,
 };
 
-// A thumbnail of 240 x 300 pixels at the build's JPEG quality weighs about this.
-constexpr qint64 kThumbnailBytes = 16 * 1024;
+// A thumbnail of 240 x 300 pixels at the build's JPEG quality weighs about this for a printed
+// page (a grainy photograph takes nearly twice as much).
+constexpr qint64 kThumbnailBytes = 12 * 1024;
 // JPEG at quality 85 takes about 2.5 bits a pixel for a printed page; a fitted JPEG never
 // takes more per pixel than its source did.
 constexpr double kFittedBytesPerPixel = 0.32;

@@ -55,16 +55,30 @@ QImage HermiteResize(const QImage &source, int width, int height)
 {
     if (source.isNull() || width <= 0 || height <= 0)
         return QImage();
-    const QImage src = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Opaque RGB32 already reads as premultiplied ARGB (its alpha byte is 0xff): no copy.
+    const bool opaque = !source.hasAlphaChannel();
+    const QImage src = opaque || source.format() == QImage::Format_ARGB32_Premultiplied
+                           ? source.convertToFormat(opaque ? QImage::Format_RGB32 : source.format())
+                           : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int sw = src.width(), sh = src.height();
     const auto cx = contributions(sw, width);
     const auto cy = contributions(sh, height);
 
-    // Horizontal pass into floats (4 channels), then vertical pass into the result.
-    std::vector<float> mid(size_t(sh) * width * 4);
-    for (int y = 0; y < sh; ++y) {
+    // Horizontal pass into floats (4 channels), then vertical pass into the result. The
+    // horizontal rows are kept only while a result row still needs them, in a ring as deep as
+    // the vertical filter: a whole intermediate picture of floats (80 MB for a page photo)
+    // would cost more in fresh memory than in filtering.
+    size_t depth = 1;
+    for (const Contrib &c : cy)
+        depth = std::max(depth, c.weights.size());
+    std::vector<float> ring(depth * width * 4);
+    std::vector<int> rowIn(depth, -1); // the source row each ring slot holds
+    auto filteredRow = [&](int y) -> const float * {
+        float *out = &ring[size_t(y % int(depth)) * width * 4];
+        if (rowIn[y % int(depth)] == y)
+            return out;
+        rowIn[y % int(depth)] = y;
         const QRgb *line = reinterpret_cast<const QRgb *>(src.constScanLine(y));
-        float *out = &mid[size_t(y) * width * 4];
         for (int x = 0; x < width; ++x) {
             float a = 0, r = 0, g = 0, b = 0;
             const Contrib &c = cx[x];
@@ -81,16 +95,22 @@ QImage HermiteResize(const QImage &source, int width, int height)
             out[4 * x + 2] = g;
             out[4 * x + 3] = b;
         }
-    }
-    QImage dst(width, height, QImage::Format_ARGB32_Premultiplied);
-    auto clampByte = [](float v) { return int(std::clamp(std::lround(v), 0L, 255L)); };
+        return out;
+    };
+    // Written in the result's own format: an opaque picture needs no conversion afterwards.
+    QImage dst(width, height, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    // Hermite weights are never negative, so every sum lies in 0..255 but for rounding error.
+    auto clampByte = [](float v) { return v <= 0.f ? 0 : v >= 255.f ? 255 : int(double(v) + 0.5); };
+    std::vector<const float *> rows(depth);
     for (int y = 0; y < height; ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(dst.scanLine(y));
         const Contrib &c = cy[y];
+        for (size_t k = 0; k < c.weights.size(); ++k)
+            rows[k] = filteredRow(c.first + int(k));
         for (int x = 0; x < width; ++x) {
             float a = 0, r = 0, g = 0, b = 0;
             for (size_t k = 0; k < c.weights.size(); ++k) {
-                const float *p = &mid[(size_t(c.first + int(k)) * width + x) * 4];
+                const float *p = rows[k] + 4 * x;
                 const float w = c.weights[k];
                 a += w * p[0];
                 r += w * p[1];
@@ -101,5 +121,5 @@ QImage HermiteResize(const QImage &source, int width, int height)
             line[x] = qRgba(std::min(clampByte(r), ai), std::min(clampByte(g), ai), std::min(clampByte(b), ai), ai);
         }
     }
-    return dst.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    return opaque ? dst : dst.convertToFormat(QImage::Format_ARGB32);
 }
