@@ -115,6 +115,7 @@ var QB = (function () {
         type: parseInt(attr(img, "imageType", "0"), 10) || 0,
         index: parseInt(attr(img, "imageIndex", "0"), 10) || 0,
         src: attr(img, "imageSource", ""), thumb: attr(img, "thumbnailSource", ""),
+        picture: attr(img, "pictureSource", ""),
         audio: attr(img, "imageAudio", ""), objects: objects
       };
     });
@@ -535,9 +536,16 @@ var QB = (function () {
   var WORKER_START = "onmessage = function (e) { onmessage = null;" +
     " importScripts(URL.createObjectURL(new Blob([e.data], { type: 'text/javascript' }))); };";
   var pdfLibReady = null;
+  // Set while the first page shows its picture drawn by the builder: pdf.js (a megabyte of script
+  // to fetch and run) waits until that picture is on the screen.
+  var pdfjsHeld = null;
   function pdfjs() {
     if (pdfLibReady) return pdfLibReady;
-    pdfLibReady = new Promise(function (resolve, reject) {
+    pdfLibReady = (pdfjsHeld || Promise.resolve()).then(loadPdfjs);
+    return pdfLibReady;
+  }
+  function loadPdfjs() {
+    return new Promise(function (resolve, reject) {
       if (!app) { reject(new Error("pdf.js")); return; }
       function blob(text) { return URL.createObjectURL(new Blob([text], { type: "text/javascript" })); }
       // The app hands the scripts over at once; the web bridge reads them as files.
@@ -582,7 +590,14 @@ var QB = (function () {
         document.head.appendChild(s);
       });
     });
-    return pdfLibReady;
+  }
+  // Resolves once the picture has been painted (or cannot be), and at the latest after a while.
+  function whenPainted(img) {
+    return new Promise(function (resolve) {
+      function frames() { requestAnimationFrame(function () { requestAnimationFrame(function () { setTimeout(resolve, 0); }); }); }
+      img.decode().then(frames, resolve);
+      setTimeout(resolve, 2000);
+    });
   }
   // Called once the cover or the first page shows: a magazine with PDF pages gets pdf.js and
   // its first PDF ready meanwhile, and on the cover the page that Start opens is drawn ahead.
@@ -1059,6 +1074,8 @@ var QB = (function () {
     var before = page.querySelector(".pageImage, .pageNote");
     if (before !== e.img) {
       if (before) page.replaceChild(e.img, before); else page.insertBefore(e.img, page.firstChild);
+      // The builder's picture it replaces lets go of its pixels at once.
+      if (before && before.classList.contains("pagePicture")) before.removeAttribute("src");
     }
     page.setAttribute("data-rendered", "1");
     if (e.text && e.text.parts) {
@@ -1078,10 +1095,30 @@ var QB = (function () {
       page.appendChild(el("div", "pageNote", T("error")));
       return;
     }
-    page.appendChild(el("div", "pageNote", T("nextnotready")));
+    var picture = book.pages[i].picture;
     if (e && e.img) {
+      page.appendChild(el("div", "pageNote", T("nextnotready")));
       page.aspect = e.aspect;
       attachPdf(page, i);
+    } else if (picture) {
+      // The builder's picture of the page stands in until pdf.js has drawn it; the drawing then
+      // takes its place (attachPdf), in the same box.
+      var img = el("img", "pageImage pagePicture");
+      img.alt = T("page") + " " + (i + 1);
+      img.decoding = "async";
+      img.onload = function () {
+        if (page.pdfBaseWidth) return;
+        page.aspect = img.naturalWidth / Math.max(1, img.naturalHeight);
+        layout();
+      };
+      img.onerror = function () {
+        if (img.parentNode) page.replaceChild(el("div", "pageNote", T("nextnotready")), img);
+      };
+      img.src = picture;
+      page.appendChild(img);
+      if (!pdfLibReady && !pdfjsHeld) pdfjsHeld = whenPainted(img);
+    } else {
+      page.appendChild(el("div", "pageNote", T("nextnotready")));
     }
     requestPdf(i, 1, true);
   }
@@ -1426,9 +1463,11 @@ var QB = (function () {
   function setWallpaper(index) {
     dialog(T("setWallpaper"), null, function () {
       var page = $("stage").querySelector('.page[data-index="' + index + '"]');
-      var drawn = page && page.querySelector("img.pdfImage");
-      var source = drawn ? pictureData(drawn) : book.pages[index].src;
-      if (!(app && app.setWallpaper(source))) toast(T("error"));
+      var drawn = page && page.querySelector("img.pdfImage"), p = book.pages[index];
+      // A PDF page not drawn yet gives its builder's picture; the PDF itself is no picture.
+      var source = drawn ? pictureData(drawn) : p.type === 1 ? p.picture : p.src;
+      if (!source) toast(T("nextnotready"));
+      else if (!(app && app.setWallpaper(source))) toast(T("error"));
     });
   }
 
@@ -1728,7 +1767,8 @@ var QB = (function () {
     readImages(root);
     var linked = web ? pageFromAddress() : -1;
     var first = book.pages[linked >= 0 ? linked : startPage()];
-    if (first && first.type === 1 && app) pdfDocument(first.src).then(null, function () {});
+    // A page with a picture of its own shows that first; pdf.js comes after it.
+    if (first && first.type === 1 && !first.picture && app) pdfDocument(first.src).then(null, function () {});
   }
   function opened(files) {
     var coverRoot = files["cover.xml"], root = files["images.xml"];
@@ -1775,6 +1815,7 @@ var QB = (function () {
     linkAt: linkAt,
     pdfCancelled: function () { return pdfCancelled; },
     pdfDrawn: function (i) { var e = pdfCache[i]; return e && e.img ? e.width : 0; },
+    pdfFailed: function (i) { var e = pdfCache[i]; return !!(e && e.failed); },
     book: book,
     cover: cover
   };

@@ -108,6 +108,14 @@ def a4_pdf(path, ps):
     os.remove(path + ".ps")
 
 
+def page_jpeg(pdf_path, path, long_side=2048):
+    """The first page of an A4 PDF as a JPEG of long_side pixels, as the builder ships a magazine's
+    first PDF page to show before pdf.js has drawn it."""
+    subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=jpeg", "-dJPEGQ=80",
+                    "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4", "-r%.3f" % (long_side * 72 / 842.0),
+                    "-dFirstPage=1", "-dLastPage=1", "-o", path, pdf_path], check=True, stdout=subprocess.DEVNULL)
+
+
 def cdata(text):
     return "<![CDATA[" + text + "]]>"
 
@@ -165,12 +173,15 @@ def images_xml(publish_id="", ad_position=0, rtl=False, page_count=5):
 
 
 def plain_images_xml(name, pages):
-    """images.xml of pages without objects or audio: (imageType, imageIndex, source, thumbnail)."""
+    """images.xml of pages without objects or audio: (imageType, imageIndex, source, thumbnail), and
+    for a PDF page with a picture drawn by the builder, the picture's name fifth."""
     out = ['<?xml version="1.0" encoding="utf-8"?>',
            '<images publishId="" ApplicationName="%s" adPosition="0" showThumbnail="true" textDirection="0">' % name]
-    for kind, index, src, thumb in pages:
-        out.append('<image imageType="%d" imageIndex="%d" imageSource="%s" thumbnailSource="%s" imageAudio="">'
-                   "<embeddeds/></image>" % (kind, index, src, thumb))
+    for page in pages:
+        kind, index, src, thumb = page[:4]
+        picture = ' pictureSource="%s"' % page[4] if len(page) > 4 else ""
+        out.append('<image imageType="%d" imageIndex="%d" imageSource="%s" thumbnailSource="%s" imageAudio=""%s>'
+                   "<embeddeds/></image>" % (kind, index, src, thumb, picture))
     out.append("</images>")
     return "\n".join(out)
 

@@ -81,6 +81,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
             shutil.copy(os.path.join(TEMPLATES, template, "res", "raw", "reader.html"), folder)
         cls.long_magazine(os.path.join(cls.root, "long"), media)
         cls.text_magazine(os.path.join(cls.root, "text"), media)
+        cls.pictured_magazines(os.path.join(cls.root, "text"))
         cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=cls.root))
         threading.Thread(target=cls.server.serve_forever, daemon=True).start()
         cls.base = "http://127.0.0.1:%d/" % cls.server.server_address[1]
@@ -109,6 +110,24 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         fixtures.text_pdf(os.path.join(folder, "pdffile1.pdf"), cls.TEXT_PAGES)
         shutil.copy(os.path.join(media, "thumbnail1.png"), folder)
         cls.plain_magazine(folder, [(1, n, "pdffile1.pdf", "thumbnail1.png") for n in range(cls.TEXT_PAGES)])
+
+    @classmethod
+    def pictured_magazines(cls, text):
+        """The text magazine as built now: its first page, a PDF page, comes with the builder's picture
+        of it; and the same with a PDF that does not open."""
+        for name, pdf in (("pictured", os.path.join(text, "pdffile1.pdf")), ("pictured-broken", None)):
+            folder = os.path.join(cls.root, name)
+            os.makedirs(folder)
+            if pdf:
+                shutil.copy(pdf, folder)
+                fixtures.page_jpeg(pdf, os.path.join(folder, "pdfpage1.jpg"))
+            else:
+                shutil.copy(os.path.join(cls.root, "pictured", "pdfpage1.jpg"), folder)
+                with open(os.path.join(folder, "pdffile1.pdf"), "wb") as f:
+                    f.write(b"%PDF-1.4 cut short")
+            shutil.copy(os.path.join(text, "thumbnail1.png"), folder)
+            cls.plain_magazine(folder, [(1, n, "pdffile1.pdf", "thumbnail1.png") + (("pdfpage1.jpg",) if n == 0 else ())
+                                        for n in range(cls.TEXT_PAGES)])
 
     @staticmethod
     def plain_magazine(folder, pages):
@@ -340,6 +359,43 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
             self.b.wait_for("!!document.querySelector('#stage .page[data-rendered] img.pdfImage')")
             self.assertGreater(self.js("QB.pdfDrawn(2)"), 100)
             self.assertEqual(self.js("!!window.pdfjsWorker"), in_page)
+
+    def test_first_pdf_page_shows_the_builders_picture_until_pdfjs_has_drawn_it(self):
+        # The bridge double notes what the page shows when pdf.js's scripts are first asked for.
+        note = ("(function(text){QuillboxApp.text = function(id){"
+                "if (!window.__atPdfjs && (id === QB_RES.pdfjs[0] || id === QB_RES.pdfjsWorker[0])) {"
+                "var p = document.querySelector('#stage img.pagePicture'), page = document.querySelector('#stage .page');"
+                "window.__atPdfjs = {picture: !!p && p.complete && p.naturalWidth > 0,"
+                "box: page ? [].slice.call(Object.values(page.getBoundingClientRect().toJSON())) : []}}"
+                "return text(id)}})(QuillboxApp.text);")
+        for variant, pictured in (("pictured", True), ("text", False)):
+            with self.subTest(variant=variant):
+                self.open(variant, before=note)
+                self.b.wait_for("!!document.querySelector('#stage .page[data-rendered] img.pdfImage')")
+                seen = self.js("window.__atPdfjs")
+                # With a picture, pdf.js is fetched only once the picture shows; old data without one
+                # opens on pdf.js's drawing as before.
+                self.assertEqual(seen["picture"], pictured)
+                self.assertFalse(self.js("!!document.querySelector('#stage .pagePicture')"))
+                if pictured:
+                    # The drawing took the picture's place in the same box.
+                    box = self.js("[].slice.call(Object.values(document.querySelector('#stage .page')"
+                                  ".getBoundingClientRect().toJSON()))")
+                    for was, now in zip(seen["box"], box):
+                        self.assertAlmostEqual(was, now, delta=1)
+                    self.b.wait_for("!!document.querySelector('#stage .textLayer .textPart')")
+
+    def test_builders_picture_stays_when_the_pdf_cannot_be_drawn(self):
+        self.open("pictured-broken")
+        self.b.wait_for("!!document.querySelector('#stage img.pagePicture') && "
+                        "document.querySelector('#stage img.pagePicture').naturalWidth > 1000")
+        self.b.wait_for("QB.pdfFailed(0)")
+        self.assertTrue(self.js("!!document.querySelector('#stage img.pagePicture')"))
+        # As wallpaper the page gives its picture, never the PDF file.
+        self.tap(self.w // 2, self.h // 2)
+        self.b.click("#btnWallpaper")
+        self.b.click("#dialogOk")
+        self.assertEqual(self.js("__qb.wallpaper"), "pdfpage1.jpg")
 
     def test_render_of_a_page_left_behind_is_cancelled(self):
         self.open()
