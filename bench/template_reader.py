@@ -5,8 +5,9 @@ Makes a 100-page manual-like PDF with Ghostscript (text columns, drawings, a pic
 links, an outline), a magazine of two picture pages and 98 PDF pages shipped whole (the second
 picture page a dense list of 21 contents links), and prints:
 - time from Start to the first page, to the first PDF page (portrait 412x915) and to a PDF spread
-  (landscape 1280x800), and from a cold start to the first PDF page of a magazine without a cover
-  (target < 1 s);
+  (landscape 1280x800), and from a cold start of a magazine without a cover that opens on a PDF
+  page: to the first page shown (the builder's picture of it; target < 1 s) and to pdf.js's drawing
+  of it; and the same for data of older builds, which have no picture;
 - main-thread tasks while turning 20 PDF pages by swipe: the longest, how many took over 50 ms
   (target: none), and the total blocking time (the time past 50 ms of each);
 - memory after turning through all 100 pages, and its peak on the way (low-end device mode:
@@ -139,13 +140,21 @@ def magazine(folder, reader):
     for name in os.listdir(folder):
         if name not in ("cover.xml", "images.xml", "contents.xml"):
             os.link(os.path.join(folder, name), os.path.join(plain, name))
-    with open(os.path.join(plain, "images.xml"), "w") as f:
-        f.write(fixtures.plain_images_xml("Bench", [(1, n, "pdffile1.pdf", "thumbnail%d.png" % (n + 1))
-                                                    for n in range(PAGES)]))
-    with open(os.path.join(plain, "cover.xml"), "w") as f:
-        f.write(fixtures.cover_xml(add_cover=False, lock=False))
-    with open(os.path.join(plain, "blank.html"), "w") as f:
-        f.write("<!DOCTYPE html><title>blank</title>")
+    # As the builder makes it: the first page, a PDF page, with its picture. The same pages in data
+    # of older builds, without the picture, in a folder of their own.
+    fixtures.page_jpeg(os.path.join(folder, "pdffile1.pdf"), os.path.join(plain, "pdfpage1.jpg"))
+    old = os.path.join(os.path.dirname(folder), "nocover-old")
+    os.makedirs(old, exist_ok=True)
+    for name in os.listdir(plain):
+        os.link(os.path.join(plain, name), os.path.join(old, name))
+    for where, picture in ((plain, ("pdfpage1.jpg",)), (old, ())):
+        with open(os.path.join(where, "images.xml"), "w") as f:
+            f.write(fixtures.plain_images_xml("Bench", [(1, n, "pdffile1.pdf", "thumbnail%d.png" % (n + 1)) +
+                                                        (picture if n == 0 else ()) for n in range(PAGES)]))
+        with open(os.path.join(where, "cover.xml"), "w") as f:
+            f.write(fixtures.cover_xml(add_cover=False, lock=False))
+        with open(os.path.join(where, "blank.html"), "w") as f:
+            f.write("<!DOCTYPE html><title>blank</title>")
 
 
 LONG_TASKS = r"""
@@ -164,6 +173,18 @@ FIRST_PDF = r"""
 new MutationObserver(function (l, o) {
   if (document.querySelector('#stage .page[data-rendered]')) { window.__firstPdf = performance.now(); o.disconnect(); }
 }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ["data-rendered"] });
+"""
+# The moment the first page is shown: the first page picture in the page (the builder's picture of a
+# PDF page, or pdf.js's drawing), decoded, in the frame that paints it.
+FIRST_SHOWN = r"""
+new MutationObserver(function (l, o) {
+  var img = document.querySelector('#stage .page img.pageImage');
+  if (!img) return;
+  o.disconnect();
+  function shown() { requestAnimationFrame(function () { window.__firstShown = performance.now(); }); }
+  function decoded() { img.decode().then(shown, shown); }
+  if (img.complete && img.naturalWidth) decoded(); else img.addEventListener('load', decoded);
+}).observe(document, { subtree: true, childList: true });
 """
 
 
@@ -249,9 +270,10 @@ class Bench:
         # it is set on the loaded page (the cover's own loading runs unthrottled).
         b.call("Emulation.setCPUThrottlingRate", rate=self.rate)
 
-    def cold_start(self, width, height):
-        """Seconds from the start of the reader page to its first drawn PDF page, for the magazine
-        without a cover, throttled from the start. A navigation may get a new renderer process,
+    def cold_start(self, width, height, magazine="nocover"):
+        """Seconds from the start of the reader page to its first page shown and to its first drawn
+        PDF page, for a magazine without a cover, throttled from the start. A navigation may get a
+        new renderer process,
         which would start unthrottled: so a blank page of the same address is loaded and
         throttled, and the reader is written into its document (parsed and run as if loaded)."""
         b = self.b
@@ -259,14 +281,14 @@ class Bench:
         b.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
         b.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=2.625,
                mobile=True)
-        b.call("Page.navigate", url=self.base + "nocover/blank.html")
+        b.call("Page.navigate", url=self.base + magazine + "/blank.html")
         b.wait_for("document.title === 'blank'")
         b.call("Emulation.setCPUThrottlingRate", rate=self.rate)
-        b.eval(test_reader.BRIDGE_DOUBLE + LONG_TASKS + FIRST_PDF + "localStorage.clear(); 0")
+        b.eval(test_reader.BRIDGE_DOUBLE + LONG_TASKS + FIRST_PDF + FIRST_SHOWN + "localStorage.clear(); 0")
         b.eval("(function(){var x = new XMLHttpRequest(); x.open('GET', 'reader.html', false); x.send();"
                "window.__t0 = performance.now(); document.open(); document.write(x.responseText); document.close()})()")
-        b.wait_for("window.__firstPdf > 0", timeout=120)
-        return b.eval("__firstPdf - __t0") / 1000
+        b.wait_for("window.__firstPdf > 0 && window.__firstShown > 0", timeout=120)
+        return b.eval("__firstShown - __t0") / 1000, b.eval("__firstPdf - __t0") / 1000
 
     def throttled(self):
         """Measures the rate in effect: a busy loop against the same loop unthrottled."""
@@ -329,9 +351,10 @@ def memory(bench, first, empty, label, targets=""):
 
 def openings(bench, cold_only=False):
     print("  %d openings each; median (lowest-highest):" % ROUNDS)
-    covers, firsts, pdfs, after, spreads, colds = [], [], [], [], [], []
+    covers, firsts, pdfs, after, spreads, colds, olds = [], [], [], [], [], [], []
     for r in range(ROUNDS):
         colds.append(bench.cold_start(412, 915))
+        olds.append(bench.cold_start(412, 915, "nocover-old"))
         if r == 0:
             print("  throttling in effect from the start: %.1fx (measured)" % bench.throttled())
         if cold_only:
@@ -350,7 +373,12 @@ def openings(bench, cold_only=False):
         time.sleep(COVER_SECONDS)
         bench.timed("document.getElementById('btnStart').click()", "QB.current().length > 0")
         spreads.append(bench.timed("QB.goTo(3)", bench.rendered([3, 4])))
-    print("  cold start to the first PDF page, no cover: %s s   (target < 1 s)" % spread_of(colds))
+    print("  cold start, no cover, opening on a PDF page with the builder's picture of it:")
+    print("    first page shown (the picture):     %s s   (target < 1 s)" % spread_of([c[0] for c in colds]))
+    print("    first PDF page drawn by pdf.js:     %s s" % spread_of([c[1] for c in colds]))
+    print("  the same from data of older builds, without the picture:")
+    print("    first page shown (pdf.js's drawing): %s s" % spread_of([c[0] for c in olds]))
+    print("    first PDF page drawn by pdf.js:      %s s" % spread_of([c[1] for c in olds]))
     if cold_only:
         return
     print("  longest main-thread task on the cover (pdf.js loading): %s ms" % spread_of(covers, "%.0f"))
