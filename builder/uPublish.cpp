@@ -9,6 +9,7 @@
 #include "uLeftovers.h"
 #include "uManifestPatch.h"
 #include "uPageFit.h"
+#include "uPagePicture.h"
 #include "uPdfLib.h"
 #include "uUserConfig.h"
 #include "uXmlHelper.h"
@@ -27,6 +28,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
+#include <optional>
 
 #include <sys/time.h>
 #include <unistd.h>
@@ -81,6 +83,7 @@ struct TPublish::TPageJobs {
     };
     std::vector<QFuture<TPicture>> pictures; // by page position; not started for PDF pages
     std::vector<QFuture<bool>> thumbnails; // by page position; none when no thumbnails are made
+    std::optional<QFuture<bool>> firstPagePicture; // only when the first page is a PDF page shipped whole
     // Jobs not yet started are dropped (a failed or stopped build waits for no more than the
     // ones running); no job is still writing once these are gone.
     ~TPageJobs()
@@ -100,6 +103,15 @@ void TPublish::StartPageJobs(const QString &assetsFolder)
     const TPageFit fit = TPageFit::FromSettings(settings());
     const bool thumbnails = settings().createThumbnail == 0;
     const QString cache = thumbnails ? ThumbnailCacheFolder() : QString();
+    // First: one page drawn large takes longer than many thumbnails.
+    if (!FimagePool.empty() && FimagePool[0]->resourceType() != kPageFromImage) {
+        const QString pdf = FimagePool[0]->resourceFile(), target = jobs->folder + QLatin1String(kFirstPagePicture);
+        const int index = FimagePool[0]->resourceIndex();
+        const QString pictureCache = thumbnails ? cache : ThumbnailCacheFolder();
+        jobs->firstPagePicture = QtConcurrent::run(&jobs->pool, [pdf, index, target, pictureCache] {
+            return WritePdfPagePicture(pdf, index, target, pictureCache);
+        });
+    }
     // Page by page, so that WriteImages, which takes the pictures in order, waits the least.
     for (size_t i = 0; i < FimagePool.size(); ++i) {
         const TImageInfo &page = *FimagePool[i];
@@ -459,6 +471,9 @@ void TPublish::WriteImages(const QString &assetsFolder, const QString &publishId
     for (size_t i = 0; i < fPageJobs->thumbnails.size() && i < copyList.size(); ++i)
         if (awaitJob(fPageJobs->thumbnails[i]))
             copyList[i]->setThumbnailPath(QStringLiteral("thumbnail%1.jpg").arg(i + 1));
+    // Without it the app opens on pdf.js's drawing, as older builds did.
+    if (fPageJobs->firstPagePicture && awaitJob(*fPageJobs->firstPagePicture))
+        assets.firstPagePicture = QLatin1String(kFirstPagePicture);
     fPageJobs.reset();
     WriteImagesXml(copyList, a + QStringLiteral("images.xml"), links, publishId, assets);
     DropLibFolder(a, FimagePool);
@@ -491,6 +506,8 @@ void TPublish::WriteImagesXml(const TImageInfoList &pages, const QString &xmlPat
         xml.AddAttribute(image, QStringLiteral("imageSource"), page.fileInApk());
         xml.AddAttribute(image, QStringLiteral("thumbnailSource"), page.thumbnailPath());
         xml.AddAttribute(image, QStringLiteral("imageAudio"), page.audioInApk());
+        if (p == 0 && !assets.firstPagePicture.isEmpty())
+            xml.AddAttribute(image, QStringLiteral("pictureSource"), assets.firstPagePicture);
         QDomElement embeddeds = xml.AddEmptyNode(image, QStringLiteral("embeddeds"));
 
         auto addCommon = [&](int kind, double left, double top, double width, double height, qint32 transparency) {

@@ -94,6 +94,8 @@ public:
     struct TObjectAssets {
         std::unordered_map<const TEmbeddedInfo *, QString> resourceFile;
         std::unordered_map<const TEmbeddedInfo *, QString> previewImage;
+        // The picture of the first page, a PDF page, that the app shows until pdf.js has drawn it.
+        QString firstPagePicture;
     };
     void WriteImagesXml(const TImageInfoList &pages, const QString &xmlPath, const TLinkResponseList &links,
                         const QString &publishId, const TObjectAssets &assets = TObjectAssets()) const;

@@ -6,6 +6,7 @@
 #include "uHermite.h"
 #include "uLanguage.h"
 #include "uLeftovers.h"
+#include "uPagePicture.h"
 #include "uPublishRun.h"
 #include "uUserConfig.h"
 
@@ -275,6 +276,7 @@ void WriteSite(const QString &site, const TImageInfoList &pages, const TCoverCon
                     QStringLiteral("search.xml"),
                     QStringLiteral("contents.xml"),
                     QStringLiteral("cover.png"),
+                    QLatin1String(kFirstPagePicture),
                     QStringLiteral("res/drawable/load.png"),
                     QStringLiteral("res/drawable/thumbnail.png")};
     WriteFile(site + kServiceWorkerFile, ServiceWorker(site, own));

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QList>
 #include <QRectF>
 #include <QRegularExpression>
@@ -161,6 +162,24 @@ QSizeF PDF_GetPageSize(const QString& pdfPath)
         return {};
     const auto page = doc->page(0);
     return page ? page->pageSizeF() : QSizeF();
+}
+
+QImage PDF_RenderPage(const QString& pdfPath, int pdfIndex, int longSide)
+{
+    const auto doc = LoadPdf(pdfPath);
+    if (!doc || doc->isLocked() || pdfIndex < 0 || pdfIndex >= doc->numPages() || longSide < 1)
+        return {};
+    doc->setRenderHint(Poppler::Document::Antialiasing);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing);
+    const auto page = doc->page(pdfIndex);
+    if (!page)
+        return {};
+    const QSizeF points = page->pageSizeF();
+    const double longest = qMax(points.width(), points.height());
+    if (!(longest > 0))
+        return {};
+    const double dpi = longSide * 72.0 / longest;
+    return page->renderToImage(dpi, dpi);
 }
 
 bool PDF_IsPdfFile(const QString& pdfPath)

@@ -7,6 +7,8 @@
 #include <QSizeF>
 #include <QString>
 
+class QImage;
+
 // True when the document opens with the password; a null password tries none.
 // A damaged file or one that is not a PDF never opens.
 bool PDF_CheckPassword(const QString& pdfPath, const QString* password = nullptr);
@@ -18,6 +20,10 @@ int PDF_GetPageCount(const QString& pdfPath, const QString& password);
 // Size of the document's first page in points (1/72 inch); empty when it cannot be read (no
 // PDF, or one whose pages need the password).
 QSizeF PDF_GetPageSize(const QString& pdfPath);
+
+// The page (counted from 0) drawn on white paper, antialiased, its longer side longSide pixels;
+// null when the file does not open without a password or has no such page.
+QImage PDF_RenderPage(const QString& pdfPath, int pdfIndex, int longSide);
 
 // True when the file is a PDF at all, protected or not; false for a damaged, empty or
 // non-PDF file, which no password can open.

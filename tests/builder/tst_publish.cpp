@@ -944,6 +944,52 @@ private slots:
         QVERIFY(!TPublish::MakeCachedThumbnail(dir + "gone.jpg", dir + "t4.jpg", cache));
     }
 
+    // A magazine that opens on a PDF page ships a picture of that page drawn from the PDF, which
+    // the app shows until pdf.js has drawn the page; one that opens on a picture page does not.
+    void firstPagePicture()
+    {
+        Magazine mag;
+        QVERIFY(mag.make(fTmp.filePath("mag-first-page")));
+        auto write = [&](const TImageInfoList &pages, const QString &name) {
+            const QString a = fTmp.filePath(name + "/assets/");
+            TPublish publish(pages, mag.cover, mag.settings.get());
+            publish.WriteImages(a, QString());
+            return a;
+        };
+        auto darkPixels = [](const QImage &image) {
+            int dark = 0;
+            for (int y = 0; y < image.height(); y += 2)
+                for (int x = 0; x < image.width(); x += 2)
+                    dark += qGray(image.pixel(x, y)) < 100;
+            return dark;
+        };
+        const QString a = write({mag.pages[0], mag.pages[1]}, "first-pdf");
+        const auto pages = childElements(parseXml(ReadAll(a + "images.xml")).documentElement(), "image");
+        QCOMPARE(pages[0].attribute("pictureSource"), QString("pdfpage1.jpg"));
+        QVERIFY(!pages[1].hasAttribute("pictureSource"));
+        QCOMPARE(QImageReader(a + "pdfpage1.jpg").format(), QByteArray("jpeg"));
+        // Drawn from the PDF (white paper, its black text), not from the imported red picture,
+        // at the size of a large phone in the page's shape.
+        const QImage picture(a + "pdfpage1.jpg");
+        QCOMPARE(picture.size(), QSize(1536, 2048));
+        QVERIFY(qGray(picture.pixel(5, 5)) > 240);
+        QVERIFY(darkPixels(picture) > 100);
+
+        // The PDF changed in place: a new picture, not the one kept from the last build.
+        QVERIFY(fixtures::MakePdf(mag.pdfA, {"Replaced page one\nwith more lines of text\nand more", "2", "3"}));
+        QFile touched(mag.pdfA);
+        QVERIFY(touched.open(QIODevice::ReadWrite));
+        QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        touched.close();
+        const QString again = write({mag.pages[0]}, "first-pdf-again");
+        QVERIFY(darkPixels(QImage(again + "pdfpage1.jpg")) > darkPixels(picture));
+
+        // Opening on a picture page: no picture, and no page names one.
+        const QString b = write({mag.pages[1], mag.pages[0]}, "first-picture");
+        QVERIFY(!QFileInfo::exists(b + "pdfpage1.jpg"));
+        QVERIFY(!ReadAll(b + "images.xml").contains("pictureSource"));
+    }
+
     // The whole build of an APK and an app bundle, checked with the real Android and Java tools
     // as a store and a phone would check them.
     void publishBook()
@@ -989,6 +1035,12 @@ private slots:
         checkApp(dest, dest);
         if (QTest::currentTestFailed())
             return;
+        // The first page is a PDF page: its picture is in the app, named by the page.
+        QCOMPARE(methods.value("assets/pdfpage1.jpg"), QString("Stored"));
+        const QDomElement firstPage = parseXml(run({"unzip", "-p", dest, "assets/images.xml"}).toUtf8())
+                                          .documentElement()
+                                          .firstChildElement("image");
+        QCOMPARE(firstPage.attribute("pictureSource"), QString("pdfpage1.jpg"));
 
         // The bundle: the base module of the same app, jar-signed, with its configuration.
         out = run({"jarsigner", "-verify", bundle}, QString(), &code);
@@ -1037,6 +1089,7 @@ private slots:
         const QMap<QString, QString> methods = zipMethods(dest);
         QVERIFY(!methods.contains("lib/"));
         QVERIFY(!methods.contains("assets/thumbnail1.jpg"));
+        QVERIFY(!methods.contains("assets/pdfpage1.jpg")); // the first page is a picture
         const QDomElement images = parseXml(run({"unzip", "-p", dest, "assets/images.xml"}).toUtf8()).documentElement();
         QCOMPARE(images.attribute("publishId"), QString("ca-pub-42"));
         QCOMPARE(images.attribute("showThumbnail"), QString("true"));
