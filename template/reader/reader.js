@@ -757,7 +757,8 @@ var QB = (function () {
       var canvas = scratchCanvas(Math.round(vp.width), Math.round(vp.height));
       // Drawn in the processor's memory, op by op, so the drawing work stays in pdf.js's short
       // steps; on opaque white, so the picture needs no transparency.
-      job.task = pg.render({ canvasContext: canvas.getContext("2d", { willReadFrequently: true }), viewport: vp,
+      job.context = canvas.getContext("2d", { willReadFrequently: true });
+      job.task = pg.render({ canvasContext: job.context, viewport: vp,
         background: "#ffffff" });
       // pdf.js asks before each step of a drawing; a page drawn ahead holds still while text is put in.
       job.task.onContinue = function (go) {
@@ -805,6 +806,9 @@ var QB = (function () {
       updateOperatorList: function () {},
       getNextBreakPoint: function () { return drawingAhead(job) ? steps.size : -1; },
       breakIt: function (at, go) {
+        // The canvas draws what the step recorded when it is read, so the step's length takes in
+        // that work too; left to the end of the frame, it would make the frame a long task.
+        job.context.getImageData(0, 0, 1, 1);
         var took = performance.now() - job.stepStart;
         if (steps.from >= 0 && at > steps.from && took > 0) {
           steps.size = Math.max(2, Math.min(400, Math.round((at - steps.from) * AHEAD_STEP_MS / took)));
