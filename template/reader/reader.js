@@ -724,13 +724,14 @@ var QB = (function () {
     if (pdfJob || pdfCleaning) return;
     // Every few pages dropped, between two drawings (never during one) and before a page drawn
     // ahead, pdf.js lets go of the parsed pages it keeps in its worker and in the page, so memory
-    // stays flat however many pages are read, also by a reader who never stops turning (loaded
-    // fonts stay).
+    // stays flat however many pages are read, also by a reader who never stops turning. The fonts
+    // it has loaded into the page go too: its worker forgets them as well and sends them again
+    // under new names, so kept ones would only pile up.
     if (pdfDropped >= 3 && !(pdfQueue.length && shownPages().indexOf(pdfQueue[0].i) >= 0)) {
       pdfDropped = 0;
       pdfCleaning = true;
       Promise.all(Object.keys(pdfOpened).map(function (f) {
-        return pdfOpened[f].cleanup(true).then(null, function () {});
+        return pdfOpened[f].cleanup(false).then(null, function () {});
       })).then(function () {
         pdfCleaning = false;
         runPdfQueue();

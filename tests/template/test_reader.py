@@ -397,6 +397,16 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.b.click("#dialogOk")
         self.assertEqual(self.js("__qb.wallpaper"), "pdfpage1.jpg")
 
+    def test_fonts_do_not_pile_up_while_turning(self):
+        # pdf.js is asked every few pages to let go of what it parsed; the fonts it put into the
+        # page go with it, since it sends them again under new names.
+        self.open("text")
+        # Each jump leaves two or three drawn pages behind.
+        for k in [4, 0] * 4:
+            self.js("QB.goTo(%d)" % k)
+            self.b.wait_for("QB.pdfDrawn(%d) > 0" % k, timeout=120)
+        self.assertLessEqual(self.js("document.fonts.size"), 2)
+
     def test_render_of_a_page_left_behind_is_cancelled(self):
         self.open()
         self.start()
