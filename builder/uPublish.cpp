@@ -941,32 +941,38 @@ QString TPublish::ThumbnailCacheFolder()
 
 bool TPublish::MakeCachedThumbnail(const QString &source, const QString &target, const QString &cacheFolder)
 {
-    const QFileInfo info(source);
-    if (source.isEmpty() || !info.isFile())
+    if (source.isEmpty() || !QFileInfo(source).isFile())
         return false;
     if (cacheFolder.isEmpty())
         return MakePageThumbnail(source, target);
-    // A picture changed in place gets a new size or time, and so a new entry; the format's
-    // own figures are part of the key, so that a program that makes other thumbnails never
-    // takes these.
-    const QByteArray key = info.absoluteFilePath().toUtf8() + '\n' + QByteArray::number(info.size()) + '\n'
-                           + QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + '\n'
-                           + QByteArray::number(kThumbnailQuality) + "-optimized-240x300";
+    // The format's own figures are part of the key, so that a program that makes other
+    // thumbnails never takes these.
+    return MakeThroughCache(source, QByteArray(), QByteArray::number(kThumbnailQuality) + "-optimized-240x300",
+                            target, cacheFolder, [&source](const QString &to) { return MakePageThumbnail(source, to); });
+}
+
+bool TPublish::MakeThroughCache(const QString &source, const QByteArray &keyHead, const QByteArray &keyTail,
+                                const QString &target, const QString &cacheFolder,
+                                const std::function<bool(const QString &)> &make)
+{
+    const QFileInfo info(source);
+    const QByteArray key = keyHead + info.absoluteFilePath().toUtf8() + '\n' + QByteArray::number(info.size())
+                           + '\n' + QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + '\n' + keyTail;
     const QString cached =
         cacheFolder + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex()) + ".jpg";
     try {
         // Written whole or not at all (QSaveFile): a build that reads it meanwhile finds
         // no half-written file, and two builds that both make it leave one good copy.
         const bool fresh = !QFileInfo::exists(cached);
-        if ((!fresh || MakePageThumbnail(source, cached)) && CopyAssetFile(cached, target) == 0) {
+        if ((!fresh || make(cached)) && CopyAssetFile(cached, target) == 0) {
             if (!fresh)
                 ::utimes(QFile::encodeName(cached).constData(), nullptr); // in use: kept
             return true;
         }
     } catch (const QbError &) {
-        // the entry went between the test and the copy: make the thumbnail itself
+        // the entry went between the test and the copy: write the target itself
     }
-    return MakePageThumbnail(source, target);
+    return make(target);
 }
 
 qint32 TPublish::ToArgb(qint32 color)

@@ -139,6 +139,13 @@ public:
     // The thumbnail from the cache in cacheFolder, made there first when the picture (by path,
     // size and modification time) has none yet. An empty cacheFolder makes it directly.
     static bool MakeCachedThumbnail(const QString &source, const QString &target, const QString &cacheFolder);
+    // Writes target from the cache entry that keyHead, the source file's path, size and
+    // modification time, and keyTail name, calling make(entry) first when there is none yet;
+    // when the cache fails, make(target) writes it directly. A source changed in place gets a
+    // new entry. The source must exist.
+    static bool MakeThroughCache(const QString &source, const QByteArray &keyHead, const QByteArray &keyTail,
+                                 const QString &target, const QString &cacheFolder,
+                                 const std::function<bool(const QString &)> &make);
     // The work folder's thumbnail cache, created when needed, without the entries no build
     // took for kThumbnailCacheDays; empty when it cannot be made.
     static QString ThumbnailCacheFolder();
