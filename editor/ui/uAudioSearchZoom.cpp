@@ -61,6 +61,8 @@ TAudioSearchZoom::TAudioSearchZoom(QWidget *window, TPageHost &host, TPageListCo
     // The page audio bar: the run and stop buttons share one place.
     mpAudio = new TPageAudioPlayer(this);
     connect(mpAudio, &TPageAudioPlayer::errorText, this, [this](const QString &text) { ShowError(Fwindow, text); });
+    // A sound closed by a fault puts the bar back to Run before the error is shown.
+    connect(mpAudio, &TPageAudioPlayer::closed, this, &TAudioSearchZoom::actStopAudioExecute);
     // Stop is only ever visible while a sound plays.
     Fui.actStopAudio->setEnabled(true);
     for (QToolButton *button : Fui.edtAudio->parentWidget()->findChildren<QToolButton *>()) {

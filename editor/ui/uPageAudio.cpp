@@ -3,44 +3,17 @@
 #include "uGlobal.h"
 #include "uLanguage.h"
 
-#include <QAudioOutput>
 #include <QFileInfo>
 #include <QAudioDevice>
 #include <QMediaDevices>
-#include <QMediaPlayer>
-#include <QUrl>
 
 namespace {
+
+constexpr int kMsgBackendBroken = 254;
 
 // One answer per run: the plugins do not come and go while the program runs.
 TPageAudioPlayer::TBackend gBackend = TPageAudioPlayer::TBackend::Unknown;
 QString gBackendReason;
-
-// Asks quillbox-mediaprobe to make a player and load the file. Returns an empty text when the
-// back end works, otherwise why not.
-QString ProbeBackend(const QString &file)
-{
-    const QString probe = GetHelperFolder() + QStringLiteral("quillbox-mediaprobe");
-    if (!QFileInfo(probe).isExecutable())
-        return QStringLiteral("%1 is missing").arg(probe);
-    int exitCode = 0;
-    QString output;
-    try {
-        RunCaptured({probe, file}, QString(), exitCode, output);
-    } catch (const QbError &e) {
-        return e.text();
-    }
-    switch (exitCode) {
-    case 0:
-    case 2: // the back end works; this file does not, which Play reports on its own
-        return QString();
-    case 3:
-        return QStringLiteral("no answer in time");
-    default:
-        return exitCode > 128 ? QStringLiteral("it crashed with signal %1").arg(exitCode - 128)
-                              : QStringLiteral("exit code %1").arg(exitCode);
-    }
-}
 
 } // namespace
 
@@ -50,36 +23,12 @@ TPageAudioPlayer::TPageAudioPlayer(QObject *parent) : QObject(parent)
 
 TPageAudioPlayer::~TPageAudioPlayer()
 {
-    if (FmpAudio)
-        FmpAudio->stop();
+    Close();
 }
 
 TPageAudioPlayer::TBackend TPageAudioPlayer::backendState()
 {
     return gBackend;
-}
-
-bool TPageAudioPlayer::EnsurePlayer(const QString &file)
-{
-    if (FmpAudio)
-        return true;
-    if (gBackend == TBackend::Unknown) {
-        gBackendReason = ProbeBackend(file);
-        gBackend = gBackendReason.isEmpty() ? TBackend::Usable : TBackend::Broken;
-    }
-    if (gBackend == TBackend::Broken) {
-        emit errorText(Msg(254, gBackendReason));
-        return false;
-    }
-    FmpAudio = new QMediaPlayer(this);
-    Foutput = new QAudioOutput(this);
-    FmpAudio->setObjectName(QStringLiteral("mpAudio"));
-    FmpAudio->setAudioOutput(Foutput);
-    connect(FmpAudio, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
-        if (error != QMediaPlayer::NoError && isOpen())
-            emit errorText(text.isEmpty() ? QStringLiteral("Cannot play %1").arg(Ffile) : text);
-    });
-    return true;
 }
 
 bool TPageAudioPlayer::HasAudioOutput()
@@ -89,19 +38,98 @@ bool TPageAudioPlayer::HasAudioOutput()
 
 bool TPageAudioPlayer::Play(const QString &file)
 {
-    if (!EnsurePlayer(file))
+    Stop();
+    if (gBackend == TBackend::Broken) {
+        emit errorText(Msg(kMsgBackendBroken, gBackendReason));
         return false;
+    }
+    const QString helper = GetHelperFolder() + QStringLiteral("quillbox-mediaprobe");
+    if (!QFileInfo(helper).isExecutable()) {
+        emit errorText(Msg(kMsgBackendBroken, QStringLiteral("%1 is missing").arg(helper)));
+        return false;
+    }
+    Fplayer = std::make_unique<QProcess>();
+    Fplayer->setProgram(helper);
+    Fplayer->setArguments({QStringLiteral("--play"), file});
+    Fplayer->setStandardErrorFile(QProcess::nullDevice());
+    connect(Fplayer.get(), &QProcess::readyReadStandardOutput, this, &TPageAudioPlayer::ReadEvents);
+    connect(Fplayer.get(), &QProcess::finished, this, &TPageAudioPlayer::Finished);
+    Fplayer->start();
+    // Its standard input stays open: the child ends by itself when this program goes away.
+    if (!Fplayer->waitForStarted()) {
+        const QString reason = Fplayer->errorString();
+        Close();
+        emit errorText(Msg(kMsgBackendBroken, reason));
+        return false;
+    }
     Ffile = file;
-    FmpAudio->setSource(QUrl::fromLocalFile(file));
-    FmpAudio->play();
     return true;
 }
 
 void TPageAudioPlayer::Stop()
 {
     Ffile.clear();
-    if (!FmpAudio)
+    Close();
+}
+
+void TPageAudioPlayer::Close()
+{
+    FerrorText.clear();
+    Floaded = false;
+    Fended = false;
+    if (!Fplayer)
         return;
-    FmpAudio->stop();
-    FmpAudio->setSource(QUrl());
+    Fplayer->disconnect(this);
+    // Killed, not asked: a child stuck inside the back end would not answer.
+    Fplayer->kill();
+    Fplayer->waitForFinished(5000);
+    Fplayer.reset();
+}
+
+void TPageAudioPlayer::ReadEvents()
+{
+    while (Fplayer && Fplayer->canReadLine()) {
+        const QString line = QString::fromUtf8(Fplayer->readLine()).trimmed();
+        if (line == QLatin1String("loaded")) {
+            Floaded = true;
+            gBackend = TBackend::Usable;
+        } else if (line == QLatin1String("ended")) {
+            Fended = true;
+        } else if (line.startsWith(QLatin1String("error")) && FerrorText.isEmpty()) {
+            FerrorText = line.mid(5).trimmed();
+            if (FerrorText.isEmpty())
+                FerrorText = QStringLiteral("Cannot play %1").arg(Ffile);
+        }
+    }
+}
+
+void TPageAudioPlayer::Finished(int exitCode, QProcess::ExitStatus status)
+{
+    ReadEvents();
+    if (status == QProcess::NormalExit && exitCode == 0 && Fended) {
+        // Keep the bar's "open" state until Stop.
+        Fplayer->disconnect(this);
+        Fplayer.release()->deleteLater();
+        return;
+    }
+    QString text;
+    if (status == QProcess::NormalExit && exitCode == 2) {
+        text = FerrorText.isEmpty() ? QStringLiteral("Cannot play %1").arg(Ffile) : FerrorText;
+    } else {
+        const QString reason = status == QProcess::CrashExit ? QStringLiteral("it crashed with signal %1").arg(exitCode)
+                               : exitCode == 3              ? QStringLiteral("no answer in time")
+                                                            : QStringLiteral("exit code %1").arg(exitCode);
+        // A back end that fails before any sound loaded will fail the same way next time; a busy
+        // computer that was only slow is given another chance.
+        if (!Floaded && exitCode != 3) {
+            gBackend = TBackend::Broken;
+            gBackendReason = reason;
+        }
+        text = Msg(kMsgBackendBroken, reason);
+    }
+    Fplayer->disconnect(this);
+    Fplayer.release()->deleteLater();
+    Stop();
+    emit closed();
+    emit errorText(text);
 }

@@ -1,17 +1,16 @@
 #pragma once
-// TPageAudioPlayer: the hidden player behind the page audio bar. It opens one sound file,
-// plays it, and stops and closes it; a sound that ends by itself leaves the player "open"
-// until Stop, as the bar's Run/Stop states expect.
+// TPageAudioPlayer: the player behind the page audio bar. It plays one sound file and stops and
+// closes it; a sound that ends by itself leaves the player "open" until Stop, as the bar's
+// Run/Stop states expect.
 //
-// The media back end is only touched on the first Play, and only after a child process has
-// shown that it survives making a player: a broken back end must cost the audio preview, never
-// the window.
+// The sound plays in a child process (quillbox-mediaprobe): a media back end that crashes or
+// hangs must cost the audio preview, never the window and the user's unsaved pages.
 
 #include <QObject>
+#include <QProcess>
 #include <QString>
 
-class QAudioOutput;
-class QMediaPlayer;
+#include <memory>
 
 class TPageAudioPlayer : public QObject
 {
@@ -20,17 +19,18 @@ public:
     explicit TPageAudioPlayer(QObject *parent = nullptr);
     ~TPageAudioPlayer() override;
 
-    // Opens the file and starts playing it. Returns false (after errorText) when the back end
-    // cannot play on this computer.
+    // Starts playing the file. Returns false (after errorText) when the back end is known not
+    // to work on this computer or the player cannot start; later faults come as errorText and
+    // closed.
     bool Play(const QString &file);
     // Stops and closes the file.
     void Stop();
     bool isOpen() const { return !Ffile.isEmpty(); }
     QString file() const { return Ffile; }
-    // Null until the first successful Play.
-    QMediaPlayer *player() const { return FmpAudio; }
+    // The open sound played to its end.
+    bool hasEnded() const { return Fended; }
 
-    // Whether the back end was found usable: unknown until the first Play.
+    // Whether the back end was found usable: unknown until a sound loads or the player fails.
     enum class TBackend {
         Unknown,
         Usable,
@@ -45,11 +45,17 @@ public:
 signals:
     // The player could not open or play the file; the text is for the user.
     void errorText(const QString &text);
+    // The sound was closed by a fault, not by Stop (sent before errorText).
+    void closed();
 
 private:
-    bool EnsurePlayer(const QString &file);
+    void ReadEvents();
+    void Finished(int exitCode, QProcess::ExitStatus status);
+    void Close();
 
-    QMediaPlayer *FmpAudio = nullptr;
-    QAudioOutput *Foutput = nullptr;
+    std::unique_ptr<QProcess> Fplayer;
     QString Ffile;
+    QString FerrorText;
+    bool Floaded = false;
+    bool Fended = false;
 };
