@@ -24,7 +24,11 @@ back when the system runs short of memory. So the figures are printed three ways
 the cache's share; after Chromium is sent the critical memory-pressure signal that a phone sends
 when memory runs short (what the reader itself holds); and Chromium's own private-footprint
 figure for the renderer. The walk is made in desktop Chromium and again in a browser started with
---enable-low-end-device-mode, Chromium's stand-in for a phone's budgets.
+--enable-low-end-device-mode, Chromium's stand-in for a phone's budgets. Where the memory at rest
+goes is printed in parts: by kind of mapping (anonymous; shared memory, which holds the decoded-
+picture cache, the compositor's tiles and canvases; mapped files, mostly Chromium's own code) and
+by Chromium's allocators (malloc, PartitionAlloc, the JS heaps of the page and of its workers,
+Blink's garbage-collected heap, canvases, tiles).
 
     bench/template_reader.py [--rate 4] [--rounds 3] [--keep DIR] [--reader FILE] [--only NAME ...]
 
@@ -219,9 +223,16 @@ def tree_memory_mb(pid, only=None, fields=("Pss:",)):
     return total / 1024
 
 
+# Allocators of a memory-infra dump printed as the renderer's parts, with their labels.
+PARTS = (("malloc", "malloc"), ("partition_alloc", "PartitionAlloc"), ("v8/main", "page's JS heap"),
+         ("v8/workers", "workers' JS heaps"), ("blink_gc", "Blink heap"), ("canvas", "canvases"),
+         ("cc/tile_memory", "tiles"), ("cc/image_memory", "decoded pictures"), ("web_cache", "resource cache"))
+
+
 def renderer_dump(browser):
     """From a memory-infra dump of the renderer that draws pages: the size of its decoded-picture
-    cache (discardable memory) and Chromium's private-footprint figure for it, in MB."""
+    cache (discardable memory), Chromium's private-footprint figure for it and its parts (PARTS),
+    in MB."""
     browser.events.clear()
     browser.call("Tracing.start", traceConfig={"includedCategories": ["disabled-by-default-memory-infra"],
                                                "memoryDumpConfig": {"triggers": []}}, transferMode="ReportEvents")
@@ -239,16 +250,22 @@ def renderer_dump(browser):
                 browser.events.append(browser._read_message(5))
             except TimeoutError:
                 pass
-    cache, footprint = {}, {}
+    cache, footprint, parts = {}, {}, {}
     for e in events:
         dumps = e.get("args", {}).get("dumps", {}) if e.get("ph") == "v" else {}
-        size = dumps.get("allocators", {}).get("cc/image_memory", {}).get("attrs", {}).get("size", {}).get("value")
+        allocators = dumps.get("allocators", {})
+        size = allocators.get("cc/image_memory", {}).get("attrs", {}).get("size", {}).get("value")
         if size:
             cache[e["pid"]] = max(cache.get(e["pid"], 0), int(size, 16) / 1048576)
+            for name, _ in PARTS:
+                attrs = allocators.get(name, {}).get("attrs", {})
+                value = attrs.get("effective_size", attrs.get("size", {})).get("value")
+                parts.setdefault(e["pid"], {})[name] = int(value, 16) / 1048576 if value else 0
         private = dumps.get("process_totals", {}).get("private_footprint_bytes")
         if private:
             footprint[e["pid"]] = int(private, 16) / 1048576
-    return sum(cache.values()), sum(footprint.get(pid, 0) for pid in cache)
+    totals = {name: sum(p.get(name, 0) for p in parts.values()) for name, _ in PARTS}
+    return sum(cache.values()), sum(footprint.get(pid, 0) for pid in cache), totals
 
 
 class Bench:
@@ -336,13 +353,17 @@ def memory(bench, first, empty, label, targets=""):
     bench.b.call("Performance.enable")
     metrics = {m["name"]: m["value"] for m in bench.b.call("Performance.getMetrics").get("metrics", [])}
     renderer = tree_memory_mb(bench.b.proc.pid, "--type=renderer")
-    cache, footprint = renderer_dump(bench.b)
+    kinds = [tree_memory_mb(bench.b.proc.pid, "--type=renderer", (field,))
+             for field in ("Pss_Anon:", "Pss_Shmem:", "Pss_File:")]
+    cache, footprint, parts = renderer_dump(bench.b)
     print("  after all %d pages, %s: page's renderer process %.0f MB at rest (an empty tab's renderer takes "
           "%.0f MB), peak on the way %.0f MB%s; of it decoded-picture cache %.0f MB (purgeable); private memory "
           "%.0f MB at rest, %.0f MB at the peak; JS heap %.0f MB; whole browser %.0f MB"
           % (PAGES, label, renderer, empty, peak, targets, cache,
              tree_memory_mb(bench.b.proc.pid, "--type=renderer", PRIVATE), peak_private,
              metrics.get("JSHeapUsedSize", 0) / 1048576, tree_memory_mb(bench.b.proc.pid)))
+    print("    at rest by kind: anonymous %.0f MB, shared memory %.0f MB, mapped files %.0f MB; by allocator: %s"
+          % tuple(kinds + [", ".join("%s %.1f MB" % (label, parts[name]) for name, label in PARTS)]))
     bench.b.call("Memory.simulatePressureNotification", level="critical")
     time.sleep(2)
     print("    after the memory-pressure signal: renderer %.0f MB; Chromium's private footprint of the renderer "
