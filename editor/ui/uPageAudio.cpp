@@ -97,8 +97,6 @@ void TPageAudioPlayer::ReadEvents()
             Fended = true;
         } else if (line.startsWith(QLatin1String("error")) && FerrorText.isEmpty()) {
             FerrorText = line.mid(5).trimmed();
-            if (FerrorText.isEmpty())
-                FerrorText = QStringLiteral("Cannot play %1").arg(Ffile);
         }
     }
 }
@@ -106,12 +104,12 @@ void TPageAudioPlayer::ReadEvents()
 void TPageAudioPlayer::Finished(int exitCode, QProcess::ExitStatus status)
 {
     ReadEvents();
-    if (status == QProcess::NormalExit && exitCode == 0 && Fended) {
-        // Keep the bar's "open" state until Stop.
-        Fplayer->disconnect(this);
-        Fplayer.release()->deleteLater();
+    // Called from the process's own signal: it may not be deleted here.
+    Fplayer->disconnect(this);
+    Fplayer.release()->deleteLater();
+    // A sound that played to its end keeps the bar's "open" state until Stop.
+    if (status == QProcess::NormalExit && exitCode == 0 && Fended)
         return;
-    }
     QString text;
     if (status == QProcess::NormalExit && exitCode == 2) {
         text = FerrorText.isEmpty() ? QStringLiteral("Cannot play %1").arg(Ffile) : FerrorText;
@@ -127,8 +125,6 @@ void TPageAudioPlayer::Finished(int exitCode, QProcess::ExitStatus status)
         }
         text = Msg(kMsgBackendBroken, reason);
     }
-    Fplayer->disconnect(this);
-    Fplayer.release()->deleteLater();
     Stop();
     emit closed();
     emit errorText(text);

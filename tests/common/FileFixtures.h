@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 
 inline bool WriteAll(const QString& path, const QByteArray& bytes)
 {
@@ -19,6 +20,18 @@ inline QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The processes this test program started that are still there (zombies included).
+inline QStringList ChildProcesses()
+{
+    QStringList children;
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString list = QString::fromLatin1(ReadAll("/proc/self/task/" + task + "/children")).trimmed();
+        if (!list.isEmpty())
+            children += list.split(' ');
+    }
+    return children;
 }
 
 #ifdef Q_OS_LINUX

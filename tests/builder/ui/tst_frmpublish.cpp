@@ -38,18 +38,6 @@ QStringList buildFolders()
     return QDir(GetTempWorkFolder()).entryList({"ZodeZevizera*"}, QDir::Dirs);
 }
 
-// The processes this test program started that are still there (zombies included).
-QStringList childProcesses()
-{
-    QStringList children;
-    for (const QString &task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString list = QString::fromLatin1(ReadAll("/proc/self/task/" + task + "/children")).trimmed();
-        if (!list.isEmpty())
-            children += list.split(' ');
-    }
-    return children;
-}
-
 template <typename T> T *field(QWidget *w, const char *name)
 {
     T *child = w->findChild<T *>(QString::fromLatin1(name));
@@ -779,7 +767,7 @@ private slots:
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), left);
         if (earlierApk)
             QCOMPARE(ReadAll(dest), QByteArray("an earlier build"));
-        QCOMPARE(childProcesses(), QStringList());
+        QCOMPARE(ChildProcesses(), QStringList());
     }
 };
 

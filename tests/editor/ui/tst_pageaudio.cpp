@@ -9,8 +9,6 @@
 #include "common/FileFixtures.h"
 #include "common/SoundFixtures.h"
 
-#include <QDir>
-#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,22 +104,12 @@ private slots:
     }
 
 private:
-    // Children of this process that are the player, zombies included.
+    // Children of this test program that are the player, zombies included.
     static int ChildPlayers()
     {
         int count = 0;
-        const QString self = QString::number(QCoreApplication::applicationPid());
-        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            // pid (comm) state ppid ...
-            const QString line = QString::fromUtf8(stat.readAll());
-            const int close = line.lastIndexOf(QLatin1Char(')'));
-            const QStringList rest = line.mid(close + 2).split(QLatin1Char(' '));
-            if (line.contains(QLatin1String("(quillbox-mediap")) && rest.size() > 1 && rest.at(1) == self)
-                ++count;
-        }
+        for (const QString &pid : ChildProcesses())
+            count += ReadAll(QStringLiteral("/proc/%1/comm").arg(pid)).startsWith("quillbox-mediap");
         return count;
     }
 };
