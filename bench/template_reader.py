@@ -28,7 +28,8 @@ figure for the renderer. The walk is made in desktop Chromium and again in a bro
 goes is printed in parts: by kind of mapping (anonymous; shared memory, which holds the decoded-
 picture cache, the compositor's tiles and canvases; mapped files, mostly Chromium's own code) and
 by Chromium's allocators (malloc, PartitionAlloc, the JS heaps of the page and of its workers,
-Blink's garbage-collected heap, canvases, tiles).
+Blink's garbage-collected heap, canvases, tiles); the peak is printed with its page and its parts by
+kind of mapping.
 
     bench/template_reader.py [--rate 4] [--rounds 3] [--keep DIR] [--reader FILE] [--only NAME ...]
 
@@ -339,22 +340,26 @@ class Bench:
 
 
 PRIVATE = ("Private_Clean:", "Private_Dirty:")
+KINDS = ("Pss_Anon:", "Pss_Shmem:", "Pss_File:")
 
 
 def memory(bench, first, empty, label, targets=""):
     """Turns on through the last page and prints the memory figures, with the peak on the way."""
     peak = peak_private = 0
+    peak_at = (0, [0, 0, 0])
     for k in range(first, PAGES):
         bench.timed("QB.goTo(%d)" % k, bench.rendered([k]) if k >= 2 else "true")
-        peak = max(peak, tree_memory_mb(bench.b.proc.pid, "--type=renderer"))
+        now = tree_memory_mb(bench.b.proc.pid, "--type=renderer")
+        if now > peak:
+            # Where the peak lies tells its kind: memory the page's code holds, or the picture cache.
+            peak, peak_at = now, (k, [tree_memory_mb(bench.b.proc.pid, "--type=renderer", (field,)) for field in KINDS])
         peak_private = max(peak_private, tree_memory_mb(bench.b.proc.pid, "--type=renderer", PRIVATE))
     bench.b.call("HeapProfiler.collectGarbage")
     time.sleep(1)
     bench.b.call("Performance.enable")
     metrics = {m["name"]: m["value"] for m in bench.b.call("Performance.getMetrics").get("metrics", [])}
     renderer = tree_memory_mb(bench.b.proc.pid, "--type=renderer")
-    kinds = [tree_memory_mb(bench.b.proc.pid, "--type=renderer", (field,))
-             for field in ("Pss_Anon:", "Pss_Shmem:", "Pss_File:")]
+    kinds = [tree_memory_mb(bench.b.proc.pid, "--type=renderer", (field,)) for field in KINDS]
     cache, footprint, parts = renderer_dump(bench.b)
     print("  after all %d pages, %s: page's renderer process %.0f MB at rest (an empty tab's renderer takes "
           "%.0f MB), peak on the way %.0f MB%s; of it decoded-picture cache %.0f MB (purgeable); private memory "
@@ -364,6 +369,8 @@ def memory(bench, first, empty, label, targets=""):
              metrics.get("JSHeapUsedSize", 0) / 1048576, tree_memory_mb(bench.b.proc.pid)))
     print("    at rest by kind: anonymous %.0f MB, shared memory %.0f MB, mapped files %.0f MB; by allocator: %s"
           % tuple(kinds + [", ".join("%s %.1f MB" % (label, parts[name]) for name, label in PARTS)]))
+    print("    the peak came on page %d: anonymous %.0f MB, shared memory %.0f MB, mapped files %.0f MB"
+          % tuple([peak_at[0] + 1] + peak_at[1]))
     bench.b.call("Memory.simulatePressureNotification", level="critical")
     time.sleep(2)
     print("    after the memory-pressure signal: renderer %.0f MB; Chromium's private footprint of the renderer "
