@@ -11,25 +11,28 @@ picture page a dense list of 21 contents links), and prints:
 - main-thread tasks while turning 20 PDF pages by swipe: the longest, how many took over 50 ms
   (target: none), and the total blocking time (the time past 50 ms of each);
 - memory after turning through all 100 pages, and its peak on the way (low-end device mode:
-  targets < 220 MB at rest, < 250 MB at the peak);
+  targets < 220 MB at rest, < 250 MB at the peak, set on the sum of every renderer process);
 - the tap areas of the dense contents links (every point a tap there goes to a link, per link);
 - an axe-core pass over the cover, a page with its bars and each panel (target: no serious or
   critical violations); axe-core comes from npm into bench/axe (scripts/install-deps.sh --test).
 
 Memory is the proportional set size of the page's renderer process (and, beside it, its private
-memory, which other Chromiums running on the machine do not share out). Chromium keeps the decoded
-pictures of pages left behind in a purgeable cache ("discardable" memory) up to a budget of its
-own: 512 MB on a desktop, 128 MB on Android, 1/8 of that on low-end devices. It gives the cache
-back when the system runs short of memory. So the figures are printed three ways: at rest with
-the cache's share; after Chromium is sent the critical memory-pressure signal that a phone sends
-when memory runs short (what the reader itself holds); and Chromium's own private-footprint
-figure for the renderer. The walk is made in desktop Chromium and again in a browser started with
---enable-low-end-device-mode, Chromium's stand-in for a phone's budgets. Where the memory at rest
-goes is printed in parts: by kind of mapping (anonymous; shared memory, which holds the decoded-
-picture cache, the compositor's tiles and canvases; mapped files, mostly Chromium's own code) and
-by Chromium's allocators (malloc, PartitionAlloc, the JS heaps of the page and of its workers,
-Blink's garbage-collected heap, canvases, tiles); the peak is printed with its page and its parts by
-kind of mapping.
+memory, which other Chromiums running on the machine do not share out). That is the one process
+that shows the reader, found from the page's frame in a trace: Chromium runs other renderers beside
+it (its first blank tab, its own pages), which an app's WebView does not have. Their sum with the
+page's is printed too, as "every renderer process": the low-end targets were set on that sum.
+Chromium keeps the decoded pictures of pages left behind in a purgeable cache ("discardable"
+memory) up to a budget of its own: 512 MB on a desktop, 128 MB on Android, 1/8 of that on low-end
+devices. It gives the cache back when the system runs short of memory. So the figures are printed
+three ways: at rest with the cache's share; after Chromium is sent the critical memory-pressure
+signal that a phone sends when memory runs short (what the reader itself holds); and Chromium's own
+private-footprint figure for the renderer. The walk is made in desktop Chromium and again in a
+browser started with --enable-low-end-device-mode, Chromium's stand-in for a phone's budgets. Where
+the memory at rest goes is printed in parts: by kind of mapping (anonymous; shared memory, which
+holds the decoded-picture cache, the compositor's tiles and canvases; mapped files, mostly
+Chromium's own code) and by Chromium's allocators (malloc, PartitionAlloc, the JS heaps of the page
+and of its workers, Blink's garbage-collected heap, canvases, tiles); the peak is printed with its
+page and its parts by kind of mapping.
 
     bench/template_reader.py [--rate 4] [--rounds 3] [--keep DIR] [--reader FILE] [--only NAME ...]
 
@@ -193,6 +196,15 @@ new MutationObserver(function (l, o) {
 """
 
 
+def process_memory_mb(pid, fields=("Pss:",)):
+    """One process's proportional set size (or the sum of other smaps_rollup fields), in MB."""
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as f:
+            return sum(int(line.split()[1]) for line in f if line.startswith(fields)) / 1024
+    except OSError:
+        return 0
+
+
 def tree_memory_mb(pid, only=None, fields=("Pss:",)):
     """Proportional set size of Chromium and its child processes (those whose command line
     holds `only`, when given); with fields ("Private_Clean:", "Private_Dirty:"), their private
@@ -215,29 +227,18 @@ def tree_memory_mb(pid, only=None, fields=("Pss:",)):
                 with open("/proc/%d/cmdline" % p, "rb") as f:
                     if only.encode() not in f.read():
                         continue
-            with open("/proc/%d/smaps_rollup" % p) as f:
-                for line in f:
-                    if line.startswith(fields):
-                        total += int(line.split()[1])
         except OSError:
-            pass
-    return total / 1024
+            continue
+        total += process_memory_mb(p, fields)
+    return total
 
 
-# Allocators of a memory-infra dump printed as the renderer's parts, with their labels.
-PARTS = (("malloc", "malloc"), ("partition_alloc", "PartitionAlloc"), ("v8/main", "page's JS heap"),
-         ("v8/workers", "workers' JS heaps"), ("blink_gc", "Blink heap"), ("canvas", "canvases"),
-         ("cc/tile_memory", "tiles"), ("cc/image_memory", "decoded pictures"), ("web_cache", "resource cache"))
-
-
-def renderer_dump(browser):
-    """From a memory-infra dump of the renderer that draws pages: the size of its decoded-picture
-    cache (discardable memory), Chromium's private-footprint figure for it and its parts (PARTS),
-    in MB."""
+def traced(browser, config):
+    """The events of a moment's trace with the given configuration."""
     browser.events.clear()
-    browser.call("Tracing.start", traceConfig={"includedCategories": ["disabled-by-default-memory-infra"],
-                                               "memoryDumpConfig": {"triggers": []}}, transferMode="ReportEvents")
-    browser.call("Tracing.requestMemoryDump", session=False)
+    browser.call("Tracing.start", traceConfig=config, transferMode="ReportEvents")
+    if config.get("memoryDumpConfig"):
+        browser.call("Tracing.requestMemoryDump", session=False)
     browser.call("Tracing.end")
     events, done, deadline = [], False, time.time() + 60
     while not done and time.time() < deadline:
@@ -251,6 +252,32 @@ def renderer_dump(browser):
                 browser.events.append(browser._read_message(5))
             except TimeoutError:
                 pass
+    return events
+
+
+def page_renderer(browser):
+    """The process id of the renderer that shows the tab's page. Chromium runs other renderers
+    beside it (its first blank tab, its own pages), which a phone's app does not have."""
+    for e in traced(browser, {"includedCategories": ["devtools.timeline", "disabled-by-default-devtools.timeline"]}):
+        if e.get("name") == "TracingStartedInBrowser":
+            for frame in e["args"]["data"].get("frames", []):
+                if frame.get("isOutermostMainFrame", not frame.get("parent")) and frame.get("processId"):
+                    return frame["processId"]
+    raise RuntimeError("the page's renderer process was not found in the trace")
+
+
+# Allocators of a memory-infra dump printed as the renderer's parts, with their labels.
+PARTS = (("malloc", "malloc"), ("partition_alloc", "PartitionAlloc"), ("v8/main", "page's JS heap"),
+         ("v8/workers", "workers' JS heaps"), ("blink_gc", "Blink heap"), ("canvas", "canvases"),
+         ("cc/tile_memory", "tiles"), ("cc/image_memory", "decoded pictures"), ("web_cache", "resource cache"))
+
+
+def renderer_dump(browser, pid):
+    """From a memory-infra dump of the renderer process pid: the size of its decoded-picture cache
+    (discardable memory), Chromium's private-footprint figure for it and its parts (PARTS), in MB."""
+    events = traced(browser, {"includedCategories": ["disabled-by-default-memory-infra"],
+                              "memoryDumpConfig": {"triggers": []}})
+    events = [e for e in events if e.get("pid") == pid]
     cache, footprint, parts = {}, {}, {}
     for e in events:
         dumps = e.get("args", {}).get("dumps", {}) if e.get("ph") == "v" else {}
@@ -266,7 +293,7 @@ def renderer_dump(browser):
         if private:
             footprint[e["pid"]] = int(private, 16) / 1048576
     totals = {name: sum(p.get(name, 0) for p in parts.values()) for name, _ in PARTS}
-    return sum(cache.values()), sum(footprint.get(pid, 0) for pid in cache), totals
+    return sum(cache.values()), sum(footprint.get(p, 0) for p in cache), totals
 
 
 class Bench:
@@ -344,29 +371,33 @@ KINDS = ("Pss_Anon:", "Pss_Shmem:", "Pss_File:")
 
 
 def memory(bench, first, empty, label, targets=""):
-    """Turns on through the last page and prints the memory figures, with the peak on the way."""
-    peak = peak_private = 0
+    """Turns on through the last page and prints the memory figures of the renderer process that
+    shows the reader, with the peak on the way."""
+    pid = page_renderer(bench.b)
+    peak = peak_private = peak_all = 0
     peak_at = (0, [0, 0, 0])
     for k in range(first, PAGES):
         bench.timed("QB.goTo(%d)" % k, bench.rendered([k]) if k >= 2 else "true")
-        now = tree_memory_mb(bench.b.proc.pid, "--type=renderer")
+        peak_all = max(peak_all, tree_memory_mb(bench.b.proc.pid, "--type=renderer"))
+        now = process_memory_mb(pid)
         if now > peak:
             # Where the peak lies tells its kind: memory the page's code holds, or the picture cache.
-            peak, peak_at = now, (k, [tree_memory_mb(bench.b.proc.pid, "--type=renderer", (field,)) for field in KINDS])
-        peak_private = max(peak_private, tree_memory_mb(bench.b.proc.pid, "--type=renderer", PRIVATE))
+            peak, peak_at = now, (k, [process_memory_mb(pid, (field,)) for field in KINDS])
+        peak_private = max(peak_private, process_memory_mb(pid, PRIVATE))
     bench.b.call("HeapProfiler.collectGarbage")
     time.sleep(1)
     bench.b.call("Performance.enable")
     metrics = {m["name"]: m["value"] for m in bench.b.call("Performance.getMetrics").get("metrics", [])}
-    renderer = tree_memory_mb(bench.b.proc.pid, "--type=renderer")
-    kinds = [tree_memory_mb(bench.b.proc.pid, "--type=renderer", (field,)) for field in KINDS]
-    cache, footprint, parts = renderer_dump(bench.b)
+    renderer = process_memory_mb(pid)
+    kinds = [process_memory_mb(pid, (field,)) for field in KINDS]
+    cache, footprint, parts = renderer_dump(bench.b, pid)
     print("  after all %d pages, %s: page's renderer process %.0f MB at rest (an empty tab's renderer takes "
-          "%.0f MB), peak on the way %.0f MB%s; of it decoded-picture cache %.0f MB (purgeable); private memory "
+          "%.0f MB), peak on the way %.0f MB; of it decoded-picture cache %.0f MB (purgeable); private memory "
           "%.0f MB at rest, %.0f MB at the peak; JS heap %.0f MB; whole browser %.0f MB"
-          % (PAGES, label, renderer, empty, peak, targets, cache,
-             tree_memory_mb(bench.b.proc.pid, "--type=renderer", PRIVATE), peak_private,
+          % (PAGES, label, renderer, empty, peak, cache, process_memory_mb(pid, PRIVATE), peak_private,
              metrics.get("JSHeapUsedSize", 0) / 1048576, tree_memory_mb(bench.b.proc.pid)))
+    print("    every renderer process, the first blank tab's and Chromium's own pages' too: %.0f MB at rest, "
+          "%.0f MB at the peak%s" % (tree_memory_mb(bench.b.proc.pid, "--type=renderer"), peak_all, targets))
     print("    at rest by kind: anonymous %.0f MB, shared memory %.0f MB, mapped files %.0f MB; by allocator: %s"
           % tuple(kinds + [", ".join("%s %.1f MB" % (label, parts[name]) for name, label in PARTS)]))
     print("    the peak came on page %d: anonymous %.0f MB, shared memory %.0f MB, mapped files %.0f MB"
@@ -374,7 +405,7 @@ def memory(bench, first, empty, label, targets=""):
     bench.b.call("Memory.simulatePressureNotification", level="critical")
     time.sleep(2)
     print("    after the memory-pressure signal: renderer %.0f MB; Chromium's private footprint of the renderer "
-          "%.0f MB" % (tree_memory_mb(bench.b.proc.pid, "--type=renderer"), footprint))
+          "%.0f MB" % (process_memory_mb(pid), footprint))
 
 
 def openings(bench, cold_only=False):
@@ -549,7 +580,7 @@ def main():
     try:
         bench = Bench(base, args.rate)
         try:
-            empty = tree_memory_mb(bench.b.proc.pid, "--type=renderer")
+            empty = process_memory_mb(page_renderer(bench.b))
             if "openings" in args.only or "cold" in args.only:
                 openings(bench, "openings" not in args.only)
             if "turning" in args.only:
@@ -567,10 +598,11 @@ def main():
         if "memory" in args.only:
             phone = Bench(base, args.rate, ["--enable-low-end-device-mode"])
             try:
-                empty = tree_memory_mb(phone.b.proc.pid, "--type=renderer")
+                empty = process_memory_mb(page_renderer(phone.b))
                 phone.open(412, 915)
                 phone.timed("document.getElementById('btnStart').click()", "QB.current().length > 0")
-                memory(phone, 2, empty, "low-end device mode", " (targets: < 220 MB at rest, < 250 MB at the peak)")
+                memory(phone, 2, empty, "low-end device mode",
+                       " (the targets, < 220 MB at rest and < 250 MB at the peak, were set on this sum)")
             finally:
                 phone.b.close()
         if "axe" in args.only:
