@@ -196,13 +196,19 @@ new MutationObserver(function (l, o) {
 """
 
 
-def process_memory_mb(pid, fields=("Pss:",)):
-    """One process's proportional set size (or the sum of other smaps_rollup fields), in MB."""
+def rollup_mb(pid):
+    """One process's smaps_rollup, field ("Pss:", "Pss_Anon:", ...) to MB; empty once it is gone."""
     try:
         with open("/proc/%d/smaps_rollup" % pid) as f:
-            return sum(int(line.split()[1]) for line in f if line.startswith(fields)) / 1024
+            return {parts[0]: int(parts[1]) / 1024 for parts in map(str.split, f) if parts[0].endswith(":")}
     except OSError:
-        return 0
+        return {}
+
+
+def process_memory_mb(pid, fields=("Pss:",)):
+    """One process's proportional set size (or the sum of other smaps_rollup fields), in MB."""
+    rollup = rollup_mb(pid)
+    return sum(rollup.get(field, 0) for field in fields)
 
 
 def tree_memory_mb(pid, only=None, fields=("Pss:",)):
@@ -277,23 +283,24 @@ def renderer_dump(browser, pid):
     (discardable memory), Chromium's private-footprint figure for it and its parts (PARTS), in MB."""
     events = traced(browser, {"includedCategories": ["disabled-by-default-memory-infra"],
                               "memoryDumpConfig": {"triggers": []}})
-    events = [e for e in events if e.get("pid") == pid]
-    cache, footprint, parts = {}, {}, {}
+    cache = footprint = 0
+    parts = dict.fromkeys((name for name, _ in PARTS), 0)
     for e in events:
-        dumps = e.get("args", {}).get("dumps", {}) if e.get("ph") == "v" else {}
+        if e.get("pid") != pid or e.get("ph") != "v":
+            continue
+        dumps = e.get("args", {}).get("dumps", {})
         allocators = dumps.get("allocators", {})
         size = allocators.get("cc/image_memory", {}).get("attrs", {}).get("size", {}).get("value")
         if size:
-            cache[e["pid"]] = max(cache.get(e["pid"], 0), int(size, 16) / 1048576)
+            cache = max(cache, int(size, 16) / 1048576)
             for name, _ in PARTS:
                 attrs = allocators.get(name, {}).get("attrs", {})
                 value = attrs.get("effective_size", attrs.get("size", {})).get("value")
-                parts.setdefault(e["pid"], {})[name] = int(value, 16) / 1048576 if value else 0
+                parts[name] = int(value, 16) / 1048576 if value else 0
         private = dumps.get("process_totals", {}).get("private_footprint_bytes")
         if private:
-            footprint[e["pid"]] = int(private, 16) / 1048576
-    totals = {name: sum(p.get(name, 0) for p in parts.values()) for name, _ in PARTS}
-    return sum(cache.values()), sum(footprint.get(p, 0) for p in cache), totals
+            footprint = int(private, 16) / 1048576
+    return cache, footprint, parts
 
 
 class Bench:
@@ -379,22 +386,22 @@ def memory(bench, first, empty, label, targets=""):
     for k in range(first, PAGES):
         bench.timed("QB.goTo(%d)" % k, bench.rendered([k]) if k >= 2 else "true")
         peak_all = max(peak_all, tree_memory_mb(bench.b.proc.pid, "--type=renderer"))
-        now = process_memory_mb(pid)
-        if now > peak:
+        now = rollup_mb(pid)
+        if now.get("Pss:", 0) > peak:
             # Where the peak lies tells its kind: memory the page's code holds, or the picture cache.
-            peak, peak_at = now, (k, [process_memory_mb(pid, (field,)) for field in KINDS])
-        peak_private = max(peak_private, process_memory_mb(pid, PRIVATE))
+            peak, peak_at = now["Pss:"], (k, [now.get(field, 0) for field in KINDS])
+        peak_private = max(peak_private, sum(now.get(field, 0) for field in PRIVATE))
     bench.b.call("HeapProfiler.collectGarbage")
     time.sleep(1)
     bench.b.call("Performance.enable")
     metrics = {m["name"]: m["value"] for m in bench.b.call("Performance.getMetrics").get("metrics", [])}
-    renderer = process_memory_mb(pid)
-    kinds = [process_memory_mb(pid, (field,)) for field in KINDS]
+    rest = rollup_mb(pid)
+    renderer, kinds = rest.get("Pss:", 0), [rest.get(field, 0) for field in KINDS]
     cache, footprint, parts = renderer_dump(bench.b, pid)
     print("  after all %d pages, %s: page's renderer process %.0f MB at rest (an empty tab's renderer takes "
           "%.0f MB), peak on the way %.0f MB; of it decoded-picture cache %.0f MB (purgeable); private memory "
           "%.0f MB at rest, %.0f MB at the peak; JS heap %.0f MB; whole browser %.0f MB"
-          % (PAGES, label, renderer, empty, peak, cache, process_memory_mb(pid, PRIVATE), peak_private,
+          % (PAGES, label, renderer, empty, peak, cache, sum(rest.get(field, 0) for field in PRIVATE), peak_private,
              metrics.get("JSHeapUsedSize", 0) / 1048576, tree_memory_mb(bench.b.proc.pid)))
     print("    every renderer process, the first blank tab's and Chromium's own pages' too: %.0f MB at rest, "
           "%.0f MB at the peak%s" % (tree_memory_mb(bench.b.proc.pid, "--type=renderer"), peak_all, targets))
