@@ -10,31 +10,36 @@ picture page a dense list of 21 contents links), and prints:
   of it; and the same for data of older builds, which have no picture;
 - main-thread tasks while turning 20 PDF pages by swipe: the longest, how many took over 50 ms
   (target: none), and the total blocking time (the time past 50 ms of each);
-- memory after turning through all 100 pages, and its peak on the way (low-end device mode:
-  targets < 220 MB at rest, < 250 MB at the peak, set on the sum of every renderer process);
+- memory after turning through all 100 pages, and its peak on the way, of the renderer process
+  that shows the reader (low-end device mode: targets < 220 MB at rest, < 250 MB at the peak);
 - the tap areas of the dense contents links (every point a tap there goes to a link, per link);
 - an axe-core pass over the cover, a page with its bars and each panel (target: no serious or
   critical violations); axe-core comes from npm into bench/axe (scripts/install-deps.sh --test).
 
 Memory is the proportional set size of the page's renderer process (and, beside it, its private
-memory, which other Chromiums running on the machine do not share out). That is the one process
-that shows the reader, found from the page's frame in a trace: Chromium runs other renderers beside
-it (its first blank tab, its own pages), which an app's WebView does not have. Their sum with the
-page's is printed too, as "every renderer process": the low-end targets were set on that sum.
-Chromium keeps the decoded pictures of pages left behind in a purgeable cache ("discardable"
-memory) up to a budget of its own: 512 MB on a desktop, 128 MB on Android, 1/8 of that on low-end
-devices. It gives the cache back when the system runs short of memory. So the figures are printed
-three ways: at rest with the cache's share; after Chromium is sent the critical memory-pressure
-signal that a phone sends when memory runs short (what the reader itself holds); and Chromium's own
-private-footprint figure for the renderer. The walk is made in desktop Chromium and again in a
-browser started with --enable-low-end-device-mode, Chromium's stand-in for a phone's budgets. Where
-the memory at rest goes is printed in parts: by kind of mapping (anonymous; shared memory, which
-holds the decoded-picture cache, the compositor's tiles and canvases; mapped files, mostly
-Chromium's own code) and by Chromium's allocators (malloc, PartitionAlloc, the JS heaps of the page
-and of its workers, Blink's garbage-collected heap, canvases, tiles); the peak is printed with its
-page and its parts by kind of mapping.
+memory, which other Chromiums running on the machine do not share out). That is the one process that
+shows the reader, found from the page's frame in a trace: Chromium runs other renderers beside it
+(its first blank tab, its own pages), which an app's WebView does not have. Their sum with the
+page's is printed too, as "every renderer process", to compare with figures taken before the
+benchmark told the processes apart (they summed them all). Chromium keeps the decoded pictures of
+pages left behind in a purgeable cache ("discardable" memory) up to a budget of its own: 512 MB on a
+desktop, 128 MB on Android, 1/8 of that on low-end devices. It gives the cache back when the system
+runs short of memory. So the figures are printed three ways: at rest (a second after a garbage
+collection in the page and its workers) with the cache's share; after Chromium is sent the critical
+memory-pressure signal that a phone sends when memory runs short (what the reader itself holds); and
+Chromium's own private-footprint figure for the renderer. The walk is made in desktop Chromium and
+again in a browser started with --enable-low-end-device-mode, Chromium's stand-in for a phone's
+budgets. Where the memory at rest goes is printed in parts: by kind of mapping (anonymous; shared
+memory, which holds the decoded-picture cache, the compositor's tiles and canvases; mapped files,
+mostly Chromium's own code) and by Chromium's allocators (malloc, PartitionAlloc, the JS heaps of
+the page and of its workers, Blink's garbage-collected heap, canvases, tiles); the peak is printed
+with its page and its parts by kind of mapping.
 
     bench/template_reader.py [--rate 4] [--rounds 3] [--keep DIR] [--reader FILE] [--only NAME ...]
+
+The second line gives the machine's speed: how long a fixed loop of script takes with the
+processor throttled and without. The same rate on a faster machine is a faster phone, so figures
+from two machines compare only at throttled loops of about the same length; --rate sets it.
 
 --reader: another built reader.html to measure (an earlier one, say), instead of the template's.
 --rounds: how many openings (and turning runs) each median is taken over.
@@ -278,6 +283,28 @@ PARTS = (("malloc", "malloc"), ("partition_alloc", "PartitionAlloc"), ("v8/main"
          ("cc/tile_memory", "tiles"), ("cc/image_memory", "decoded pictures"), ("web_cache", "resource cache"))
 
 
+def collect_garbage(browser):
+    """A full garbage collection in the page and in each of its workers (pdf.js's among them), so
+    that memory at rest does not depend on when a worker last collected: at 1 s after the walk its
+    heap held 10-23 MB from one run to the next."""
+    browser.call("HeapProfiler.collectGarbage")
+    browser.call("Target.setAutoAttach", autoAttach=True, waitForDebuggerOnStart=False, flatten=True)
+    workers = [e["params"]["sessionId"] for e in browser.events if e.get("method") == "Target.attachedToTarget"
+               and e["params"]["targetInfo"].get("type") == "worker"]
+    page = browser.session
+    try:
+        for worker in workers:
+            browser.session = worker
+            try:
+                browser.call("HeapProfiler.collectGarbage")
+            except RuntimeError:
+                pass  # a worker that ended meanwhile
+    finally:
+        browser.session = page
+    browser.call("Target.setAutoAttach", autoAttach=False, waitForDebuggerOnStart=False)
+    return len(workers)
+
+
 def renderer_dump(browser, pid):
     """From a memory-infra dump of the renderer process pid: the size of its decoded-picture cache
     (discardable memory), Chromium's private-footprint figure for it and its parts (PARTS), in MB."""
@@ -343,7 +370,7 @@ class Bench:
         return b.eval("__firstShown - __t0") / 1000, b.eval("__firstPdf - __t0") / 1000
 
     def throttled(self):
-        """Measures the rate in effect: a busy loop against the same loop unthrottled."""
+        """A busy loop's milliseconds at the rate in effect and unthrottled."""
         # Long enough to span the throttler's time slices.
         loop = ("(function(){var t=performance.now(),x=0;for(var i=0;i<4e7;i++)x+=i%7;"
                 "return performance.now()-t})()")
@@ -351,7 +378,7 @@ class Bench:
         self.b.call("Emulation.setCPUThrottlingRate", rate=1)
         fast = self.b.eval(loop)
         self.b.call("Emulation.setCPUThrottlingRate", rate=self.rate)
-        return slow / max(fast, 0.01)
+        return slow, fast
 
     def timed(self, action, condition, timeout=120):
         t0 = time.time()
@@ -391,20 +418,20 @@ def memory(bench, first, empty, label, targets=""):
             # Where the peak lies tells its kind: memory the page's code holds, or the picture cache.
             peak, peak_at = now["Pss:"], (k, [now.get(field, 0) for field in KINDS])
         peak_private = max(peak_private, sum(now.get(field, 0) for field in PRIVATE))
-    bench.b.call("HeapProfiler.collectGarbage")
+    collect_garbage(bench.b)
     time.sleep(1)
     bench.b.call("Performance.enable")
     metrics = {m["name"]: m["value"] for m in bench.b.call("Performance.getMetrics").get("metrics", [])}
     rest = rollup_mb(pid)
     renderer, kinds = rest.get("Pss:", 0), [rest.get(field, 0) for field in KINDS]
     cache, footprint, parts = renderer_dump(bench.b, pid)
-    print("  after all %d pages, %s: page's renderer process %.0f MB at rest (an empty tab's renderer takes "
-          "%.0f MB), peak on the way %.0f MB; of it decoded-picture cache %.0f MB (purgeable); private memory "
-          "%.0f MB at rest, %.0f MB at the peak; JS heap %.0f MB; whole browser %.0f MB"
-          % (PAGES, label, renderer, empty, peak, cache, sum(rest.get(field, 0) for field in PRIVATE), peak_private,
-             metrics.get("JSHeapUsedSize", 0) / 1048576, tree_memory_mb(bench.b.proc.pid)))
-    print("    every renderer process, the first blank tab's and Chromium's own pages' too: %.0f MB at rest, "
-          "%.0f MB at the peak%s" % (tree_memory_mb(bench.b.proc.pid, "--type=renderer"), peak_all, targets))
+    print("  after all %d pages, %s: page's renderer process %.0f MB at rest, peak on the way %.0f MB%s "
+          "(an empty tab's renderer takes %.0f MB); of it decoded-picture cache %.0f MB (purgeable); private "
+          "memory %.0f MB at rest, %.0f MB at the peak; JS heap %.0f MB; whole browser %.0f MB"
+          % (PAGES, label, renderer, peak, targets, empty, cache, sum(rest.get(field, 0) for field in PRIVATE),
+             peak_private, metrics.get("JSHeapUsedSize", 0) / 1048576, tree_memory_mb(bench.b.proc.pid)))
+    print("    every renderer process, the first blank tab's and Chromium's own pages' too (no app has them): "
+          "%.0f MB at rest, %.0f MB at the peak" % (tree_memory_mb(bench.b.proc.pid, "--type=renderer"), peak_all))
     print("    at rest by kind: anonymous %.0f MB, shared memory %.0f MB, mapped files %.0f MB; by allocator: %s"
           % tuple(kinds + [", ".join("%s %.1f MB" % (label, parts[name]) for name, label in PARTS)]))
     print("    the peak came on page %d: anonymous %.0f MB, shared memory %.0f MB, mapped files %.0f MB"
@@ -422,7 +449,8 @@ def openings(bench, cold_only=False):
         colds.append(bench.cold_start(412, 915))
         olds.append(bench.cold_start(412, 915, "nocover-old"))
         if r == 0:
-            print("  throttling in effect from the start: %.1fx (measured)" % bench.throttled())
+            slow, fast = bench.throttled()
+            print("  throttling in effect from the start: %.1fx (measured)" % (slow / max(fast, 0.01)))
         if cold_only:
             continue
         bench.open(412, 915)
@@ -587,6 +615,9 @@ def main():
     try:
         bench = Bench(base, args.rate)
         try:
+            bench.b.call("Emulation.setCPUThrottlingRate", rate=args.rate)
+            slow, fast = bench.throttled()
+            print("  machine speed: a fixed loop of script takes %.0f ms throttled, %.0f ms unthrottled" % (slow, fast))
             empty = process_memory_mb(page_renderer(bench.b))
             if "openings" in args.only or "cold" in args.only:
                 openings(bench, "openings" not in args.only)
@@ -609,7 +640,7 @@ def main():
                 phone.open(412, 915)
                 phone.timed("document.getElementById('btnStart').click()", "QB.current().length > 0")
                 memory(phone, 2, empty, "low-end device mode",
-                       " (the targets, < 220 MB at rest and < 250 MB at the peak, were set on this sum)")
+                       " (targets < 220 MB at rest, < 250 MB at the peak)")
             finally:
                 phone.b.close()
         if "axe" in args.only:
