@@ -738,6 +738,10 @@ var QB = (function () {
       });
       return;
     }
+    if (!pdfQueue.length && detailQueue.length) {
+      runDetail(detailQueue.shift());
+      return;
+    }
     if (!pdfQueue.length) {
       // The picture encoder is not kept while the reader looks at drawn pages: its memory goes.
       if (encoder) {
@@ -1165,7 +1169,11 @@ var QB = (function () {
     $("stage").style.transform = zoom.s === 1 ? "" :
       "translate(" + zoom.x + "px," + zoom.y + "px) scale(" + zoom.s + ")";
   }
-  function resetZoom() { zoom = { s: 1, x: 0, y: 0 }; applyZoom(); }
+  function resetZoom() {
+    zoom = { s: 1, x: 0, y: 0 };
+    applyZoom();
+    dropDetails();
+  }
   // Double tap: 2.5x with the tapped point kept under the finger, or back to the whole view.
   var DOUBLE_TAP_MS = 280;
   function zoomAt(x, y) {
@@ -1179,6 +1187,115 @@ var QB = (function () {
   function redrawZoomed() {
     if (zoom.s <= 1) return;
     shownPages().forEach(function (i) { if (book.pages[i].type === 1) requestPdf(i, zoom.s, true); });
+    wantDetails();
+  }
+
+  // A whole page is drawn at most PDF_MAX_PIXELS, fewer than a view zoomed 3-4x shows, so there it
+  // would blur. The part of the page on the screen, with a margin for panning, is then drawn again
+  // at the zoomed size over the page's drawing, once the pages waiting are drawn. It lies in the
+  // page's own coordinates, so it stays in place while the view is pinched or panned until the
+  // next one comes, and goes with the zoom.
+  var DETAIL_MARGIN = 0.15;  // of the view's width and height, on each side
+  var detailQueue = [];
+  function wantDetails() {
+    detailQueue = [];
+    if (zoom.s <= 1) return;
+    shownPages().forEach(function (i) {
+      var region = detailRegion(i);
+      if (region) detailQueue.push({ i: i, detail: region, view: views });
+    });
+    runPdfQueue();
+  }
+  // The page's part to draw finer, in device pixels of the whole page drawn at the zoomed size;
+  // null when the page's own drawing is fine enough or its part on the screen is drawn already.
+  function detailRegion(i) {
+    var page = shownPage(i);
+    if (book.pages[i].type !== 1 || !page || !page.pdfBaseWidth || !page.cssWidth) return null;
+    // Where the zoom puts the page in the view, from the layout and the zoom rather than from the
+    // screen, where a slide-in still running would show it elsewhere.
+    var view = viewSize(), s = zoom.s, dpr = window.devicePixelRatio || 1, k = s * dpr;
+    var fullWidth = page.cssWidth * k, cssHeight = page.cssWidth / page.aspect;
+    if (pdfTargetWidth(i, page.aspect, s) >= fullWidth * 0.95) return null;
+    var left = view.w / 2 + (parseFloat(page.style.left) - view.w / 2) * s + zoom.x;
+    var top = view.h / 2 + (parseFloat(page.style.top) - view.h / 2) * s + zoom.y;
+    // On the screen, in the page's CSS pixels.
+    var seen = { x0: Math.max(0, -left / s), y0: Math.max(0, -top / s),
+      x1: Math.min(page.cssWidth, (view.w - left) / s), y1: Math.min(cssHeight, (view.h - top) / s) };
+    if (seen.x1 <= seen.x0 || seen.y1 <= seen.y0) return null;
+    var old = page.detail;
+    if (old && Math.abs(old.k - k) < 1e-3 && old.x0 <= seen.x0 && old.y0 <= seen.y0 && old.x1 >= seen.x1 &&
+        old.y1 >= seen.y1) return null;
+    var mx = view.w / s * DETAIL_MARGIN, my = view.h / s * DETAIL_MARGIN;
+    var area = (seen.x1 - seen.x0 + 2 * mx) * (seen.y1 - seen.y0 + 2 * my) * k * k;
+    if (area > PDF_MAX_PIXELS) {
+      // A big screen: the margin shrinks, then the part itself, so one drawing stays bounded.
+      var fit = Math.sqrt(PDF_MAX_PIXELS / area);
+      mx *= fit; my *= fit;
+      if ((seen.x1 - seen.x0) * (seen.y1 - seen.y0) * k * k > PDF_MAX_PIXELS) {
+        var cx = (seen.x0 + seen.x1) / 2, cy = (seen.y0 + seen.y1) / 2;
+        var half = Math.sqrt(PDF_MAX_PIXELS * (seen.x1 - seen.x0) / (seen.y1 - seen.y0)) / k / 2;
+        var halfY = half * (seen.y1 - seen.y0) / (seen.x1 - seen.x0);
+        seen = { x0: cx - half, x1: cx + half, y0: cy - halfY, y1: cy + halfY };
+        mx = my = 0;
+      }
+    }
+    var x = Math.floor(Math.max(0, seen.x0 - mx) * k), y = Math.floor(Math.max(0, seen.y0 - my) * k);
+    var right = Math.ceil(Math.min(page.cssWidth, seen.x1 + mx) * k);
+    var bottom = Math.ceil(Math.min(cssHeight, seen.y1 + my) * k);
+    return { x: x, y: y, width: Math.max(1, right - x), height: Math.max(1, bottom - y), k: k,
+      scale: fullWidth / page.pdfBaseWidth };
+  }
+  function runDetail(job) {
+    pdfJob = job;
+    startEncoder();
+    var r = job.detail, canvas = el("canvas");
+    pdfPage(job.i).then(function (pg) {
+      if (job.cancelled) throw new Error("cancelled");
+      canvas.width = r.width;
+      canvas.height = r.height;
+      job.context = canvas.getContext("2d", { willReadFrequently: true });
+      job.task = pg.render({ canvasContext: job.context, viewport: pg.getViewport({ scale: r.scale }),
+        transform: [1, 0, 0, 1, -r.x, -r.y], background: "#ffffff" });
+      return job.task.promise.then(function () {
+        pg.cleanup();
+        return pagePicture(canvas, job);
+      });
+    }).then(function (picture) {
+      var page = shownPage(job.i);
+      if (job.cancelled || job.view !== views || zoom.s <= 1 || !page) {
+        URL.revokeObjectURL(picture.url);
+        return;
+      }
+      showDetail(page, picture, r);
+    }).then(null, function () {}).then(function () {
+      canvas.width = canvas.height = 0;
+      pdfJob = null;
+      runPdfQueue();
+    });
+  }
+  function showDetail(page, picture, r) {
+    var img = picture.img;
+    img.className = "pdfDetail";
+    img.style.left = r.x / r.k + "px";
+    img.style.top = r.y / r.k + "px";
+    img.style.width = r.width / r.k + "px";
+    img.style.height = r.height / r.k + "px";
+    var base = page.querySelector("img.pdfImage, img.pagePicture");
+    if (page.detail) forgetPicture(page.detail);
+    page.insertBefore(img, base ? base.nextSibling : page.firstChild);
+    page.detail = { img: img, url: picture.url, k: r.k, x0: r.x / r.k, y0: r.y / r.k,
+      x1: (r.x + r.width) / r.k, y1: (r.y + r.height) / r.k };
+  }
+  function dropDetails() {
+    detailQueue = [];
+    if (pdfJob && pdfJob.detail && !pdfJob.cancelled) {
+      pdfJob.cancelled = true;
+      if (pdfJob.task) pdfJob.task.cancel();
+    }
+    Array.prototype.forEach.call($("stage").querySelectorAll(".page"), function (page) {
+      if (page.detail) forgetPicture(page.detail);
+      page.detail = null;
+    });
   }
 
   // ------------------------------------------------------------------ showing pages
@@ -1584,6 +1701,7 @@ var QB = (function () {
       var g = t0;
       t0 = null;
       if (g.pinch) redrawZoomed();
+      else if (zoom.s > 1 && g.moved) wantDetails();
       if (g.pinch || zoom.s > 1 || !g.moved) return;
       if (Math.abs(g.dx) > 50 && Math.abs(g.dx) > Math.abs(g.dy) * 1.5) {
         stage.style.transition = "";
@@ -1820,6 +1938,10 @@ var QB = (function () {
     linkAt: linkAt,
     pdfCancelled: function () { return pdfCancelled; },
     pdfDrawn: function (i) { var e = pdfCache[i]; return e && e.img ? e.width : 0; },
+    pdfDetail: function (i) {
+      var page = shownPage(i), d = page && page.detail;
+      return d ? { k: d.k, x0: d.x0, y0: d.y0, x1: d.x1, y1: d.y1, naturalWidth: d.img.naturalWidth } : null;
+    },
     pdfFailed: function (i) { var e = pdfCache[i]; return !!(e && e.failed); },
     book: book,
     cover: cover

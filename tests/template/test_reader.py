@@ -145,7 +145,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         shutil.rmtree(cls.root, ignore_errors=True)
 
     # ------------------------------------------------------------ helpers
-    def open(self, variant="ltr", width=400, height=700, keep_place=False, before=""):
+    def open(self, variant="ltr", width=400, height=700, keep_place=False, before="", scale=1):
         self.w, self.h = width, height
         # A fresh tab for every page load: Back must only walk the page's own layers, and an
         # earlier pinch must not leave touch input behind. Local storage stays (one profile);
@@ -154,7 +154,8 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.b.call("Page.addScriptToEvaluateOnNewDocument", source=BRIDGE_DOUBLE + (
             "" if keep_place else "localStorage.removeItem('quillbox.Harvest Monthly.page');") + before)
         self.b.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
-        self.b.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1, mobile=True)
+        self.b.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=scale,
+                    mobile=True)
         self.b.call("Page.navigate", url=self.base + variant + "/reader.html")
         self.b.wait_for("document.body && document.body.getAttribute('data-ready') === '1'")
 
@@ -469,6 +470,51 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         # The fine drawing goes once the page is left.
         self.js("QB.goTo(0)")
         self.assertEqual(self.js("QB.pdfDrawn(2) === 0 || QB.pdfDrawn(2) < %d" % (2 * width)), True)
+
+    def test_zoomed_part_of_a_pdf_page_drawn_finer_than_the_whole_page_can_be(self):
+        # Three device pixels per CSS pixel and 4x: the whole page would take 12 times its CSS
+        # width, past what one drawing may hold, so the part on the screen is drawn finer.
+        self.open(scale=3)
+        self.start()
+        self.js("QB.goTo(2)")
+        self.b.wait_for("!!document.querySelector('#stage .page[data-rendered]')")
+        self.assertIsNone(self.js("QB.pdfDetail(2)"))
+        cx, cy = self.w // 2, self.h // 2
+        self.b.call("Input.dispatchTouchEvent", type="touchStart",
+                    touchPoints=[{"x": cx - 40, "y": cy, "id": 1}, {"x": cx + 40, "y": cy, "id": 2}])
+        self.b.call("Input.dispatchTouchEvent", type="touchMove",
+                    touchPoints=[{"x": cx - 160, "y": cy, "id": 1}, {"x": cx + 160, "y": cy, "id": 2}])
+        self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        self.b.wait_for("!!QB.pdfDetail(2)", timeout=60)
+        # The part on the screen, in the page's CSS pixels: the view's 400x700 at 4x, around its middle.
+        seen = self.js("(function(){var p = document.querySelector('#stage .page'), r = p.getBoundingClientRect(),"
+                       "v = document.getElementById('viewport').getBoundingClientRect(), s = r.width / p.cssWidth;"
+                       "return [(Math.max(r.left, v.left) - r.left) / s, (Math.max(r.top, v.top) - r.top) / s,"
+                       "(Math.min(r.right, v.right) - r.left) / s, (Math.min(r.bottom, v.bottom) - r.top) / s]})()")
+        d = self.js("QB.pdfDetail(2)")
+        self.assertAlmostEqual(d["k"], 12, places=2)
+        self.assertLessEqual((d["x0"], d["y0"]), (seen[0] + 0.01, seen[1] + 0.01))
+        self.assertGreaterEqual((d["x1"], d["y1"]), (seen[2] - 0.01, seen[3] - 0.01))
+        # Drawn pixel for pixel: twelve device pixels a CSS pixel of the page, finer than the whole
+        # page's drawing, which stays under it.
+        self.assertAlmostEqual(d["naturalWidth"], (d["x1"] - d["x0"]) * 12, delta=1)
+        self.assertLess(self.js("QB.pdfDrawn(2)") / self.js("document.querySelector('#stage .page').cssWidth"), 12)
+        self.assertEqual(self.js("[].map.call(document.querySelectorAll('#stage .page > img'), function(i){"
+                                 "return i.className})"), ["pageImage pdfImage", "pdfDetail"])
+        self.shot("14b-pdf-zoomed-detail")
+        # Panned past its margin: the part now on the screen is drawn, and replaces the old one.
+        x0 = d["x0"]
+        for _ in range(2):
+            self.b.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": 50, "y": cy}])
+            self.b.call("Input.dispatchTouchEvent", type="touchMove", touchPoints=[{"x": 350, "y": cy}])
+            self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        self.b.wait_for("QB.pdfDetail(2) && QB.pdfDetail(2).x0 < %r" % (x0 - 100), timeout=60)
+        self.assertEqual(self.js("document.querySelectorAll('#stage .pdfDetail').length"), 1)
+        # Zoomed out, it goes.
+        self.double_tap(cx, cy)
+        self.b.wait_for("document.getElementById('stage').style.transform === ''")
+        self.assertIsNone(self.js("QB.pdfDetail(2)"))
+        self.assertEqual(self.js("document.querySelectorAll('#stage .pdfDetail').length"), 0)
 
     def test_text_of_pages_for_selection_and_screen_readers(self):
         self.open()
