@@ -795,31 +795,39 @@ var QB = (function () {
     });
   }
 
-  // A page drawn ahead is drawn in short steps, so that turning stays smooth however much a page
-  // holds. pdf.js ends a step after 15 ms of its script, but the canvas work that script records
-  // is done at the end of the same task, and on a dense page both make a long task. pdf.js's step
-  // hook (a "stepper", made for its debugger, asked for when the document is opened with pdfBug)
-  // stops a drawing at the operation it names; the number of operations a step takes follows how
-  // long the last steps took. Shown pages are drawn in pdf.js's own steps, which finish sooner.
-  var AHEAD_STEP_MS = 6;
+  // PDF pages are drawn in short steps, so that turning stays smooth however much a page holds.
+  // pdf.js ends a step after 15 ms of its script, but the canvas work that script records is done
+  // at the end of the same task, and on a dense page both make a long task. pdf.js's step hook (a
+  // "stepper", made for its debugger, asked for when the document is opened with pdfBug) stops a
+  // drawing at the operation it names; the number of operations a step takes follows how fast the
+  // last steps went. A page drawn ahead takes the shortest steps; a shown page, which the reader
+  // waits for, takes longer ones that still leave the frame room for its other work (a page the
+  // reader turned to before it was drawn ahead, on a slow phone, made the longest tasks).
+  // The rate is carried from one drawing to the next, and grows by at most half a step at a
+  // time: a page's operations differ in cost (a line of text against a stroke), and a rate
+  // learned on cheap ones overshoots on the next costly ones.
+  var AHEAD_STEP_MS = 6, SHOWN_STEP_MS = 20, stepRate = 4;
   window.StepperManager = { enabled: true, create: function () { return drawingSteps(pdfJob); } };
   function drawingAhead(job) { return !!job && shownPages().indexOf(job.i) < 0; }
   function drawingSteps(job) {
     var steps = {
-      size: 24, from: 0, nextBreakPoint: -1,
+      from: 0, nextBreakPoint: -1,
+      size: function () {
+        return Math.max(2, Math.min(1600, Math.round(stepRate * (drawingAhead(job) ? AHEAD_STEP_MS : SHOWN_STEP_MS))));
+      },
       init: function () {},
       updateOperatorList: function () {},
-      getNextBreakPoint: function () { return drawingAhead(job) ? steps.size : -1; },
+      getNextBreakPoint: function () { return steps.size(); },
       breakIt: function (at, go) {
         // The canvas draws what the step recorded when it is read, so the step's length takes in
         // that work too; left to the end of the frame, it would make the frame a long task.
         job.context.getImageData(0, 0, 1, 1);
         var took = performance.now() - job.stepStart;
         if (steps.from >= 0 && at > steps.from && took > 0) {
-          steps.size = Math.max(2, Math.min(400, Math.round((at - steps.from) * AHEAD_STEP_MS / took)));
+          stepRate = Math.max(0.05, Math.min(stepRate * 1.5, (at - steps.from) / took));  // operations a millisecond
         }
         steps.from = at;
-        steps.nextBreakPoint = drawingAhead(job) ? at + steps.size : -1;
+        steps.nextBreakPoint = at + steps.size();
         job.breaking = true;
         go();
         job.breaking = false;
