@@ -168,6 +168,13 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         if settle:  # a single tap acts once no second tap can follow
             self.b.wait_for("!QB.tapPending()")
 
+    def pinch(self, x, y, factor):
+        """Two fingers 80 px apart around (x, y) moving apart to factor times that."""
+        for kind, half in (("touchStart", 40), ("touchMove", 40 * factor)):
+            self.b.call("Input.dispatchTouchEvent", type=kind,
+                        touchPoints=[{"x": x - half, "y": y, "id": 1}, {"x": x + half, "y": y, "id": 2}])
+        self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
     def double_tap(self, x, y):
         """Two taps sent back to back, as a finger taps twice."""
         press = [("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
@@ -458,11 +465,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.b.wait_for("!!document.querySelector('#stage .page[data-rendered]')")
         width = self.js("QB.pdfDrawn(2)")
         cx, cy = self.w // 2, self.h // 2
-        self.b.call("Input.dispatchTouchEvent", type="touchStart",
-                    touchPoints=[{"x": cx - 40, "y": cy, "id": 1}, {"x": cx + 40, "y": cy, "id": 2}])
-        self.b.call("Input.dispatchTouchEvent", type="touchMove",
-                    touchPoints=[{"x": cx - 120, "y": cy, "id": 1}, {"x": cx + 120, "y": cy, "id": 2}])
-        self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        self.pinch(cx, cy, 3)
         # Three times the size after the pinch: the page is drawn three times finer.
         self.b.wait_for("QB.pdfDrawn(2) >= %d" % (3 * width - 3))
         self.assertTrue(self.js("document.querySelector('#stage .page img.pdfImage').naturalWidth === QB.pdfDrawn(2)"))
@@ -480,11 +483,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.b.wait_for("!!document.querySelector('#stage .page[data-rendered]')")
         self.assertIsNone(self.js("QB.pdfDetail(2)"))
         cx, cy = self.w // 2, self.h // 2
-        self.b.call("Input.dispatchTouchEvent", type="touchStart",
-                    touchPoints=[{"x": cx - 40, "y": cy, "id": 1}, {"x": cx + 40, "y": cy, "id": 2}])
-        self.b.call("Input.dispatchTouchEvent", type="touchMove",
-                    touchPoints=[{"x": cx - 160, "y": cy, "id": 1}, {"x": cx + 160, "y": cy, "id": 2}])
-        self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        self.pinch(cx, cy, 4)
         self.b.wait_for("!!QB.pdfDetail(2)", timeout=60)
         # The part on the screen, in the page's CSS pixels: the view's 400x700 at 4x, around its middle.
         seen = self.js("(function(){var p = document.querySelector('#stage .page'), r = p.getBoundingClientRect(),"
@@ -1039,11 +1038,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertEqual(self.js("__qb.wallpapers"), ["image5.png"])
         # Pinch: two fingers moving apart zoom the spread in; a swipe then pans instead of paging.
         cx, cy = 450, 250
-        self.b.call("Input.dispatchTouchEvent", type="touchStart",
-                    touchPoints=[{"x": cx - 40, "y": cy, "id": 1}, {"x": cx + 40, "y": cy, "id": 2}])
-        self.b.call("Input.dispatchTouchEvent", type="touchMove",
-                    touchPoints=[{"x": cx - 100, "y": cy, "id": 1}, {"x": cx + 100, "y": cy, "id": 2}])
-        self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        self.pinch(cx, cy, 2.5)
         self.assertIn("scale(2.5)", self.js("document.getElementById('stage').style.transform"))
         self.swipe(600, 300)
         self.assertEqual(self.current(), [3, 4])
