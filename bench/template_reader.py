@@ -35,11 +35,14 @@ mostly Chromium's own code) and by Chromium's allocators (malloc, PartitionAlloc
 the page and of its workers, Blink's garbage-collected heap, canvases, tiles); the peak is printed
 with its page and its parts by kind of mapping.
 
-    bench/template_reader.py [--rate 4] [--rounds 3] [--keep DIR] [--reader FILE] [--only NAME ...]
+    bench/template_reader.py [--rate 4 | --speed MS] [--rounds 3] [--keep DIR] [--reader FILE]
+                             [--only NAME ...]
 
-The second line gives the machine's speed: how long a fixed loop of script takes with the
+The first lines give the machine's speed: how long a fixed loop of script takes with the
 processor throttled and without. The same rate on a faster machine is a faster phone, so figures
-from two machines compare only at throttled loops of about the same length; --rate sets it.
+from two machines compare only at throttled loops of about the same length. --speed MS picks the
+rate that makes the loop take MS milliseconds, so that two machines play the same phone (by the
+cold starts both measured, the two-core machine of the first figures took about 600 ms at 4x).
 
 --reader: another built reader.html to measure (an earlier one, say), instead of the template's.
 --rounds: how many openings (and turning runs) each median is taken over.
@@ -593,6 +596,7 @@ def main():
     global ROUNDS
     ap = argparse.ArgumentParser()
     ap.add_argument("--rate", type=float, default=4)
+    ap.add_argument("--speed", type=float, help="throttled loop's milliseconds; sets the rate")
     ap.add_argument("--rounds", type=int, default=ROUNDS)
     ap.add_argument("--keep")
     ap.add_argument("--reader", default=os.path.join(ROOT, "dist", "Resources", "ZodeZevizera", "res", "raw",
@@ -610,11 +614,14 @@ def main():
                                                                                  directory=root))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = "http://127.0.0.1:%d/" % server.server_address[1]
-    print("reader benchmark: %d pages, CPU throttled %gx, device scale 2.625; the cover is looked at for "
-          "%g s before Start; load average %.1f" % (PAGES, args.rate, COVER_SECONDS, os.getloadavg()[0]))
     try:
         bench = Bench(base, args.rate)
         try:
+            if args.speed:
+                bench.b.call("Emulation.setCPUThrottlingRate", rate=1)
+                args.rate = bench.rate = max(1, args.speed / max(bench.throttled()[1], 0.01))
+            print("reader benchmark: %d pages, CPU throttled %.3gx, device scale 2.625; the cover is looked at for "
+                  "%g s before Start; load average %.1f" % (PAGES, args.rate, COVER_SECONDS, os.getloadavg()[0]))
             bench.b.call("Emulation.setCPUThrottlingRate", rate=args.rate)
             slow, fast = bench.throttled()
             print("  machine speed: a fixed loop of script takes %.0f ms throttled, %.0f ms unthrottled" % (slow, fast))

@@ -83,8 +83,8 @@ private slots:
         QVERIFY2(out.contains(QStringLiteral("C=DE")), qPrintable(out));
         QVERIFY(out.contains("Signature algorithm name: SHA256withRSA"));
         QVERIFY(out.contains("2048-bit RSA key"));
-        // 25 years
-        QVERIFY(out.contains(QString::number(QDate::currentDate().year() + 25)));
+        // 25 years of 365 days: early in January the leap days put the end in the year before.
+        QVERIFY2(out.contains(QString::number(QDate::currentDate().addDays(25 * 365).year())), qPrintable(out));
     }
 
     void distinguishedName()

@@ -452,8 +452,11 @@ private slots:
 
     void cancelInTheMiddle()
     {
+        // Enough pages for every Ghostscript run (one per core) to be busy when Cancel comes: with
+        // a fixed count, many cores render them all before the first few reach the cache.
         const QString pdf = path("Long.pdf");
-        QVERIFY(fixtures::MakePdf(pdf, fixtures::NumberedPages(60)));
+        const int pages = 40 * qMax(2, QThread::idealThreadCount());
+        QVERIFY(fixtures::MakePdf(pdf, fixtures::NumberedPages(pages)));
         QStringList images;
         TTranslateThread thread(pdf, 150, false, &images);
         const QString folder = PdfCacheFolder(pdf, 150);
@@ -466,7 +469,7 @@ private slots:
         QVERIFY(thread.wait(120000));
         QCOMPARE(int(thread.Result()), int(TTranslateResult::ttr_cancelled));
         QVERIFY(images.size() >= 3);
-        QVERIFY(images.size() < 60);
+        QVERIFY(images.size() < pages);
         // The pages so far, in page order, each a whole picture.
         QCOMPARE(images, expectedPages(pdf, 150, images.size()));
         for (const QString& image : images)

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -213,8 +214,10 @@ private slots:
 
     void progressWindowCancel()
     {
+        // Enough pages that every Ghostscript run (one per core) is still busy at the click.
         const QString pdf = path("Cancelled.pdf");
-        QVERIFY(fixtures::MakePdf(pdf, fixtures::NumberedPages(60)));
+        const int pages = 40 * qMax(2, QThread::idealThreadCount());
+        QVERIFY(fixtures::MakePdf(pdf, fixtures::NumberedPages(pages)));
         TfrmTranslating window;
         window.SetOptions(pdf, 150, false, 0);
         const QString cache = PdfCacheFolder(pdf, 150);
@@ -229,7 +232,7 @@ private slots:
         window.exec();
         QCOMPARE(int(window.result()), int(TTranslateResult::ttr_cancelled));
         const QStringList images = window.imageList();
-        QVERIFY(images.size() >= 2 && images.size() < 60);
+        QVERIFY(images.size() >= 2 && images.size() < pages);
         for (int k = 0; k < images.size(); ++k)
             QCOMPARE(images[k], cache + "Cancelled-150dpi-" + QString::number(k + 1) + ".jpg");
     }
