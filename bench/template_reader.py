@@ -377,6 +377,7 @@ class Bench:
         # Long enough to span the throttler's time slices.
         loop = ("(function(){var t=performance.now(),x=0;for(var i=0;i<4e7;i++)x+=i%7;"
                 "return performance.now()-t})()")
+        self.b.eval(loop)  # once first, so that neither figure includes compiling the loop
         slow = self.b.eval(loop)
         self.b.call("Emulation.setCPUThrottlingRate", rate=1)
         fast = self.b.eval(loop)
