@@ -803,9 +803,9 @@ var QB = (function () {
   // last steps went. A page drawn ahead takes the shortest steps; a shown page, which the reader
   // waits for, takes longer ones that still leave the frame room for its other work (a page the
   // reader turned to before it was drawn ahead, on a slow phone, made the longest tasks).
-  // The rate is carried from one drawing to the next, and grows by at most half a step at a
-  // time: a page's operations differ in cost (a line of text against a stroke), and a rate
-  // learned on cheap ones overshoots on the next costly ones.
+  // The rate is carried from one drawing to the next, and grows by at most half again at a time:
+  // a page's operations differ in cost (a line of text against a stroke), and a rate learned on
+  // cheap ones overshoots on the next costly ones.
   var AHEAD_STEP_MS = 6, SHOWN_STEP_MS = 20, stepRate = 4;
   window.StepperManager = { enabled: true, create: function () { return drawingSteps(pdfJob); } };
   function drawingAhead(job) { return !!job && shownPages().indexOf(job.i) < 0; }
