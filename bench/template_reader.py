@@ -377,10 +377,12 @@ class Bench:
         # Long enough to span the throttler's time slices.
         loop = ("(function(){var t=performance.now(),x=0;for(var i=0;i<4e7;i++)x+=i%7;"
                 "return performance.now()-t})()")
-        self.b.eval(loop)  # once first, so that neither figure includes compiling the loop
-        slow = self.b.eval(loop)
+        # Once first, so that neither figure includes compiling the loop; then the best of a few,
+        # as a busy machine only ever makes it slower.
+        self.b.eval(loop)
+        slow = min(self.b.eval(loop) for _ in range(2))
         self.b.call("Emulation.setCPUThrottlingRate", rate=1)
-        fast = self.b.eval(loop)
+        fast = min(self.b.eval(loop) for _ in range(3))
         self.b.call("Emulation.setCPUThrottlingRate", rate=self.rate)
         return slow, fast
 
