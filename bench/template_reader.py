@@ -305,7 +305,6 @@ def collect_garbage(browser):
     finally:
         browser.session = page
     browser.call("Target.setAutoAttach", autoAttach=False, waitForDebuggerOnStart=False)
-    return len(workers)
 
 
 def renderer_dump(browser, pid):

@@ -760,21 +760,7 @@ var QB = (function () {
       var base = pg.getViewport({ scale: 1 }), aspect = base.width / base.height;
       var vp = drawingViewport(pg, i, job.zoom);
       var canvas = scratchCanvas(Math.round(vp.width), Math.round(vp.height));
-      // Drawn in the processor's memory, op by op, so the drawing work stays in pdf.js's short
-      // steps; on opaque white, so the picture needs no transparency.
-      job.context = canvas.getContext("2d", { willReadFrequently: true });
-      job.task = pg.render({ canvasContext: job.context, viewport: vp,
-        background: "#ffffff" });
-      // pdf.js asks before each step of a drawing; a page drawn ahead holds still while text is put in.
-      job.task.onContinue = function (go) {
-        if (!job.breaking && job.steps) job.steps.from = -1;  // pdf.js ended the step on its own clock
-        if (drawingWaits(i)) drawingPaused = function () { nextStep(job, go); }; else nextStep(job, go);
-      };
-      return job.task.promise.then(function () {
-        // The drawing's instructions are not needed once it is drawn (a zoom asks for them again).
-        pg.cleanup();
-        return pagePicture(canvas, job);
-      }).then(function (picture) {
+      return drawPicture(job, pg, canvas, vp).then(function (picture) {
         var old = pdfCache[i];
         pdfCache[i] = { img: picture.img, url: picture.url, width: canvas.width, zoomed: job.zoom > 1,
           aspect: aspect, baseWidth: base.width, pg: pg, text: old ? old.text : null };
@@ -792,6 +778,25 @@ var QB = (function () {
     }).then(function () {
       pdfJob = null;
       runPdfQueue();
+    });
+  }
+
+  // Draws the job's page (or, with a transform, a part of it) on the canvas in steps, and makes a
+  // picture of the drawing. Drawn in the processor's memory, op by op, so the drawing work stays
+  // in the short steps; on opaque white, so the picture needs no transparency.
+  function drawPicture(job, pg, canvas, viewport, transform) {
+    job.context = canvas.getContext("2d", { willReadFrequently: true });
+    job.task = pg.render({ canvasContext: job.context, viewport: viewport, transform: transform,
+      background: "#ffffff" });
+    // pdf.js asks before each step of a drawing; a page drawn ahead holds still while text is put in.
+    job.task.onContinue = function (go) {
+      if (!job.breaking && job.steps) job.steps.from = -1;  // pdf.js ended the step on its own clock
+      if (drawingWaits(job.i)) drawingPaused = function () { nextStep(job, go); }; else nextStep(job, go);
+    };
+    return job.task.promise.then(function () {
+      // The drawing's instructions are not needed once it is drawn (a zoom asks for them again).
+      pg.cleanup();
+      return pagePicture(canvas, job);
     });
   }
 
@@ -1261,13 +1266,7 @@ var QB = (function () {
       if (job.cancelled) throw new Error("cancelled");
       canvas.width = r.width;
       canvas.height = r.height;
-      job.context = canvas.getContext("2d", { willReadFrequently: true });
-      job.task = pg.render({ canvasContext: job.context, viewport: pg.getViewport({ scale: r.scale }),
-        transform: [1, 0, 0, 1, -r.x, -r.y], background: "#ffffff" });
-      return job.task.promise.then(function () {
-        pg.cleanup();
-        return pagePicture(canvas, job);
-      });
+      return drawPicture(job, pg, canvas, pg.getViewport({ scale: r.scale }), [1, 0, 0, 1, -r.x, -r.y]);
     }).then(function (picture) {
       var page = shownPage(job.i);
       if (job.cancelled || job.view !== views || zoom.s <= 1 || !page) {

@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <vector>
 
@@ -125,6 +126,14 @@ inline QStringList NumberedPages(int count, const QString& prefix = QStringLiter
     for (int i = 1; i <= count; ++i)
         texts << QStringLiteral("%1 %2").arg(prefix).arg(i);
     return texts;
+}
+
+// A page count for a PDF import that is cancelled in the middle: the import runs one Ghostscript
+// per core, and with a fixed count many cores render every page before the first few reach the
+// cache, so each run gets enough pages to be still busy when Cancel comes.
+inline int PagesOutlastingEveryRun()
+{
+    return 40 * qMax(2, QThread::idealThreadCount());
 }
 
 inline bool WriteFile(const QString& path, const QByteArray& bytes)

@@ -452,10 +452,8 @@ private slots:
 
     void cancelInTheMiddle()
     {
-        // Enough pages for every Ghostscript run (one per core) to be busy when Cancel comes: with
-        // a fixed count, many cores render them all before the first few reach the cache.
         const QString pdf = path("Long.pdf");
-        const int pages = 40 * qMax(2, QThread::idealThreadCount());
+        const int pages = fixtures::PagesOutlastingEveryRun();
         QVERIFY(fixtures::MakePdf(pdf, fixtures::NumberedPages(pages)));
         QStringList images;
         TTranslateThread thread(pdf, 150, false, &images);

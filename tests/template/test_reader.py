@@ -504,9 +504,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         # Panned past its margin: the part now on the screen is drawn, and replaces the old one.
         x0 = d["x0"]
         for _ in range(2):
-            self.b.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": 50, "y": cy}])
-            self.b.call("Input.dispatchTouchEvent", type="touchMove", touchPoints=[{"x": 350, "y": cy}])
-            self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+            self.swipe(50, 350)
         self.b.wait_for("QB.pdfDetail(2) && QB.pdfDetail(2).x0 < %r" % (x0 - 100), timeout=60)
         self.assertEqual(self.js("document.querySelectorAll('#stage .pdfDetail').length"), 1)
         # Zoomed out, it goes.

@@ -23,7 +23,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -214,9 +213,8 @@ private slots:
 
     void progressWindowCancel()
     {
-        // Enough pages that every Ghostscript run (one per core) is still busy at the click.
         const QString pdf = path("Cancelled.pdf");
-        const int pages = 40 * qMax(2, QThread::idealThreadCount());
+        const int pages = fixtures::PagesOutlastingEveryRun();
         QVERIFY(fixtures::MakePdf(pdf, fixtures::NumberedPages(pages)));
         TfrmTranslating window;
         window.SetOptions(pdf, 150, false, 0);
