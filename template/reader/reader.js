@@ -627,11 +627,39 @@ var QB = (function () {
         return got[0].getDocument({ data: new Uint8Array(got[1]), isEvalSupported: false,
           pdfBug: true }).promise;  // for its step hook: pages drawn ahead go in short steps
       }).then(function (doc) {
+        keepSystemFonts(doc);
         pdfOpened[file] = doc;
         return doc;
       });
     }
     return pdfDocs[file];
+  }
+  // A font the PDF does not carry is looked up among the system's fonts by name, which holds the
+  // page's thread for long on a slow phone. pdf.js does it again each time it lets go of its
+  // fonts (every few pages) and sends them under new names; such a face costs no memory to speak
+  // of, so each is looked up once, found or not, and kept for the reader's life.
+  var systemFaces = {};
+  function keepSystemFonts(doc) {
+    var loader = doc._transport && doc._transport.fontLoader;
+    if (!loader || typeof loader.loadSystemFont !== "function" || typeof FontFace === "undefined" ||
+        !document.fonts) return;
+    loader.loadSystemFont = function (info) {
+      if (!info || typeof info.loadedName !== "string") return Promise.resolve();
+      var key = info.src + "|" + JSON.stringify(info.style || {}), known = systemFaces[key];
+      if (!known) {
+        var face = new FontFace(info.loadedName, info.src, info.style);
+        document.fonts.add(face);
+        known = systemFaces[key] = { name: info.loadedName, loaded: face.load().then(function () {}, function () {
+          document.fonts.delete(face);  // the canvas falls back to the generic family named after it
+        }) };
+      }
+      // The canvas takes the font by the name at the head of the info's css.
+      if (typeof info.css === "string" && info.css.indexOf(info.loadedName) === 0) {
+        info.css = known.name + info.css.slice(info.loadedName.length);
+      }
+      info.loadedName = known.name;
+      return known.loaded;
+    };
   }
   function pdfPage(i) {
     var p = book.pages[i];
@@ -725,8 +753,8 @@ var QB = (function () {
     // Every few pages dropped, between two drawings (never during one) and before a page drawn
     // ahead, pdf.js lets go of the parsed pages it keeps in its worker and in the page, so memory
     // stays flat however many pages are read, also by a reader who never stops turning. The fonts
-    // it has loaded into the page go too: its worker forgets them as well and sends them again
-    // under new names, so kept ones would only pile up.
+    // the PDF carries, which it has loaded into the page, go too: its worker forgets them as well
+    // and sends them again under new names, so kept ones would only pile up.
     if (pdfDropped >= 3 && !(pdfQueue.length && shownPages().indexOf(pdfQueue[0].i) >= 0)) {
       pdfDropped = 0;
       pdfCleaning = true;

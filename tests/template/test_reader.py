@@ -406,14 +406,19 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertEqual(self.js("__qb.wallpaper"), "pdfpage1.jpg")
 
     def test_fonts_do_not_pile_up_while_turning(self):
-        # pdf.js is asked every few pages to let go of what it parsed; the fonts it put into the
-        # page go with it, since it sends them again under new names.
-        self.open("text")
+        # pdf.js is asked every few pages to let go of what it parsed and then sends its fonts
+        # again under new names. The PDF's one font is not in the file (Times-Roman, unembedded):
+        # it is looked up among the system's fonts once, however often pdf.js lets go of it.
+        lookups = ("window.__lookups = 0; (function (F) { window.FontFace = function (name, src, how) {"
+                   " if (typeof src === 'string' && src.indexOf('local(') >= 0) __lookups++;"
+                   " return new F(name, src, how); }; window.FontFace.prototype = F.prototype; })(window.FontFace);")
+        self.open("text", before=lookups)
         # Each jump leaves two or three drawn pages behind.
         for k in [4, 0] * 4:
             self.js("QB.goTo(%d)" % k)
             self.b.wait_for("QB.pdfDrawn(%d) > 0" % k, timeout=120)
         self.assertLessEqual(self.js("document.fonts.size"), 2)
+        self.assertEqual(self.js("__lookups"), 1)
 
     def test_render_of_a_page_left_behind_is_cancelled(self):
         self.open()
