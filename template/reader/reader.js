@@ -706,9 +706,15 @@ var QB = (function () {
     }
     runPdfQueue();
   }
-  function drawingWaits(i) { return textShowing > 0 && shownPages().indexOf(i) < 0; }
+  // A page drawn ahead holds still while a finger is on the page too: the page's frames then
+  // have the finger's moves to follow.
+  function drawingWaits(i) { return (textShowing > 0 || touching) && shownPages().indexOf(i) < 0; }
   function textShown() {
     if (--textShowing > 0) return;
+    drawingGoesOn();
+  }
+  function drawingGoesOn() {
+    if (textShowing > 0 || touching) return;
     var go = drawingPaused;
     drawingPaused = null;
     if (go) go();
@@ -1350,6 +1356,7 @@ var QB = (function () {
       if (hitWord) markHits(page.querySelector(".objects"), hitWord);
     });
     stage.className = direction > 0 ? "enterNext" : direction < 0 ? "enterPrev" : "";
+    if (direction) slideEnds = performance.now() + SLIDE_IN_MS;
     layout();
     var shown = shownPages();
     $("pageNumber").textContent = shown.map(function (i) { return i + 1; }).join("-") + " / " + book.pages.length;
@@ -1363,8 +1370,10 @@ var QB = (function () {
     if (!$("bottom").classList.contains("hidden")) showCurrentThumb();
     // The pages around are seen to in a task of their own, so a turn's own task stays short.
     var view = views;
-    setTimeout(function () { if (view === views) prepareNeighbours(); }, 0);
-    store("page", shown[0]);
+    setTimeout(function () {
+      store("page", shown[0]);
+      if (view === views) prepareNeighbours();
+    }, 0);
     notePage();
     playPageMusic();
   }
@@ -1409,7 +1418,9 @@ var QB = (function () {
     i = Math.max(0, Math.min(book.pages.length - 1, i));
     var dir = viewStart(i) - viewStart(cur);
     cur = viewStart(i);
-    if (dir !== 0) playFlip();
+    // The sound starts in a task of its own: starting it costs a slow phone several
+    // milliseconds, which the turn's own task would otherwise carry.
+    if (dir !== 0) setTimeout(playFlip, 0);
     render(dir);
   }
   function step(delta) {
@@ -1687,7 +1698,10 @@ var QB = (function () {
   // ------------------------------------------------------------------ touch: swipe, tap, pinch
   var pendingTap = null;  // a tap that may yet become a double tap
   var touching = false;   // a finger is on the page
-  function pageBusy() { return touching || $("stage").getAnimations().length > 0; }
+  // When the page's slide (in after a turn, or back under the finger) is over. Asking the stage
+  // for its animations would work out the page's style there and then, at a cost of its own.
+  var slideEnds = 0, SLIDE_IN_MS = 250, SLIDE_BACK_MS = 200;  // the slide-in's as in the style sheet
+  function pageBusy() { return touching || performance.now() < slideEnds; }
   function bindGestures() {
     var v = $("viewport"), stage = $("stage"), t0 = null;
     function dist(a, b) { return Math.sqrt(Math.pow(a.clientX - b.clientX, 2) + Math.pow(a.clientY - b.clientY, 2)); }
@@ -1705,6 +1719,7 @@ var QB = (function () {
     v.addEventListener("touchcancel", function () {
       touching = false;
       stage.style.willChange = "";
+      drawingGoesOn();
     });
     v.addEventListener("touchmove", function (ev) {
       var t = ev.touches;
@@ -1732,6 +1747,7 @@ var QB = (function () {
       if (ev.touches.length) return;
       touching = false;
       stage.style.willChange = "";
+      drawingGoesOn();
       if (!t0) return;
       var g = t0;
       t0 = null;
@@ -1744,8 +1760,9 @@ var QB = (function () {
         stepScreen(g.dx < 0);
       } else {
         // Not far enough: the page slides back.
-        stage.style.transition = "transform 0.2s ease-out";
+        stage.style.transition = "transform " + SLIDE_BACK_MS + "ms ease-out";
         stage.style.transform = "";
+        slideEnds = performance.now() + SLIDE_BACK_MS;
       }
     });
     // A tap on the outer thirds turns the page at once, and a tap on a link follows it at once;
