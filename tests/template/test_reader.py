@@ -463,6 +463,22 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertTrue(text and drew)
         self.assertEqual(sorted(set(text) & set(drew)), [])
 
+    def test_drawing_ahead_holds_still_while_a_finger_is_on_the_page(self):
+        # Counts what pdf.js draws on its drawing canvas, which is never in the page.
+        draws = ("window.__draws = 0; (function(P){['fillText', 'fill', 'stroke', 'drawImage'].forEach(function(m){"
+                 "var f = P[m]; P[m] = function(){if (!this.canvas.isConnected) __draws++;"
+                 " return f.apply(this, arguments)}})})(CanvasRenderingContext2D.prototype);")
+        self.open("text", before=draws)
+        self.b.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": self.w / 2, "y": self.h / 2}])
+        # The shown page is drawn all the same; the page after it waits for the finger.
+        self.b.wait_for("QB.pdfDrawn(0) > 0", timeout=120)
+        drawn = self.js("__draws")
+        time.sleep(1)
+        self.assertEqual(self.js("__draws"), drawn)
+        self.assertEqual(self.js("QB.pdfDrawn(1)"), 0)
+        self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        self.b.wait_for("QB.pdfDrawn(1) > 0", timeout=120)
+
     def test_pdf_page_drawn_again_when_zoomed(self):
         self.open()
         self.start()
