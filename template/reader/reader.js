@@ -586,7 +586,10 @@ var QB = (function () {
       });
       scriptText(QB_RES.pdfjs, function (text) {
         if (!text) { reject(new Error("pdf.js")); return; }
-        s.src = blob(text);
+        // The hint has the browser compile every function of pdf.js with the script, off the
+        // page's thread, instead of each on the thread at its first call while pdf.js sets
+        // itself up (browsers without the hint read a comment).
+        s.src = blob("//# allFunctionsCalledOnLoad\n" + text);
         document.head.appendChild(s);
       });
     });
