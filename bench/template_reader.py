@@ -43,6 +43,8 @@ processor throttled and without. The same rate on a faster machine is a faster p
 from two machines compare only at throttled loops of about the same length. --speed MS picks the
 rate that makes the loop take MS milliseconds, so that two machines play the same phone (by the
 cold starts both measured, the two-core machine of the first figures took about 600 ms at 4x).
+The loop is timed again after each turning round: on a shared host the speed changes during a run,
+and a round's figures go with the loop time printed for it.
 
 --reader: another built reader.html to measure (an earlier one, say), instead of the template's.
 --rounds: how many openings (and turning runs) each median is taken over.
@@ -371,11 +373,13 @@ class Bench:
         b.wait_for("window.__firstPdf > 0 && window.__firstShown > 0", timeout=120)
         return b.eval("__firstShown - __t0") / 1000, b.eval("__firstPdf - __t0") / 1000
 
+    # Long enough to span the throttler's time slices.
+    LOOP = ("(function(){var t=performance.now(),x=0;for(var i=0;i<4e7;i++)x+=i%7;"
+            "return performance.now()-t})()")
+
     def throttled(self):
         """A busy loop's milliseconds at the rate in effect and unthrottled."""
-        # Long enough to span the throttler's time slices.
-        loop = ("(function(){var t=performance.now(),x=0;for(var i=0;i<4e7;i++)x+=i%7;"
-                "return performance.now()-t})()")
+        loop = self.LOOP
         # Once first, so that neither figure includes compiling the loop; then the best of a few,
         # as a busy machine only ever makes it slower.
         self.b.eval(loop)
@@ -490,7 +494,7 @@ def openings(bench, cold_only=False):
 def turning(bench):
     """Turns 20 PDF pages by swipe, as a reader does, looking at each page a moment."""
     width, height = 412, 915
-    longest, counts, blocking, ready = [], [], [], []
+    longest, counts, blocking, ready, loops = [], [], [], [], []
     for r in range(ROUNDS):
         bench.open(width, height)
         time.sleep(COVER_SECONDS)
@@ -505,6 +509,10 @@ def turning(bench):
             ready.append(time.time() - t0)
             time.sleep(0.3)  # a reader looks at the page before turning on
         count, top, total = bench.b.eval(TASKS)
+        # The host's speed right after the round: a round on a host slowed meanwhile shows here.
+        # The loop's first run in a page goes slower, as the machine-speed figure's does.
+        bench.b.eval(bench.LOOP)
+        loops.append(bench.b.eval(bench.LOOP))
         longest.append(top)
         counts.append(count)
         blocking.append(total)
@@ -512,6 +520,8 @@ def turning(bench):
           "over 50 ms %s, total blocking %s ms; page ready after a swipe: median %.2f s, max %.2f s"
           % (ROUNDS, spread_of(longest, "%.0f"), spread_of(counts, "%d"), spread_of(blocking, "%.0f"),
              sorted(ready)[len(ready) // 2], max(ready)))
+    print("    the throttled loop right after each round: %s ms (a round whose loop is far off the machine "
+          "speed above ran on a host of another speed)" % ", ".join("%.0f" % t for t in loops))
 
 
 def links(bench):
