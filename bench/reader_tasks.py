@@ -31,24 +31,6 @@ CATEGORIES = ["toplevel", "devtools.timeline", "blink", "disabled-by-default-v8.
 TASK = "ThreadControllerImpl::RunTask"
 
 
-def trace_events(browser):
-    """Ends the running trace and gathers its events."""
-    browser.call("Tracing.end", session=False)
-    events, done, deadline = [], False, time.time() + 120
-    while not done and time.time() < deadline:
-        for e in browser.events:
-            if e.get("method") == "Tracing.dataCollected":
-                events += e["params"]["value"]
-            done = done or e.get("method") == "Tracing.tracingComplete"
-        browser.events.clear()
-        if not done:
-            try:
-                browser.events.append(browser._read_message(5))
-            except TimeoutError:
-                pass
-    return events
-
-
 def label(e):
     d = (e.get("args") or {}).get("data") or {}
     what = d.get("functionName") or d.get("type") or ""
@@ -119,15 +101,14 @@ def main():
             time.sleep(1)
             pid = bench_reader.page_renderer(bench.b)
             bench.b.events.clear()
-            bench.b.call("Tracing.start", traceConfig={"includedCategories": CATEGORIES}, transferMode="ReportEvents",
-                         session=False)
+            bench.b.call("Tracing.start", traceConfig={"includedCategories": CATEGORIES}, transferMode="ReportEvents")
             bench.b.eval("__tasks = []")
             for k in range(11, 11 + args.pages):
                 bench.swipe(width, height)
                 bench.b.wait_for(bench.rendered([k]), timeout=120)
                 time.sleep(0.3)
             count, longest, _ = bench.b.eval(bench_reader.TASKS)
-            events = trace_events(bench.b)
+            events = bench_reader.trace_events(bench.b, timeout=120)
             print("  turning %d PDF pages by swipe, traced: %d tasks over 50 ms seen by the page, the longest %.0f ms"
                   % (args.pages, count, longest))
             print_tasks(events, pid, args.top, args.min)

@@ -255,8 +255,13 @@ def traced(browser, config):
     browser.call("Tracing.start", traceConfig=config, transferMode="ReportEvents")
     if config.get("memoryDumpConfig"):
         browser.call("Tracing.requestMemoryDump", session=False)
+    return trace_events(browser)
+
+
+def trace_events(browser, timeout=60):
+    """Ends the running trace and gathers its events (those that came while it ran too)."""
     browser.call("Tracing.end")
-    events, done, deadline = [], False, time.time() + 60
+    events, done, deadline = [], False, time.time() + timeout
     while not done and time.time() < deadline:
         for e in browser.events:
             if e.get("method") == "Tracing.dataCollected":
