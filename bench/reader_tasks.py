@@ -13,13 +13,10 @@ more often than in the benchmark: this says what a long task is made of, the ben
 there are. --min: the shortest event (ms) shown inside a task.
 """
 import argparse
-import functools
-import http.server
 import os
 import shutil
 import sys
 import tempfile
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -77,19 +74,12 @@ def main():
                                                       "res", "raw", "reader.html"))
     args = ap.parse_args()
     root = args.keep or tempfile.mkdtemp(prefix="qb-bench-tasks-")
-    if not os.path.exists(os.path.join(root, "mag", "images.xml")):
-        bench_reader.magazine(os.path.join(root, "mag"), args.reader)
-    else:
-        shutil.copy(args.reader, os.path.join(root, "mag", "reader.html"))
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(
-        bench_reader.test_reader.Handler, directory=root))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
+    server, base = bench_reader.serve_magazine(root, args.reader)
     try:
-        bench = bench_reader.Bench("http://127.0.0.1:%d/" % server.server_address[1], args.rate)
+        bench = bench_reader.Bench(base, args.rate)
         try:
             if args.speed:
-                bench.b.call("Emulation.setCPUThrottlingRate", rate=1)
-                bench.rate = max(1, args.speed / max(bench.throttled()[1], 0.01))
+                bench.play_speed(args.speed)
             width, height = 412, 915
             bench.open(width, height)
             time.sleep(bench_reader.COVER_SECONDS)

@@ -249,6 +249,19 @@ def tree_memory_mb(pid, only=None, fields=("Pss:",)):
     return total
 
 
+def serve_magazine(root, reader):
+    """Serves root with the benchmark's magazine in it, made on the first run; later runs with the
+    same root only take the reader given. Returns the server and its address."""
+    if not os.path.exists(os.path.join(root, "mag", "images.xml")):
+        magazine(os.path.join(root, "mag"), reader)
+    else:
+        shutil.copy(reader, os.path.join(root, "mag", "reader.html"))  # nocover/ shares the file
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(test_reader.Handler,
+                                                                                 directory=root))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, "http://127.0.0.1:%d/" % server.server_address[1]
+
+
 def traced(browser, config):
     """The events of a moment's trace with the given configuration."""
     browser.events.clear()
@@ -382,17 +395,26 @@ class Bench:
     LOOP = ("(function(){var t=performance.now(),x=0;for(var i=0;i<4e7;i++)x+=i%7;"
             "return performance.now()-t})()")
 
+    def loop_ms(self, runs=1):
+        """The loop's milliseconds at the rate in effect: run once first, as its first run in a
+        page goes slower, then the best of the runs, as a busy machine only ever makes it slower."""
+        self.b.eval(self.LOOP)
+        return min(self.b.eval(self.LOOP) for _ in range(runs))
+
     def throttled(self):
         """A busy loop's milliseconds at the rate in effect and unthrottled."""
-        loop = self.LOOP
-        # Once first, so that neither figure includes compiling the loop; then the best of a few,
-        # as a busy machine only ever makes it slower.
-        self.b.eval(loop)
-        slow = min(self.b.eval(loop) for _ in range(2))
+        slow = self.loop_ms(2)
         self.b.call("Emulation.setCPUThrottlingRate", rate=1)
-        fast = min(self.b.eval(loop) for _ in range(3))
+        fast = self.loop_ms(3)
         self.b.call("Emulation.setCPUThrottlingRate", rate=self.rate)
         return slow, fast
+
+    def play_speed(self, ms):
+        """Sets the rate at which the loop takes about ms milliseconds, and returns it."""
+        self.b.call("Emulation.setCPUThrottlingRate", rate=1)
+        self.rate = max(1, ms / max(self.throttled()[1], 0.01))
+        self.b.call("Emulation.setCPUThrottlingRate", rate=self.rate)
+        return self.rate
 
     def timed(self, action, condition, timeout=120):
         t0 = time.time()
@@ -515,9 +537,7 @@ def turning(bench):
             time.sleep(0.3)  # a reader looks at the page before turning on
         count, top, total = bench.b.eval(TASKS)
         # The host's speed right after the round: a round on a host slowed meanwhile shows here.
-        # The loop's first run in a page goes slower, as the machine-speed figure's does.
-        bench.b.eval(bench.LOOP)
-        loops.append(bench.b.eval(bench.LOOP))
+        loops.append(bench.loop_ms())
         longest.append(top)
         counts.append(count)
         blocking.append(total)
@@ -623,20 +643,12 @@ def main():
     args = ap.parse_args()
     ROUNDS = max(1, args.rounds)
     root = args.keep or tempfile.mkdtemp(prefix="qb-bench-reader-")
-    if not os.path.exists(os.path.join(root, "mag", "images.xml")):
-        magazine(os.path.join(root, "mag"), args.reader)
-    else:
-        shutil.copy(args.reader, os.path.join(root, "mag", "reader.html"))  # nocover/ shares the file
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(test_reader.Handler,
-                                                                                 directory=root))
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    base = "http://127.0.0.1:%d/" % server.server_address[1]
+    server, base = serve_magazine(root, args.reader)
     try:
         bench = Bench(base, args.rate)
         try:
             if args.speed:
-                bench.b.call("Emulation.setCPUThrottlingRate", rate=1)
-                args.rate = bench.rate = max(1, args.speed / max(bench.throttled()[1], 0.01))
+                args.rate = bench.play_speed(args.speed)
             print("reader benchmark: %d pages, CPU throttled %.3gx, device scale 2.625; the cover is looked at for "
                   "%g s before Start; load average %.1f" % (PAGES, args.rate, COVER_SECONDS, os.getloadavg()[0]))
             bench.b.call("Emulation.setCPUThrottlingRate", rate=args.rate)

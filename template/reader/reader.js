@@ -825,7 +825,7 @@ var QB = (function () {
     job.context = canvas.getContext("2d", { willReadFrequently: true });
     job.task = pg.render({ canvasContext: job.context, viewport: viewport, transform: transform,
       background: "#ffffff" });
-    // pdf.js asks before each step of a drawing; a page drawn ahead holds still while text is put in.
+    // pdf.js asks before each step of a drawing; a page drawn ahead holds still while it must wait.
     job.task.onContinue = function (go) {
       if (!job.breaking && job.steps) job.steps.from = -1;  // pdf.js ended the step on its own clock
       if (drawingWaits(job.i)) drawingPaused = function () { nextStep(job, go); }; else nextStep(job, go);
@@ -1703,10 +1703,11 @@ var QB = (function () {
   var touching = false;   // a finger is on the page
   // When the page's slide (in after a turn, or back under the finger) is over. Asking the stage
   // for its animations would work out the page's style there and then, at a cost of its own.
-  var slideEnds = 0, SLIDE_IN_MS = 250, SLIDE_BACK_MS = 200;  // the slide-in's as in the style sheet
+  var slideEnds = 0, SLIDE_IN_MS = 250, SLIDE_BACK_MS = 200;
   function pageBusy() { return touching || performance.now() < slideEnds; }
   function bindGestures() {
     var v = $("viewport"), stage = $("stage"), t0 = null;
+    stage.style.setProperty("--slide-in", SLIDE_IN_MS + "ms");  // the style sheet's slide-in lasts as long
     function dist(a, b) { return Math.sqrt(Math.pow(a.clientX - b.clientX, 2) + Math.pow(a.clientY - b.clientY, 2)); }
     v.addEventListener("touchstart", function (ev) {
       var t = ev.touches;
