@@ -527,12 +527,15 @@ var QB = (function () {
   var drawingPaused = null;  // how pdf.js goes on with a drawing held back meanwhile
 
   // pdf.js is loaded once, in steps that each leave the page's thread free in between: its
-  // script compiles from a blob address off the thread, and its worker parses and prepares
-  // pages off the thread too. The worker starts first, so that it compiles its script while the
-  // page fetches and runs pdf.js's. It gets its script's text by message and makes its own blob
-  // of it: turning a megabyte of text into a blob holds the thread that does it. pdf.js is handed
-  // the worker once it has said it is up; should it fail instead, pdf.js is given the script's
-  // address to try on its own, and runs it in the page when that fails too.
+  // script compiles from a blob address off the thread, and the PDF is parsed and its pages
+  // drawn off the thread too. Where the browser can, the reader's own drawing worker runs all of
+  // pdf.js (below); the page keeps pdf.js's script only to lay out text layers. Elsewhere pdf.js
+  // draws in the page, with its parser in a worker of its own. Either worker starts first, so
+  // that it compiles its script while the page fetches and runs pdf.js's. It gets its scripts'
+  // text by message and makes its own blobs of them: turning a megabyte of text into a blob
+  // holds the thread that does it. pdf.js in the page is handed its worker once it has said it
+  // is up; should it fail instead, pdf.js is given the script's address to try on its own, and
+  // runs it in the page when that fails too.
   var WORKER_START = "onmessage = function (e) { onmessage = null;" +
     " importScripts(URL.createObjectURL(new Blob([e.data], { type: 'text/javascript' }))); };";
   var pdfLibReady = null;
@@ -553,22 +556,29 @@ var QB = (function () {
         if (!app.load) { done(app.text(r[0])); return; }
         load("res/" + r[1], false, done);
       }
+      // After the drawing worker failed, the page's pdf.js is there already.
       var s = document.createElement("script"), worker = null, workerUp = false, workerFailed = false,
-        workerText = null, loaded = false, settled = false;
+        workerText = null, loaded = !!window.pdfjsLib, drawing = startDrawer() ? null : false, settled = false;
       function ready() {
-        if (settled || !loaded || workerText === null || !(workerUp || workerFailed)) return;
+        if (settled || !loaded || workerText === null || drawing === null) return;
+        if (!drawing && !(workerUp || workerFailed)) return;
+        if (drawing && window.pdfjsLib && !(PageViewport = viewportClass(window.pdfjsLib))) {
+          drawerFailed();
+          drawing = false;
+          startParser();
+          return;
+        }
         settled = true;
         pdfLib = window.pdfjsLib || null;
-        if (!pdfLib) { reject(new Error("pdf.js")); return; }
-        if (worker && !workerFailed) pdfLib.GlobalWorkerOptions.workerPort = worker;
-        else pdfLib.GlobalWorkerOptions.workerSrc = workerText ? blob(workerText) : "";
+        if (!pdfLib) { stopDrawer(); reject(new Error("pdf.js")); return; }
+        if (!drawing) {
+          if (worker && !workerFailed) pdfLib.GlobalWorkerOptions.workerPort = worker;
+          else pdfLib.GlobalWorkerOptions.workerSrc = workerText ? blob(workerText) : "";
+        }
         workerText = "";
         resolve(pdfLib);
       }
-      s.onload = function () { setTimeout(function () { loaded = true; ready(); }, 0); };
-      s.onerror = function () { reject(new Error("pdf.js")); };
-      scriptText(QB_RES.pdfjsWorker, function (text) {
-        workerText = text || "";
+      function startParser() {
         try {
           if (!workerText) throw new Error("pdf.js worker");
           worker = new Worker(blob(WORKER_START));
@@ -582,10 +592,26 @@ var QB = (function () {
         } catch (err) {
           workerFailed = true;
         }
+      }
+      if (drawing === null) {
+        drawerUp.then(function (up) {
+          drawing = up;
+          if (!up && workerText !== null) startParser();
+          ready();
+        });
+      }
+      s.onload = function () { setTimeout(function () { loaded = true; ready(); }, 0); };
+      s.onerror = function () { reject(new Error("pdf.js")); };
+      scriptText(QB_RES.pdfjsWorker, function (text) {
+        workerText = text || "";
+        if (drawing === null) tell({ core: workerText });
+        else if (drawing === false) startParser();
         ready();
       });
       scriptText(QB_RES.pdfjs, function (text) {
-        if (!text) { reject(new Error("pdf.js")); return; }
+        if (!text) { stopDrawer(); reject(new Error("pdf.js")); return; }
+        if (drawing === null) tell({ lib: text });
+        if (loaded) { ready(); return; }
         // The hint has the browser compile every function of pdf.js with the script, off the
         // page's thread, instead of each on the thread at its first call while pdf.js sets
         // itself up (browsers without the hint read a comment).
@@ -627,12 +653,22 @@ var QB = (function () {
         load(file, true, function (data) { if (data) resolve(data); else reject(new Error(file)); });
       });
       pdfDocs[file] = Promise.all([pdfjs(), bytes]).then(function (got) {
+        if (drawer) {
+          var data = new Uint8Array(got[1]);  // handed over, not copied
+          return ask({ open: file, data: data }, [data.buffer]).then(function (n) { return new DrawnDoc(file, n); });
+        }
         return got[0].getDocument({ data: new Uint8Array(got[1]), isEvalSupported: false,
-          pdfBug: true }).promise;  // for its step hook: pages drawn ahead go in short steps
+          pdfBug: true }).promise.then(function (doc) {  // for its step hook: pages drawn ahead go in short steps
+          keepSystemFonts(doc, document.fonts);
+          return doc;
+        });
       }).then(function (doc) {
-        keepSystemFonts(doc);
         pdfOpened[file] = doc;
         return doc;
+      }, function (err) {
+        // Opened again, by pdf.js in the page, when the drawing worker gave out meanwhile.
+        if (err && err.drawer) { delete pdfDocs[file]; return pdfDocument(file); }
+        throw err;
       });
     }
     return pdfDocs[file];
@@ -640,20 +676,21 @@ var QB = (function () {
   // A font the PDF does not carry is looked up among the system's fonts by name, which holds the
   // page's thread for long on a slow phone. pdf.js does it again each time it lets go of its
   // fonts (every few pages) and sends them under new names; such a face costs no memory to speak
-  // of, so each is looked up once, found or not, and kept for the reader's life.
+  // of, so each is looked up once, found or not, and kept for the reader's life. It runs in the
+  // page or in the drawing worker, with the fonts of either.
   var systemFaces = {};
-  function keepSystemFonts(doc) {
+  function keepSystemFonts(doc, fonts) {
     var loader = doc._transport && doc._transport.fontLoader;
     if (!loader || typeof loader.loadSystemFont !== "function" || typeof FontFace === "undefined" ||
-        !document.fonts) return;
+        !fonts) return;
     loader.loadSystemFont = function (info) {
       if (!info || typeof info.loadedName !== "string") return Promise.resolve();
       var key = info.src + "|" + JSON.stringify(info.style || {}), known = systemFaces[key];
       if (!known) {
         var face = new FontFace(info.loadedName, info.src, info.style);
-        document.fonts.add(face);
+        fonts.add(face);
         known = systemFaces[key] = { name: info.loadedName, loaded: face.load().then(function () {}, function () {
-          document.fonts.delete(face);  // the canvas falls back to the generic family named after it
+          fonts.delete(face);  // the canvas falls back to the generic family named after it
         }) };
       }
       // The canvas takes the font by the name at the head of the info's css.
@@ -664,6 +701,233 @@ var QB = (function () {
       return known.loaded;
     };
   }
+  // ------------------------------------------------------------------ the drawing worker
+  // pdf.js parses the PDF and draws its pages on an OffscreenCanvas in a worker of the reader's
+  // own, where the browser has what that takes (checked in the worker itself). The drawing, the
+  // fonts it loads and the garbage of its drawing instructions then stay off the page's thread,
+  // which gets finished pictures only. The worker's own code is the function below, run there
+  // with the font keeper it shares with the page.
+  var drawer = null, drawerUp = null, drawerReady = false, drawerAsks = {}, drawerId = 0, drawerBroken = false;
+  function startDrawer() {
+    if (drawerBroken || typeof Worker === "undefined" || typeof OffscreenCanvas === "undefined") return false;
+    var code = "var systemFaces = {};\n" + keepSystemFonts + "\n(" + drawerMain + ")();";
+    try {
+      drawer = new Worker(URL.createObjectURL(new Blob([code], { type: "text/javascript" })));
+    } catch (err) {
+      drawer = null;
+      drawerBroken = true;
+      return false;
+    }
+    drawerUp = new Promise(function (resolve) {
+      drawer.onmessage = function (e) {
+        var m = e.data;
+        if (!m || !m.qb) return;  // pdf.js's parser greets the worker's owner too
+        if ("up" in m) {
+          if (m.up) drawerReady = true; else drawerFailed();
+          resolve(m.up);
+          return;
+        }
+        var asked = drawerAsks[m.id];
+        delete drawerAsks[m.id];
+        if (!asked) return;
+        if (m.error) asked.reject(new Error(m.error)); else asked.resolve(m.value);
+      };
+      drawer.onerror = function (e) {
+        if (e && e.preventDefault) e.preventDefault();
+        drawerFailed();
+        resolve(false);
+      };
+    });
+    return true;
+  }
+  // A worker that cannot start or dies leaves the drawing to pdf.js in the page: what it was
+  // asked fails as the worker's, which the drawing queue draws again.
+  function drawerFailed() {
+    var asks = drawerAsks;
+    drawerAsks = {};
+    drawerBroken = true;
+    stopDrawer();
+    // Once it was up, pdf.js is set up again, in the page, and the PDFs opened again there.
+    if (drawerReady) {
+      drawerReady = false;
+      pdfDocs = {};
+      pdfOpened = {};
+      pdfLibReady = null;
+    }
+    Object.keys(asks).forEach(function (id) {
+      var err = new Error("drawer");
+      err.drawer = true;
+      asks[id].reject(err);
+    });
+  }
+  function stopDrawer() {
+    if (drawer) drawer.terminate();
+    drawer = null;
+  }
+  function tell(m, transfer) {
+    if (!drawer) return;
+    m.qb = 1;
+    drawer.postMessage(m, transfer || []);
+  }
+  function ask(m, transfer) {
+    if (!drawer) {
+      var err = new Error("drawer");
+      err.drawer = true;
+      return Promise.reject(err);
+    }
+    var id = m.id = ++drawerId;
+    return new Promise(function (resolve, reject) {
+      drawerAsks[id] = { resolve: resolve, reject: reject };
+      tell(m, transfer);
+    });
+  }
+  // The document and its pages as the reader uses them, with the worker holding pdf.js's.
+  function DrawnDoc(file, numPages) {
+    this.file = file;
+    this.numPages = numPages;
+    this.pages = {};
+  }
+  DrawnDoc.prototype.getPage = function (n) {
+    var file = this.file;
+    if (!this.pages[n]) {
+      this.pages[n] = ask({ page: file, index: n - 1 }).then(function (got) { return new DrawnPage(file, n - 1, got); });
+    }
+    return this.pages[n];
+  };
+  DrawnDoc.prototype.cleanup = function () { return ask({ cleanup: this.file }); };
+  function DrawnPage(file, index, got) {
+    this.file = file;
+    this.index = index;
+    this.view = got.view;
+    this.rotate = got.rotate;
+  }
+  DrawnPage.prototype.drawn = true;
+  DrawnPage.prototype.getViewport = function (o) {
+    return new PageViewport({ viewBox: this.view, scale: o.scale, rotation: this.rotate });
+  };
+  DrawnPage.prototype.getTextContent = function () { return ask({ text: this.file, index: this.index }); };
+  DrawnPage.prototype.cleanup = function () { tell({ forget: this.file, index: this.index }); };
+  // pdf.js's class of a page's view in the page, for pages held in the worker (text layers are laid
+  // out by it). pdf.js does not name it, but its views of forms are made by it.
+  var PageViewport = null;
+  function viewportClass(lib) {
+    try {
+      var v = lib.getXfaPageViewport({ attributes: { style: { width: "1px", height: "1px" } } }, { scale: 1 });
+      return v.rawDims && typeof v.constructor === "function" ? v.constructor : null;
+    } catch (err) {
+      return null;
+    }
+  }
+  function drawInWorker(job, pg, width, height, viewport, transform) {
+    var asked = ask({ draw: pg.file, index: pg.index, scale: viewport.scale, transform: transform || null,
+      width: width, height: height, type: PDF_PICTURE_TYPE });
+    var id = drawerId;
+    job.task = { cancel: function () { tell({ cancel: id }); } };
+    return asked.then(function (blob) {
+      if (job.cancelled) throw new Error("cancelled");
+      return pictureOf(blob);
+    });
+  }
+
+  // Runs in the drawing worker. Messages carry qb; an asking one an id, answered with the value
+  // or an error. pdf.js's parser runs in the same worker, as pdf.js's stand-in for a worker.
+  function drawerMain() {
+    var lib = null, core = false, docs = {}, canvas = null, job = null;
+    function blob(text) { return URL.createObjectURL(new Blob([text], { type: "text/javascript" })); }
+    function Canvases() {}
+    Canvases.prototype.create = function (w, h) {
+      var c = new OffscreenCanvas(w, h);
+      return { canvas: c, context: c.getContext("2d") };
+    };
+    Canvases.prototype.reset = function (cc, w, h) { cc.canvas.width = w; cc.canvas.height = h; };
+    Canvases.prototype.destroy = function (cc) {
+      cc.canvas.width = cc.canvas.height = 0;
+      cc.canvas = cc.context = null;
+    };
+    // Without a document, pdf.js's filters for transfer functions are left out, as in browsers
+    // without SVG filters.
+    var filters = { addFilter: none, addHCMFilter: none, addHighlightHCMFilter: none, destroy: function () {} };
+    function none() { return "none"; }
+    var noDocument = { fonts: self.fonts, createElement: function () { throw new Error("no document"); } };
+    function page(m) {
+      var doc = docs[m.draw || m.page || m.text || m.forget];
+      if (!doc) return Promise.reject(new Error("not open"));
+      return doc.getPage(m.index + 1);
+    }
+    var does = {
+      open: function (m) {
+        return lib.getDocument({ data: m.data, isEvalSupported: false, canvasFactory: new Canvases(),
+          filterFactory: filters, ownerDocument: noDocument }).promise.then(function (doc) {
+          keepSystemFonts(doc, self.fonts);
+          docs[m.open] = doc;
+          return doc.numPages;
+        });
+      },
+      page: function (m) {
+        return page(m).then(function (pg) { return { view: pg.view, rotate: pg.rotate }; });
+      },
+      text: function (m) {
+        return page(m).then(function (pg) { return pg.getTextContent(); }).then(function (tc) {
+          return { items: tc.items, styles: tc.styles, lang: tc.lang };
+        });
+      },
+      cleanup: function (m) { return docs[m.cleanup] ? docs[m.cleanup].cleanup(false) : Promise.resolve(); },
+      draw: function (m) { return draw(m); }
+    };
+    // One canvas draws every page: a cleared one costs nothing, a new one a pause for its memory.
+    function draw(m) {
+      return page(m).then(function (pg) {
+        if (!canvas) canvas = new OffscreenCanvas(m.width, m.height);
+        if (canvas.width !== m.width || canvas.height !== m.height) {
+          canvas.width = m.width;
+          canvas.height = m.height;
+        }
+        var task = pg.render({ canvasContext: canvas.getContext("2d"), viewport: pg.getViewport({ scale: m.scale }),
+          transform: m.transform || undefined, background: "#ffffff" });
+        job = { id: m.id, task: task };
+        // pdf.js draws in parts of about 15 ms; in between the worker reads its messages, a
+        // cancel among them.
+        task.onContinue = function (go) { setTimeout(go, 0); };
+        return task.promise.then(function () {
+          job = null;
+          pg.cleanup();
+          return canvas.convertToBlob({ type: m.type });
+        }, function (err) {
+          job = null;
+          throw err;
+        });
+      });
+    }
+    function answer(id, value, err) {
+      postMessage(err ? { qb: 1, id: id, error: String(err && err.message || err) } : { qb: 1, id: id, value: value });
+    }
+    self.addEventListener("message", function (e) {
+      var m = e.data;
+      if (!m || !m.qb) return;  // pdf.js's own
+      try {
+        if (m.core !== undefined) {
+          importScripts(blob(m.core));
+          core = !!(self.pdfjsWorker && self.pdfjsWorker.WorkerMessageHandler);
+        } else if (m.lib !== undefined) {
+          importScripts(blob(m.lib));
+          lib = self.pdfjsLib || null;
+          var c = new OffscreenCanvas(1, 1);
+          postMessage({ qb: 1, up: !!(core && lib && self.fonts && typeof FontFace !== "undefined" && c.getContext("2d")) });
+        } else if (m.id) {
+          var kind = ["open", "page", "text", "cleanup", "draw"].filter(function (k) { return m[k] !== undefined; })[0];
+          does[kind](m).then(function (value) { answer(m.id, value); }, function (err) { answer(m.id, null, err); });
+        } else if (m.cancel) {
+          if (job && job.id === m.cancel) job.task.cancel();
+        } else if (m.forget !== undefined) {
+          page(m).then(function (pg) { pg.cleanup(); }, function () {});
+        }
+      } catch (err) {
+        if (m.core !== undefined || m.lib !== undefined) postMessage({ qb: 1, up: false });
+        else if (m.id) answer(m.id, null, err);
+      }
+    });
+  }
+
   function pdfPage(i) {
     var p = book.pages[i];
     return pdfDocument(p.src).then(function (doc) { return doc.getPage(p.index + 1); });
@@ -710,8 +974,9 @@ var QB = (function () {
     runPdfQueue();
   }
   // A page drawn ahead holds still while a finger is on the page too: the page's frames then
-  // have the finger's moves to follow.
-  function drawingWaits(i) { return (textShowing > 0 || touching) && shownPages().indexOf(i) < 0; }
+  // have the finger's moves to follow. The drawing worker draws on another core and never waits:
+  // the page it draws is then ready the sooner.
+  function drawingWaits(i) { return !drawer && (textShowing > 0 || touching) && shownPages().indexOf(i) < 0; }
   function textShown() {
     if (--textShowing > 0) return;
     drawingGoesOn();
@@ -791,15 +1056,13 @@ var QB = (function () {
     // too, and both in one frame make it a long one.
     if (drawingWaits(pdfQueue[0].i)) return;
     var job = pdfJob = pdfQueue.shift(), i = job.i;
-    startEncoder();
     pdfPage(i).then(function (pg) {
       if (job.cancelled) throw new Error("cancelled");
       var base = pg.getViewport({ scale: 1 }), aspect = base.width / base.height;
-      var vp = drawingViewport(pg, i, job.zoom);
-      var canvas = scratchCanvas(Math.round(vp.width), Math.round(vp.height));
-      return drawPicture(job, pg, canvas, vp).then(function (picture) {
+      var vp = drawingViewport(pg, i, job.zoom), width = Math.round(vp.width);
+      return drawPicture(job, pg, width, Math.round(vp.height), vp).then(function (picture) {
         var old = pdfCache[i];
-        pdfCache[i] = { img: picture.img, url: picture.url, width: canvas.width, zoomed: job.zoom > 1,
+        pdfCache[i] = { img: picture.img, url: picture.url, width: width, zoomed: job.zoom > 1,
           aspect: aspect, baseWidth: base.width, pg: pg, text: old ? old.text : null };
         touchPdf(i);
         var page = shownPage(i);
@@ -807,8 +1070,10 @@ var QB = (function () {
         if (old && old.img !== picture.img) forgetPicture(old);
         if (!pdfCache[i].text) buildTextLayer(i, pdfCache[i]);
       });
-    }).then(null, function () {
+    }).then(null, function (err) {
       if (job.cancelled) return;
+      // The drawing worker gave out: pdf.js in the page draws it again.
+      if (err && err.drawer) { pdfQueue.unshift({ i: i, zoom: job.zoom }); return; }
       pdfCache[i] = { failed: true };
       var page = shownPage(i), note = page && page.querySelector(".pageNote");
       if (note) note.textContent = job.task ? T("bitmapoom") : T("error");
@@ -818,10 +1083,20 @@ var QB = (function () {
     });
   }
 
-  // Draws the job's page (or, with a transform, a part of it) on the canvas in steps, and makes a
-  // picture of the drawing. Drawn in the processor's memory, op by op, so the drawing work stays
-  // in the short steps; on opaque white, so the picture needs no transparency.
-  function drawPicture(job, pg, canvas, viewport, transform) {
+  // Draws the job's page (or, with a transform, a part of it) in a picture of the size given, in
+  // the drawing worker or else on a canvas in the page, in steps. In the page it is drawn in the
+  // processor's memory, op by op, so the drawing work stays in the short steps; on opaque white
+  // either way, so the picture needs no transparency.
+  function drawPicture(job, pg, width, height, viewport, transform) {
+    if (pg.drawn) return drawInWorker(job, pg, width, height, viewport, transform);
+    startEncoder();
+    // A part has a canvas of its own, let go of once its picture is made.
+    var canvas = transform ? el("canvas") : scratchCanvas(width, height);
+    if (transform) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    function done() { if (transform) canvas.width = canvas.height = 0; }
     job.context = canvas.getContext("2d", { willReadFrequently: true });
     job.task = pg.render({ canvasContext: job.context, viewport: viewport, transform: transform,
       background: "#ffffff" });
@@ -834,7 +1109,7 @@ var QB = (function () {
       // The drawing's instructions are not needed once it is drawn (a zoom asks for them again).
       pg.cleanup();
       return pagePicture(canvas, job);
-    });
+    }).then(function (picture) { done(); return picture; }, function (err) { done(); throw err; });
   }
 
   // PDF pages are drawn in short steps, so that turning stays smooth however much a page holds.
@@ -917,16 +1192,19 @@ var QB = (function () {
   // stays free; otherwise by the canvas, in the page's idle time.
   function pagePicture(canvas, job) {
     return encodePicture(canvas).then(function (blob) {
-      if (!blob) throw new Error("bitmap");
       if (job.cancelled) throw new Error("cancelled");
-      var img = el("img", "pageImage pdfImage"), url = URL.createObjectURL(blob);
-      img.alt = "";
-      img.decoding = "async";
-      img.src = url;
-      return img.decode().then(function () { return { img: img, url: url }; }, function () {
-        URL.revokeObjectURL(url);
-        throw new Error("bitmap");
-      });
+      return pictureOf(blob);
+    });
+  }
+  function pictureOf(blob) {
+    if (!blob) throw new Error("bitmap");
+    var img = el("img", "pageImage pdfImage"), url = URL.createObjectURL(blob);
+    img.alt = "";
+    img.decoding = "async";
+    img.src = url;
+    return img.decode().then(function () { return { img: img, url: url }; }, function () {
+      URL.revokeObjectURL(url);
+      throw new Error("bitmap");
     });
   }
   function encodeOnCanvas(canvas) {
@@ -1297,13 +1575,10 @@ var QB = (function () {
   }
   function runDetail(job) {
     pdfJob = job;
-    startEncoder();
-    var r = job.detail, canvas = el("canvas");
+    var r = job.detail;
     pdfPage(job.i).then(function (pg) {
       if (job.cancelled) throw new Error("cancelled");
-      canvas.width = r.width;
-      canvas.height = r.height;
-      return drawPicture(job, pg, canvas, pg.getViewport({ scale: r.scale }), [1, 0, 0, 1, -r.x, -r.y]);
+      return drawPicture(job, pg, r.width, r.height, pg.getViewport({ scale: r.scale }), [1, 0, 0, 1, -r.x, -r.y]);
     }).then(function (picture) {
       var page = shownPage(job.i);
       if (job.cancelled || job.view !== views || zoom.s <= 1 || !page) {
@@ -1312,7 +1587,6 @@ var QB = (function () {
       }
       showDetail(page, picture, r);
     }).then(null, function () {}).then(function () {
-      canvas.width = canvas.height = 0;
       pdfJob = null;
       runPdfQueue();
     });

@@ -51,6 +51,24 @@ window.QuillboxApp = {
 };
 """
 
+# The reader's drawing worker fails on its first message, as one would that cannot start: pdf.js
+# then draws in the page.
+NO_DRAWER = ("(function(W){window.Worker = function(url, options){var w = new W(url, options),"
+             "post = w.postMessage; w.postMessage = function(m, t){if (m && m.qb && m.core !== undefined) {"
+             "setTimeout(function(){w.dispatchEvent(new Event('error'))}, 0); return;} return post.call(w, m, t)};"
+             "return w}})(window.Worker);")
+# Counts what is drawn on canvases that are not in the page, which only pdf.js drawing in the page does.
+PAGE_DRAWS = ("window.__draws = 0; (function(P){['fillText', 'fill', 'stroke', 'drawImage'].forEach(function(m){"
+              "var f = P[m]; P[m] = function(){if (!this.canvas.isConnected) __draws++;"
+              " return f.apply(this, arguments)}})})(CanvasRenderingContext2D.prototype);")
+
+
+def in_workers(js):
+    """A script that has every worker the page starts run js first."""
+    return ("(function(W){window.Worker = function(url, options){return new W(URL.createObjectURL(new Blob(["
+            "%s + 'importScripts(' + JSON.stringify(String(url)) + ');'], {type: 'text/javascript'})), options)}})"
+            "(window.Worker);" % json.dumps(js + ";\n"))
+
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     def translate_path(self, path):
@@ -161,6 +179,26 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
 
     def js(self, expression):
         return self.b.eval(expression)
+
+    def in_worker(self, expression):
+        """The expression's value in the page's worker where it is not null (the drawing worker,
+        for what only it has)."""
+        b, page = self.b, self.b.session
+        b.call("Target.setAutoAttach", autoAttach=True, waitForDebuggerOnStart=False, flatten=True)
+        workers = [e["params"]["sessionId"] for e in b.events if e.get("method") == "Target.attachedToTarget"
+                   and e["params"]["targetInfo"].get("type") == "worker"]
+        try:
+            for worker in reversed(workers):
+                b.session = worker
+                try:
+                    value = b.eval(expression)
+                except (RuntimeError, TimeoutError):
+                    continue  # a worker of an earlier page, or one that ended
+                if value is not None:
+                    return value
+        finally:
+            b.session = page
+        return None
 
     def tap(self, x, y, settle=True):
         for kind in ("mousePressed", "mouseReleased"):
@@ -306,12 +344,14 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
                          "embedded_preview4_1.png")
 
     def test_pdf_pages_drawn_ahead_in_the_worker(self):
-        self.open()
+        self.open(before=PAGE_DRAWS)
         self.start()
         self.js("QB.goTo(1)")
-        # The PDF page after the shown one is drawn before anyone turns to it, and pdf.js runs in
-        # its worker: the in-page fallback would have put its script on the page.
+        # The PDF page after the shown one is drawn before anyone turns to it, by pdf.js in the
+        # reader's drawing worker: nothing is drawn in the page, and the in-page fallback would
+        # have put pdf.js's parser on the page.
         self.b.wait_for("QB.pdfDrawn(2) > 0")
+        self.assertEqual(self.js("__draws"), 0)
         self.assertFalse(self.js("!!window.pdfjsWorker"))
         self.tap(self.w - 30, self.h // 2)
         self.assertEqual(self.current(), [2])
@@ -333,15 +373,16 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertEqual(corner, [255, 255, 255, 255])
 
     def test_pdf_pages_shown_when_the_picture_worker_fails(self):
-        # Every worker dies on the first picture handed to it, or the browser cannot copy the
-        # canvas for it: the canvas encodes the picture itself and the page is shown all the same.
+        # pdf.js draws in the page, and every worker dies on the first picture handed to it, or the
+        # browser cannot copy the canvas for it: the canvas encodes the picture itself and the page
+        # is shown all the same.
         dies = ("(function(W){window.Worker = function(url, options){var w = new W(url, options),"
                 "post = w.postMessage; w.postMessage = function(m, t){if (m && m.bitmap) {"
                 "setTimeout(function(){w.onerror(new Event('error'))}, 0); return;} return post.call(w, m, t)};"
                 "return w}})(window.Worker);")
         no_copy = "window.createImageBitmap = function(){return Promise.reject(new Error('no copy'))};"
         for before in (dies, no_copy):
-            self.open(before=before)
+            self.open(before=NO_DRAWER + before)
             self.start()
             self.js("QB.goTo(2)")
             self.b.wait_for("!!document.querySelector('#stage .page[data-rendered] img.pdfImage')")
@@ -350,23 +391,40 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
             self.assertGreater(self.js("QB.pdfDrawn(2)"), 100)
 
     def test_pdf_pages_shown_when_the_pdfjs_worker_cannot_start(self):
-        # No worker can be made at all: pdf.js runs its worker's script in the page. The worker
-        # handed the script's text fails before it is up, after pdf.js's own script has loaded and
-        # the reader has seen it (the error comes two tasks after the script's load event): pdf.js
-        # starts a worker from the script's address itself.
+        # No worker can be made at all: pdf.js runs its worker's script in the page. With no drawing
+        # worker, pdf.js's worker handed the script's text fails before it is up, after pdf.js's own
+        # script has loaded and the reader has seen it (the error comes two tasks after the script's
+        # load event): pdf.js starts a worker from the script's address itself.
         none = "window.Worker = function(){throw new Error('no workers')};"
         fails = ("(function(W){window.Worker = function(url, options){var w = new W(url, options),"
                  "post = w.postMessage; w.postMessage = function(m, t){if (typeof m === 'string') {"
                  "document.addEventListener('load', function(e){if (e.target.tagName !== 'SCRIPT') return;"
                  "setTimeout(function(){setTimeout(function(){w.dispatchEvent(new Event('error'))}, 0)}, 0)}, true);"
                  "return;} return post.call(w, m, t)}; return w}})(window.Worker);")
-        for before, in_page in ((none, True), (fails, False)):
+        for before, in_page in ((none, True), (NO_DRAWER + fails, False)):
             self.open(before=before)
             self.start()
             self.js("QB.goTo(2)")
             self.b.wait_for("!!document.querySelector('#stage .page[data-rendered] img.pdfImage')")
             self.assertGreater(self.js("QB.pdfDrawn(2)"), 100)
             self.assertEqual(self.js("!!window.pdfjsWorker"), in_page)
+
+    def test_pdf_pages_drawn_in_the_page_once_the_drawing_worker_fails(self):
+        # The drawing worker fails while it draws the second page, ahead, having drawn the first:
+        # that page is drawn by pdf.js in the page, which opens the PDF again, and its text comes
+        # all the same.
+        fails = ("(function(W){window.Worker = function(u, o){var w = new W(u, o), post = w.postMessage, n = 0;"
+                 "w.postMessage = function(m, t){if (m && m.qb && m.draw !== undefined && ++n === 2) {"
+                 "setTimeout(function(){w.dispatchEvent(new Event('error'))}, 0); return;} return post.call(w, m, t)};"
+                 "return w}})(window.Worker);")
+        self.open("text", before=PAGE_DRAWS + fails)
+        self.b.wait_for("QB.pdfDrawn(0) > 0", timeout=120)
+        self.assertEqual(self.js("__draws"), 0)
+        self.b.wait_for("QB.pdfDrawn(1) > 0", timeout=120)
+        self.assertGreater(self.js("__draws"), 0)
+        self.assertFalse(self.js("QB.pdfFailed(1)"))
+        self.js("QB.goTo(1)")
+        self.b.wait_for("!!document.querySelector('#stage .page[data-index=\"1\"] .textLayer .textPart')")
 
     def test_first_pdf_page_shows_the_builders_picture_until_pdfjs_has_drawn_it(self):
         # The bridge double notes what the page shows when pdf.js's scripts are first asked for.
@@ -408,17 +466,23 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
     def test_fonts_do_not_pile_up_while_turning(self):
         # pdf.js is asked every few pages to let go of what it parsed and then sends its fonts
         # again under new names. The PDF's one font is not in the file (Times-Roman, unembedded):
-        # it is looked up among the system's fonts once, however often pdf.js lets go of it.
-        lookups = ("window.__lookups = 0; (function (F) { window.FontFace = function (name, src, how) {"
+        # it is looked up among the system's fonts once, however often pdf.js lets go of it, in the
+        # drawing worker and in the page alike.
+        lookups = ("self.__lookups = 0; (function (F) { self.FontFace = function (name, src, how) {"
                    " if (typeof src === 'string' && src.indexOf('local(') >= 0) __lookups++;"
-                   " return new F(name, src, how); }; window.FontFace.prototype = F.prototype; })(window.FontFace);")
-        self.open("text", before=lookups)
-        # Each jump leaves two or three drawn pages behind.
-        for k in [4, 0] * 4:
-            self.js("QB.goTo(%d)" % k)
-            self.b.wait_for("QB.pdfDrawn(%d) > 0" % k, timeout=120)
-        self.assertLessEqual(self.js("document.fonts.size"), 2)
-        self.assertEqual(self.js("__lookups"), 1)
+                   " return new F(name, src, how); }; self.FontFace.prototype = F.prototype; })(self.FontFace)")
+        counted = "typeof __lookups === 'number' ? [__lookups, (self.document || self).fonts.size] : null"
+        for where, before, read in (("worker", in_workers(lookups), self.in_worker),
+                                    ("page", NO_DRAWER + lookups + ";", self.js)):
+            with self.subTest(where=where):
+                self.open("text", before=before)
+                # Each jump leaves two or three drawn pages behind.
+                for k in [4, 0] * 4:
+                    self.js("QB.goTo(%d)" % k)
+                    self.b.wait_for("QB.pdfDrawn(%d) > 0" % k, timeout=120)
+                found, fonts = read(counted)
+                self.assertLessEqual(fonts, 2)
+                self.assertEqual(found, 1)
 
     def test_render_of_a_page_left_behind_is_cancelled(self):
         self.open()
@@ -434,8 +498,8 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.b.wait_for("QB.pdfDrawn(2) > 0")
 
     def test_drawing_ahead_holds_still_while_text_is_put_in(self):
-        # Each animation frame notes whether pdf.js drew on the (unshown) drawing canvas in it and
-        # whether a part of a text layer went into a page in it.
+        # pdf.js draws in the page. Each animation frame notes whether it drew on the (unshown)
+        # drawing canvas in it and whether a part of a text layer went into a page in it.
         frames = ("window.__frame = 0; window.__drew = {}; window.__text = {};"
                   "(function(raf){window.requestAnimationFrame = function(cb){return raf.call(window, function(t){"
                   "__frame = t; cb(t)})}})(window.requestAnimationFrame);"
@@ -445,7 +509,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
                   "new MutationObserver(function(l){l.forEach(function(r){[].forEach.call(r.addedNodes, function(n){"
                   "if (n.classList && n.classList.contains('textPart') && n.closest('#stage')) __text[__frame] = 1})})})"
                   ".observe(document, {childList: true, subtree: true});")
-        self.open("text", before=frames)
+        self.open("text", before=NO_DRAWER + frames)
         self.b.wait_for("QB.current().length > 0")
         for k in range(1, self.TEXT_PAGES):
             # Turned to as soon as it is drawn, while the page after it is being drawn ahead.
@@ -464,20 +528,23 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         self.assertEqual(sorted(set(text) & set(drew)), [])
 
     def test_drawing_ahead_holds_still_while_a_finger_is_on_the_page(self):
-        # Counts what pdf.js draws on its drawing canvas, which is never in the page.
-        draws = ("window.__draws = 0; (function(P){['fillText', 'fill', 'stroke', 'drawImage'].forEach(function(m){"
-                 "var f = P[m]; P[m] = function(){if (!this.canvas.isConnected) __draws++;"
-                 " return f.apply(this, arguments)}})})(CanvasRenderingContext2D.prototype);")
-        self.open("text", before=draws)
-        self.b.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": self.w / 2, "y": self.h / 2}])
-        # The shown page is drawn all the same; the page after it waits for the finger.
-        self.b.wait_for("QB.pdfDrawn(0) > 0", timeout=120)
-        drawn = self.js("__draws")
-        time.sleep(1)
-        self.assertEqual(self.js("__draws"), drawn)
-        self.assertEqual(self.js("QB.pdfDrawn(1)"), 0)
-        self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
-        self.b.wait_for("QB.pdfDrawn(1) > 0", timeout=120)
+        # pdf.js draws in the page: the shown page is drawn all the same, and the page after it
+        # waits for the finger. The drawing worker draws on another core and does not wait.
+        for where, before in (("page", NO_DRAWER), ("worker", "")):
+            with self.subTest(where=where):
+                self.open("text", before=PAGE_DRAWS + before)
+                self.b.call("Input.dispatchTouchEvent", type="touchStart",
+                            touchPoints=[{"x": self.w / 2, "y": self.h / 2}])
+                self.b.wait_for("QB.pdfDrawn(0) > 0", timeout=120)
+                if where == "worker":
+                    self.b.wait_for("QB.pdfDrawn(1) > 0", timeout=120)
+                else:
+                    drawn = self.js("__draws")
+                    time.sleep(1)
+                    self.assertEqual(self.js("__draws"), drawn)
+                    self.assertEqual(self.js("QB.pdfDrawn(1)"), 0)
+                self.b.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+                self.b.wait_for("QB.pdfDrawn(1) > 0", timeout=120)
 
     def test_pdf_page_drawn_again_when_zoomed(self):
         self.open()
@@ -890,6 +957,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         # needAudio is true: the flip sound (the template's raw flip.wav) is on.
         self.assertTrue(self.js("document.getElementById('btnFlipSound').classList.contains('on')"))
         self.tap(self.w - 30, self.h // 2)
+        self.b.wait_for("!!document.getElementById('flipSound')")  # started in a task after the turn's
         self.assertTrue(self.js("document.getElementById('flipSound').src.indexOf('data:audio/wav;base64,UklGR') === 0"))
         self.b.click("#btnPageMusic")  # leave the stored switch as the other tests expect it
 
@@ -1118,10 +1186,10 @@ class ReaderFromFileUrlsTest(unittest.TestCase):
             browser.wait_for("QB.current().length > 0")
             browser.eval("QB.goTo(2)")
             browser.wait_for("!!document.querySelector('#stage .page[data-rendered] img.pdfImage')")
-            # pdf.js's worker and the picture encoder both started from blob addresses and answered;
-            # neither failed over to the page's thread.
+            # The drawing worker started from a blob address and answered: it did not fail over to
+            # pdf.js in the page, which would have started pdf.js's parser and the picture encoder.
             workers = browser.eval("__workers")
-            self.assertEqual([w["scheme"] for w in workers], ["blob", "blob"])
+            self.assertEqual([w["scheme"] for w in workers], ["blob"])
             self.assertTrue(all(w["answers"] > 0 and w["errors"] == 0 for w in workers), workers)
             self.assertFalse(browser.eval("!!window.pdfjsWorker"))
             self.assertEqual(browser.eval("document.querySelector('#stage img.pdfImage').naturalWidth"),
