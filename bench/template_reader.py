@@ -35,6 +35,11 @@ mostly Chromium's own code) and by Chromium's allocators (malloc, PartitionAlloc
 the page and of its workers, Blink's garbage-collected heap, canvases, tiles); the peak is printed
 with its page and its parts by kind of mapping.
 
+Chromium's throttling slows the page's own thread only (DevTools cannot throttle a worker): the
+workers that parse and draw the PDF run at the host's speed. The main-thread task figures are the
+page's own; the times until a page is drawn are those of a phone whose other cores are as fast as
+this host's, and are shorter than a phone's.
+
     bench/template_reader.py [--rate 4 | --speed MS] [--rounds 3] [--keep DIR] [--reader FILE]
                              [--only NAME ...]
 
@@ -654,6 +659,9 @@ def main():
             bench.b.call("Emulation.setCPUThrottlingRate", rate=args.rate)
             slow, fast = bench.throttled()
             print("  machine speed: a fixed loop of script takes %.0f ms throttled, %.0f ms unthrottled" % (slow, fast))
+            print("  (Chromium throttles the page's thread only: the page's workers, which parse and draw the PDF,"
+                  " run at the host's speed, so times until a page is drawn are a phone's with cores as fast as"
+                  " this host's; the main-thread task figures are the page's own)")
             empty = process_memory_mb(page_renderer(bench.b))
             if "openings" in args.only or "cold" in args.only:
                 openings(bench, "openings" not in args.only)
