@@ -912,7 +912,8 @@ var QB = (function () {
           importScripts(blob(m.lib));
           lib = self.pdfjsLib || null;
           var c = new OffscreenCanvas(1, 1);
-          postMessage({ qb: 1, up: !!(core && lib && self.fonts && typeof FontFace !== "undefined" && c.getContext("2d")) });
+          postMessage({ qb: 1, up: !!(core && lib && self.fonts && typeof FontFace !== "undefined" && c.getContext("2d") &&
+            typeof c.convertToBlob === "function") });
         } else if (m.id) {
           var kind = ["open", "page", "text", "cleanup", "draw"].filter(function (k) { return m[k] !== undefined; })[0];
           does[kind](m).then(function (value) { answer(m.id, value); }, function (err) { answer(m.id, null, err); });
