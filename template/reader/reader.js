@@ -563,6 +563,7 @@ var QB = (function () {
         if (settled || !loaded || workerText === null || drawing === null) return;
         if (!drawing && !(workerUp || workerFailed)) return;
         if (drawing && window.pdfjsLib && !(PageViewport = viewportClass(window.pdfjsLib))) {
+          drawerReady = false;  // nothing was opened in it: pdf.js's set-up goes on here, in the page
           drawerFailed();
           drawing = false;
           startParser();
