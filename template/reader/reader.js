@@ -542,6 +542,8 @@ var QB = (function () {
   // Set while the first page shows its picture drawn by the builder: pdf.js (a megabyte of script
   // to fetch and run) waits until that picture is on the screen.
   var pdfjsHeld = null;
+  // A blob address of a script's text, in the page and in the drawing worker.
+  function scriptUrl(text) { return URL.createObjectURL(new Blob([text], { type: "text/javascript" })); }
   function pdfjs() {
     if (pdfLibReady) return pdfLibReady;
     pdfLibReady = (pdfjsHeld || Promise.resolve()).then(loadPdfjs);
@@ -550,7 +552,6 @@ var QB = (function () {
   function loadPdfjs() {
     return new Promise(function (resolve, reject) {
       if (!app) { reject(new Error("pdf.js")); return; }
-      function blob(text) { return URL.createObjectURL(new Blob([text], { type: "text/javascript" })); }
       // The app hands the scripts over at once; the web bridge reads them as files.
       function scriptText(r, done) {
         if (!app.load) { done(app.text(r[0])); return; }
@@ -562,8 +563,9 @@ var QB = (function () {
       function ready() {
         if (settled || !loaded || workerText === null || drawing === null) return;
         if (!drawing && !(workerUp || workerFailed)) return;
-        if (drawing && window.pdfjsLib && !(PageViewport = viewportClass(window.pdfjsLib))) {
-          drawerReady = false;  // nothing was opened in it: pdf.js's set-up goes on here, in the page
+        // The worker gave out meanwhile, or the page's pdf.js cannot lay out its pages: pdf.js sets
+        // itself up here, in the page.
+        if (drawing && window.pdfjsLib && !(drawer && (PageViewport = viewportClass(window.pdfjsLib)))) {
           drawerFailed();
           drawing = false;
           startParser();
@@ -572,9 +574,10 @@ var QB = (function () {
         settled = true;
         pdfLib = window.pdfjsLib || null;
         if (!pdfLib) { stopDrawer(); reject(new Error("pdf.js")); return; }
+        drawerReady = drawing;
         if (!drawing) {
           if (worker && !workerFailed) pdfLib.GlobalWorkerOptions.workerPort = worker;
-          else pdfLib.GlobalWorkerOptions.workerSrc = workerText ? blob(workerText) : "";
+          else pdfLib.GlobalWorkerOptions.workerSrc = workerText ? scriptUrl(workerText) : "";
         }
         workerText = "";
         resolve(pdfLib);
@@ -582,7 +585,7 @@ var QB = (function () {
       function startParser() {
         try {
           if (!workerText) throw new Error("pdf.js worker");
-          worker = new Worker(blob(WORKER_START));
+          worker = new Worker(scriptUrl(WORKER_START));
           worker.addEventListener("error", function () { workerFailed = true; ready(); });
           worker.addEventListener("message", function up() {
             worker.removeEventListener("message", up);
@@ -605,18 +608,18 @@ var QB = (function () {
       s.onerror = function () { reject(new Error("pdf.js")); };
       scriptText(QB_RES.pdfjsWorker, function (text) {
         workerText = text || "";
-        if (drawing === null) tell({ core: workerText });
+        if (drawing === null) tell({ do: "core", text: workerText });
         else if (drawing === false) startParser();
         ready();
       });
       scriptText(QB_RES.pdfjs, function (text) {
         if (!text) { stopDrawer(); reject(new Error("pdf.js")); return; }
-        if (drawing === null) tell({ lib: text });
+        if (drawing === null) tell({ do: "lib", text: text });
         if (loaded) { ready(); return; }
         // The hint has the browser compile every function of pdf.js with the script, off the
         // page's thread, instead of each on the thread at its first call while pdf.js sets
         // itself up (browsers without the hint read a comment).
-        s.src = blob("//# allFunctionsCalledOnLoad\n" + text);
+        s.src = scriptUrl("//# allFunctionsCalledOnLoad\n" + text);
         document.head.appendChild(s);
       });
     });
@@ -656,7 +659,7 @@ var QB = (function () {
       pdfDocs[file] = Promise.all([pdfjs(), bytes]).then(function (got) {
         if (drawer) {
           var data = new Uint8Array(got[1]);  // handed over, not copied
-          return ask({ open: file, data: data }, [data.buffer]).then(function (n) { return new DrawnDoc(file, n); });
+          return ask({ do: "open", file: file, data: data }, [data.buffer]).then(function () { return new DrawnDoc(file); });
         }
         return got[0].getDocument({ data: new Uint8Array(got[1]), isEvalSupported: false,
           pdfBug: true }).promise.then(function (doc) {  // for its step hook: pages drawn ahead go in short steps
@@ -707,13 +710,14 @@ var QB = (function () {
   // own, where the browser has what that takes (checked in the worker itself). The drawing, the
   // fonts it loads and the garbage of its drawing instructions then stay off the page's thread,
   // which gets finished pictures only. The worker's own code is the function below, run there
-  // with the font keeper it shares with the page.
+  // with the font keeper and scriptUrl, which it shares with the page.
+  // drawerReady: pdf.js was set up to go through the worker.
   var drawer = null, drawerUp = null, drawerReady = false, drawerAsks = {}, drawerId = 0, drawerBroken = false;
   function startDrawer() {
     if (drawerBroken || typeof Worker === "undefined" || typeof OffscreenCanvas === "undefined") return false;
-    var code = "var systemFaces = {};\n" + keepSystemFonts + "\n(" + drawerMain + ")();";
+    var code = "var systemFaces = {};\n" + keepSystemFonts + "\n" + scriptUrl + "\n(" + drawerMain + ")();";
     try {
-      drawer = new Worker(URL.createObjectURL(new Blob([code], { type: "text/javascript" })));
+      drawer = new Worker(scriptUrl(code));
     } catch (err) {
       drawer = null;
       drawerBroken = true;
@@ -724,7 +728,7 @@ var QB = (function () {
         var m = e.data;
         if (!m || !m.qb) return;  // pdf.js's parser greets the worker's owner too
         if ("up" in m) {
-          if (m.up) drawerReady = true; else drawerFailed();
+          if (!m.up) drawerFailed();
           resolve(m.up);
           return;
         }
@@ -748,18 +752,20 @@ var QB = (function () {
     drawerAsks = {};
     drawerBroken = true;
     stopDrawer();
-    // Once it was up, pdf.js is set up again, in the page, and the PDFs opened again there.
+    // Once pdf.js went through it, pdf.js is set up again, in the page, and the PDFs opened again there.
     if (drawerReady) {
       drawerReady = false;
       pdfDocs = {};
       pdfOpened = {};
       pdfLibReady = null;
     }
-    Object.keys(asks).forEach(function (id) {
-      var err = new Error("drawer");
-      err.drawer = true;
-      asks[id].reject(err);
-    });
+    Object.keys(asks).forEach(function (id) { asks[id].reject(drawerGone()); });
+  }
+  // The error of what was asked of a worker that is gone: the asker does it again without it.
+  function drawerGone() {
+    var err = new Error("drawer");
+    err.drawer = true;
+    return err;
   }
   function stopDrawer() {
     if (drawer) drawer.terminate();
@@ -771,11 +777,7 @@ var QB = (function () {
     drawer.postMessage(m, transfer || []);
   }
   function ask(m, transfer) {
-    if (!drawer) {
-      var err = new Error("drawer");
-      err.drawer = true;
-      return Promise.reject(err);
-    }
+    if (!drawer) return Promise.reject(drawerGone());
     var id = m.id = ++drawerId;
     return new Promise(function (resolve, reject) {
       drawerAsks[id] = { resolve: resolve, reject: reject };
@@ -783,19 +785,20 @@ var QB = (function () {
     });
   }
   // The document and its pages as the reader uses them, with the worker holding pdf.js's.
-  function DrawnDoc(file, numPages) {
+  function DrawnDoc(file) {
     this.file = file;
-    this.numPages = numPages;
     this.pages = {};
   }
   DrawnDoc.prototype.getPage = function (n) {
     var file = this.file;
     if (!this.pages[n]) {
-      this.pages[n] = ask({ page: file, index: n - 1 }).then(function (got) { return new DrawnPage(file, n - 1, got); });
+      this.pages[n] = ask({ do: "page", file: file, index: n - 1 }).then(function (got) {
+        return new DrawnPage(file, n - 1, got);
+      });
     }
     return this.pages[n];
   };
-  DrawnDoc.prototype.cleanup = function () { return ask({ cleanup: this.file }); };
+  DrawnDoc.prototype.cleanup = function () { return ask({ do: "cleanup", file: this.file }); };
   function DrawnPage(file, index, got) {
     this.file = file;
     this.index = index;
@@ -806,8 +809,8 @@ var QB = (function () {
   DrawnPage.prototype.getViewport = function (o) {
     return new PageViewport({ viewBox: this.view, scale: o.scale, rotation: this.rotate });
   };
-  DrawnPage.prototype.getTextContent = function () { return ask({ text: this.file, index: this.index }); };
-  DrawnPage.prototype.cleanup = function () { tell({ forget: this.file, index: this.index }); };
+  DrawnPage.prototype.getTextContent = function () { return ask({ do: "text", file: this.file, index: this.index }); };
+  DrawnPage.prototype.cleanup = function () { tell({ do: "forget", file: this.file, index: this.index }); };
   // pdf.js's class of a page's view in the page, for pages held in the worker (text layers are laid
   // out by it). pdf.js does not name it, but its views of forms are made by it.
   var PageViewport = null;
@@ -820,21 +823,21 @@ var QB = (function () {
     }
   }
   function drawInWorker(job, pg, width, height, viewport, transform) {
-    var asked = ask({ draw: pg.file, index: pg.index, scale: viewport.scale, transform: transform || null,
-      width: width, height: height, type: PDF_PICTURE_TYPE });
-    var id = drawerId;
-    job.task = { cancel: function () { tell({ cancel: id }); } };
+    var m = { do: "draw", file: pg.file, index: pg.index, scale: viewport.scale, transform: transform || null,
+      width: width, height: height, type: PDF_PICTURE_TYPE };
+    var asked = ask(m);
+    job.task = { cancel: function () { tell({ do: "cancel", id: m.id }); } };
     return asked.then(function (blob) {
       if (job.cancelled) throw new Error("cancelled");
       return pictureOf(blob);
     });
   }
 
-  // Runs in the drawing worker. Messages carry qb; an asking one an id, answered with the value
-  // or an error. pdf.js's parser runs in the same worker, as pdf.js's stand-in for a worker.
+  // Runs in the drawing worker. Messages carry qb and what to do; an asking one an id, answered
+  // with the value or an error. pdf.js's parser runs in the same worker, as pdf.js's stand-in for
+  // a worker.
   function drawerMain() {
     var lib = null, core = false, docs = {}, canvas = null, job = null;
-    function blob(text) { return URL.createObjectURL(new Blob([text], { type: "text/javascript" })); }
     function Canvases() {}
     Canvases.prototype.create = function (w, h) {
       var c = new OffscreenCanvas(w, h);
@@ -851,7 +854,7 @@ var QB = (function () {
     function none() { return "none"; }
     var noDocument = { fonts: self.fonts, createElement: function () { throw new Error("no document"); } };
     function page(m) {
-      var doc = docs[m.draw || m.page || m.text || m.forget];
+      var doc = docs[m.file];
       if (!doc) return Promise.reject(new Error("not open"));
       return doc.getPage(m.index + 1);
     }
@@ -860,8 +863,7 @@ var QB = (function () {
         return lib.getDocument({ data: m.data, isEvalSupported: false, canvasFactory: new Canvases(),
           filterFactory: filters, ownerDocument: noDocument }).promise.then(function (doc) {
           keepSystemFonts(doc, self.fonts);
-          docs[m.open] = doc;
-          return doc.numPages;
+          docs[m.file] = doc;
         });
       },
       page: function (m) {
@@ -872,7 +874,7 @@ var QB = (function () {
           return { items: tc.items, styles: tc.styles, lang: tc.lang };
         });
       },
-      cleanup: function (m) { return docs[m.cleanup] ? docs[m.cleanup].cleanup(false) : Promise.resolve(); },
+      cleanup: function (m) { return docs[m.file] ? docs[m.file].cleanup(false) : Promise.resolve(); },
       draw: function (m) { return draw(m); }
     };
     // One canvas draws every page: a cleared one costs nothing, a new one a pause for its memory.
@@ -906,25 +908,24 @@ var QB = (function () {
       var m = e.data;
       if (!m || !m.qb) return;  // pdf.js's own
       try {
-        if (m.core !== undefined) {
-          importScripts(blob(m.core));
+        if (m.do === "core") {
+          importScripts(scriptUrl(m.text));
           core = !!(self.pdfjsWorker && self.pdfjsWorker.WorkerMessageHandler);
-        } else if (m.lib !== undefined) {
-          importScripts(blob(m.lib));
+        } else if (m.do === "lib") {
+          importScripts(scriptUrl(m.text));
           lib = self.pdfjsLib || null;
           var c = new OffscreenCanvas(1, 1);
           postMessage({ qb: 1, up: !!(core && lib && self.fonts && typeof FontFace !== "undefined" && c.getContext("2d") &&
             typeof c.convertToBlob === "function") });
-        } else if (m.id) {
-          var kind = ["open", "page", "text", "cleanup", "draw"].filter(function (k) { return m[k] !== undefined; })[0];
-          does[kind](m).then(function (value) { answer(m.id, value); }, function (err) { answer(m.id, null, err); });
-        } else if (m.cancel) {
-          if (job && job.id === m.cancel) job.task.cancel();
-        } else if (m.forget !== undefined) {
+        } else if (m.do === "cancel") {
+          if (job && job.id === m.id) job.task.cancel();
+        } else if (m.do === "forget") {
           page(m).then(function (pg) { pg.cleanup(); }, function () {});
+        } else {
+          does[m.do](m).then(function (value) { answer(m.id, value); }, function (err) { answer(m.id, null, err); });
         }
       } catch (err) {
-        if (m.core !== undefined || m.lib !== undefined) postMessage({ qb: 1, up: false });
+        if (m.do === "core" || m.do === "lib") postMessage({ qb: 1, up: false });
         else if (m.id) answer(m.id, null, err);
       }
     });
@@ -1234,7 +1235,7 @@ var QB = (function () {
         typeof createImageBitmap === "undefined") return false;
     if (encoder) return true;
     try {
-      encoder = new Worker(URL.createObjectURL(new Blob([ENCODER], { type: "text/javascript" })));
+      encoder = new Worker(scriptUrl(ENCODER));
     } catch (err) {
       encoderBroken = true;
       return false;

@@ -54,7 +54,7 @@ window.QuillboxApp = {
 # The reader's drawing worker fails on its first message, as one would that cannot start: pdf.js
 # then draws in the page.
 NO_DRAWER = ("(function(W){window.Worker = function(url, options){var w = new W(url, options),"
-             "post = w.postMessage; w.postMessage = function(m, t){if (m && m.qb && m.core !== undefined) {"
+             "post = w.postMessage; w.postMessage = function(m, t){if (m && m.qb && m.do === 'core') {"
              "setTimeout(function(){w.dispatchEvent(new Event('error'))}, 0); return;} return post.call(w, m, t)};"
              "return w}})(window.Worker);")
 # Counts what is drawn on canvases that are not in the page, which only pdf.js drawing in the page does.
@@ -414,7 +414,7 @@ class ReaderWithBridgeDoubleTest(unittest.TestCase):
         # that page is drawn by pdf.js in the page, which opens the PDF again, and its text comes
         # all the same.
         fails = ("(function(W){window.Worker = function(u, o){var w = new W(u, o), post = w.postMessage, n = 0;"
-                 "w.postMessage = function(m, t){if (m && m.qb && m.draw !== undefined && ++n === 2) {"
+                 "w.postMessage = function(m, t){if (m && m.qb && m.do === 'draw' && ++n === 2) {"
                  "setTimeout(function(){w.dispatchEvent(new Event('error'))}, 0); return;} return post.call(w, m, t)};"
                  "return w}})(window.Worker);")
         self.open("text", before=PAGE_DRAWS + fails)
